@@ -1,0 +1,95 @@
+#pragma once
+
+#include "BoundingBox.h"
+#include "TextureBinding.h"
+#include "Vector3.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Entity;
+class TextureLibrary;
+
+// The class descriptor of an entity kind: its class name (the level-file keyword and the stem of
+// automatic names) and how to make a default-constructed instance.
+struct EntityClass {
+    const char* name;
+    std::unique_ptr<Entity> (*create)();
+};
+
+// The entity's position in its document's list, used as its GL selection name.
+struct PickIndex {
+    int value = 0;
+};
+
+// Base of the five entity kinds: an ordered list of control points plus shared attributes.
+// Point operations check only the -1 convention (the last point); other indexes are the caller's.
+class Entity {
+public:
+    Entity() = default;
+    Entity(const Entity&) = delete;
+    Entity& operator=(const Entity&) = delete;
+    virtual ~Entity();
+
+    virtual const EntityClass& GetClass() const = 0;
+    const char* GetClassName() const { return GetClass().name; }
+    // A new, default-constructed entity of the same class.
+    std::unique_ptr<Entity> CreateSame() const { return GetClass().create(); }
+
+    virtual int GetMinPoints() const { return 0; }
+    // -1 means no upper limit.
+    virtual int GetMaxPoints() const { return 0; }
+    virtual int InsertPoint(Vector3 point, int index);
+    virtual int GetPoint(Vector3& out, int index) const;
+    virtual int SetPoint(Vector3 point, int index);
+    virtual int ReplacePoint(Vector3 point, int index);
+    virtual int RemovePoint(int index, Vector3* out);
+    virtual int ClearPoints();
+    // Mode 1 is the picking pass: the pick index becomes the current GL selection name.
+    virtual void Draw(int mode);
+    virtual void SetPivot(const Vector3& p) { pivot = p; }
+    virtual void GetPivot(Vector3& out) const { out = pivot; }
+    virtual void SetColour(Vector3 c) { colour = c; }
+    virtual Vector3 GetColour() const { return colour; }
+    // The entity owns the binding from then on.
+    virtual void SetTexture(std::unique_ptr<TextureBinding> binding) { textureBinding = std::move(binding); }
+    virtual TextureBinding* GetTexture() const { return textureBinding.get(); }
+    virtual bool HasValidPointCount() const;
+    virtual std::string GetName() const { return name; }
+    virtual void SetName(std::string text) { name = std::move(text); }
+    virtual int GetPointCount() const { return static_cast<int>(points.size()); }
+    virtual void SetWidth(double value) { width = value; }
+    virtual double GetWidth() const { return width; }
+    virtual void RecalculatePivot();
+    virtual int GetNumber() const { return number; }
+    virtual void SetNumber(int value) { number = value; }
+    virtual bool CopyFrom(const Entity& other);
+    virtual bool GetBounds(BoundingBox& out) const;
+    // Parses one level-file line (kind word first) into this freshly made entity.
+    virtual bool ReadLine(std::string_view line, const TextureLibrary& library);
+    // Replaces out with this entity's level-file line, without line end.
+    virtual bool WriteLine(std::string& out, const TextureLibrary& library) const;
+    virtual bool HasWidth() const { return false; }
+    virtual bool HasTexture() const { return textureBinding != nullptr; }
+
+    Vector3 GetPivot() const { return pivot; }
+    Vector3 GetPoint(int index) const {
+        Vector3 p;
+        GetPoint(p, index);
+        return p;
+    }
+    const std::vector<Vector3>& Points() const { return points; }
+
+    PickIndex pickIndex;
+
+protected:
+    std::string name;
+    int number = -1;
+    Vector3 colour;
+    std::unique_ptr<TextureBinding> textureBinding;
+    Vector3 pivot;
+    std::vector<Vector3> points;
+    double width = 1.0;
+};

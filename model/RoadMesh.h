@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Vector3.h"
+
+#include <vector>
+
+// One vertex of a road's triangle strip: position and texture coordinates.
+struct RoadStripVertex {
+    double x, y;
+    double s, t;
+};
+
+// Degree-3 Bernstein basis and its derivative; 0 for j outside 0..3.
+double Bernstein(int j, double t);
+double BernsteinDerivative(int j, double t);
+
+// A segment samples once per 20 units of control polygon. A road takes at most this many steps per
+// draw (or one per segment, if it has more segments): longer roads share them out, so only roads far
+// larger than any screen are drawn coarser.
+constexpr long long kRoadStepBudget = 1 << 16;
+
+// The triangle strip of a road over its complete segments (3k + 1 points), two vertices per sample;
+// empty below four points. textureScale is the binding's scale and only affects s.
+std::vector<RoadStripVertex> BuildRoadStrip(const std::vector<Vector3>& points, double width,
+                                            double textureScale);

@@ -1,0 +1,62 @@
+#include "Tree.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+const EntityClass Tree::Class{"Tree", []() -> std::unique_ptr<Entity> { return std::make_unique<Tree>(); }};
+
+Tree::Tree() : quadric(gluNewQuadric()) {
+    colour = Vector3(1.0, 0.0, 0.0);
+    width = 1.0;
+    if (quadric) {
+        gluQuadricDrawStyle(quadric, GLU_LINE);
+    }
+}
+
+Tree::~Tree() {
+    if (quadric) {
+        gluDeleteQuadric(quadric);
+    }
+}
+
+int Tree::SliceCount(double radius) {
+    // Far more sides than any screen shows; also keeps a huge or NaN radius from overflowing the cast.
+    constexpr double kMaxSlices = 1 << 16;
+    if (!(radius < kMaxSlices)) {
+        return static_cast<int>(kMaxSlices);
+    }
+    return radius > 0.0 ? static_cast<int>(radius) : 0;
+}
+
+void Tree::Draw(int mode) {
+    Entity::Draw(mode);
+    if (GetPointCount() != 2) {
+        return;
+    }
+    glPushAttrib(GL_LINE_BIT);
+    glLineWidth(mode == 1 ? 10.0f : 2.0f);
+    glColor3dv(colour.Components());
+    glPushMatrix();
+    const Vector3& centre = points[0];
+    const double radius = (points[1] - centre).Length();
+    width = radius;
+    glTranslated(centre.x, centre.y, centre.z);
+    if (quadric) {
+        gluCylinder(quadric, radius, radius, 1.0, SliceCount(radius), 1);
+    }
+    glPopMatrix();
+    glPopAttrib();
+}
+
+bool Tree::GetBounds(BoundingBox& out) const {
+    if (GetPointCount() < 2) {
+        return false;
+    }
+    const Vector3& centre = points[0];
+    const double r = (points[1] - centre).Length();
+    out.left = centre.x - r;
+    out.right = centre.x + r;
+    out.bottom = centre.y - r;
+    out.top = centre.y + r;
+    return true;
+}
