@@ -1,0 +1,17 @@
+#pragma once
+
+#include "Tool.h"
+
+// Scales an entity's control points about its pivot by the ratio of the mouse's distance from the pivot
+// now to that at the press. With Shift held, x and y are scaled separately by the ratios of the offsets.
+class Scale : public Tool {
+public:
+    CursorShape GetCursor() const override;
+    void Begin(ClientPoint startPoint, ClientPoint pivotPoint, const Vector3& startPosition, ToolView* view,
+               Entity* entity) override;
+    void Track(ClientPoint point, const Vector3& position, unsigned keyFlags) override;
+
+protected:
+    // The press position relative to the pivot.
+    Vector3 startOffset;
+};

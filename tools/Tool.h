@@ -1,0 +1,53 @@
+#pragma once
+
+#include "CursorShape.h"
+#include "Entity.h"
+#include "OverlayCanvas.h"
+#include "ToolView.h"
+#include "Vector3.h"
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// The key-state bit of a mouse event that tools read: Shift held.
+constexpr unsigned kShiftKey = 4;
+
+// Base of the interactive tools. A tool changes one entity for the length of one press: Begin keeps a
+// backup copy, every Track recomputes the entity from that copy, Revert puts the copy back.
+class Tool {
+public:
+    Tool() = default;
+    Tool(const Tool&) = delete;
+    Tool& operator=(const Tool&) = delete;
+    virtual ~Tool();
+
+    virtual CursorShape GetCursor() const;
+    virtual void Begin(ClientPoint startPoint, ClientPoint pivotPoint, const Vector3& startPosition,
+                       ToolView* view, Entity* entity);
+    virtual void DrawOverlay(OverlayCanvas& dc);
+    virtual void Track(ClientPoint point, const Vector3& position, unsigned keyFlags);
+    virtual void Finish();
+    virtual void Revert();
+    virtual void Reset();
+    virtual std::string GetStatusText() const;
+    virtual bool CanUseOn(const Entity& entity, ClientPoint point, const Vector3& position,
+                          double zoom) const;
+
+protected:
+    // True once Begin has taken an entity, so that entity and backup may be used.
+    bool HasEntity() const { return entity != nullptr && backup != nullptr; }
+    // printf-like, for "%.2f" and "%i" only, but always with '.' as the decimal point: a status text
+    // must not change with the process locale.
+    static std::string FormatStatus(std::string_view pattern, std::initializer_list<double> values);
+
+    ToolView* view = nullptr;
+    ClientPoint startPoint;
+    ClientPoint pivotPoint;
+    Vector3 startPosition;
+    Vector3 currentPosition;
+    Entity* entity = nullptr;
+    std::unique_ptr<Entity> backup;
+    std::string statusText;
+};

@@ -1,0 +1,17 @@
+#include "Translate.h"
+
+CursorShape Translate::GetCursor() const {
+    return CursorShape::SizeAll;
+}
+
+void Translate::Track(ClientPoint point, const Vector3& position, unsigned) {
+    if (HasEntity()) {
+        const Vector3 d = position - startPosition;
+        statusText = FormatStatus("Translating by %.2f,%.2f", {d.x, d.y});
+        for (int i = 0; i < entity->GetPointCount() && i < backup->GetPointCount(); ++i) {
+            entity->ReplacePoint(backup->GetPoint(i) + d, i);
+        }
+        entity->SetPivot(backup->GetPivot() + d);
+    }
+    Tool::Track(point, position, 0);
+}

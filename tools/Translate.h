@@ -1,0 +1,10 @@
+#pragma once
+
+#include "Tool.h"
+
+// Moves a whole entity, its control points and its pivot, by the mouse's displacement since the press.
+class Translate : public Tool {
+public:
+    CursorShape GetCursor() const override;
+    void Track(ClientPoint point, const Vector3& position, unsigned keyFlags) override;
+};
