@@ -1,0 +1,195 @@
+#include "Building.h"
+#include "KVPolygon.h"
+#include "OffscreenGl.h"
+#include "Road.h"
+#include "Sign.h"
+#include "Texture.h"
+#include "Tree.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace {
+
+class Draw : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!gl.Ok()) {
+            GTEST_SKIP() << "no offscreen GL context";
+        }
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    template <class Kind> static std::unique_ptr<Kind> Make(std::initializer_list<Vector3> points) {
+        auto e = std::make_unique<Kind>();
+        for (const Vector3& p : points) {
+            e->InsertPoint(p, -1);
+        }
+        return e;
+    }
+
+    // The pixel at level position (x, y); the level origin is the framebuffer's centre.
+    unsigned At(int x, int y) const { return gl.ReadPixel(gl.Width() / 2 + x, gl.Height() / 2 + y); }
+
+    // Vertices that drawing sends to GL, in window coordinates, with their texture coordinates.
+    struct Fed {
+        double x, y, s, t;
+    };
+    static std::vector<Fed> Feedback(Entity& e) {
+        std::vector<GLfloat> buffer(1 << 16);
+        glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
+        glRenderMode(GL_FEEDBACK);
+        e.Draw(0);
+        const int size = glRenderMode(GL_RENDER);
+        std::vector<Fed> vertices;
+        // Each vertex: x, y, z, then RGBA, then four texture coordinates.
+        for (int i = 0; i < size;) {
+            const int token = static_cast<int>(buffer[i++]);
+            const int count = token == GL_POLYGON_TOKEN ? static_cast<int>(buffer[i++])
+                              : token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN ? 2
+                              : token == GL_POINT_TOKEN                                ? 1
+                                                                                       : 0;
+            for (int v = 0; v < count; ++v, i += 11) {
+                vertices.push_back({buffer[i], buffer[i + 1], buffer[i + 7], buffer[i + 8]});
+            }
+        }
+        return vertices;
+    }
+
+    OffscreenGl gl{200, 200};
+};
+
+} // namespace
+
+// Even an entity that draws nothing makes its pick index the current selection name.
+TEST_F(Draw, PickingPassLoadsThePickIndex) {
+    std::unique_ptr<Entity> kinds[] = {std::make_unique<Building>(), std::make_unique<KVPolygon>(),
+                                       std::make_unique<Road>(), std::make_unique<Sign>(),
+                                       std::make_unique<Tree>()};
+    for (auto& e : kinds) {
+        e->pickIndex.value = 7;
+        GLuint hits[64] = {};
+        glSelectBuffer(64, hits);
+        glRenderMode(GL_SELECT);
+        glInitNames();
+        glPushName(0);
+        e->Draw(1);
+        glRecti(-5, -5, 5, 5);
+        ASSERT_EQ(glRenderMode(GL_RENDER), 1) << e->GetClassName();
+        EXPECT_EQ(hits[3], 7u) << e->GetClassName();
+    }
+}
+
+TEST_F(Draw, OutlinesAreWiderInThePickingPass) {
+    auto building = Make<Building>({{-50, -50, 0}, {50, 50, 0}});
+    auto sign = Make<Sign>({{-50, 80, 0}, {50, 80, 0}});
+    building->Draw(0);
+    sign->Draw(0);
+    EXPECT_EQ(At(-50, 0), 0x00FFFFu);
+    EXPECT_EQ(At(-46, 0), 0u);
+    EXPECT_EQ(At(0, 84), 0u);
+    building->Draw(1);
+    sign->Draw(1);
+    EXPECT_EQ(At(-46, 0), 0x00FFFFu);
+    EXPECT_EQ(At(0, 84), 0xFFFF00u);
+    EXPECT_EQ(At(0, 0), 0u); // only the outline is drawn
+    GLfloat width = 0;
+    glGetFloatv(GL_LINE_WIDTH, &width);
+    EXPECT_EQ(width, 1.0f); // the line state is restored
+}
+
+TEST_F(Draw, BuildingIsAxisAlignedWhateverTheCornerOrder) {
+    auto building = Make<Building>({{40, 30, 0}, {-40, -30, 0}});
+    building->Draw(0);
+    EXPECT_EQ(At(40, 0), 0x00FFFFu);
+    EXPECT_EQ(At(0, -30), 0x00FFFFu);
+    EXPECT_EQ(At(0, 0), 0u);
+}
+
+TEST_F(Draw, TreeIsAPolygonWithASideForEachUnitOfRadius) {
+    auto tree = Make<Tree>({{20, 30, 0}, {25, 30, 0}});
+    tree->SetWidth(99);
+    const std::vector<Fed> vertices = Feedback(*tree);
+    EXPECT_EQ(tree->GetWidth(), 5.0); // the radius, stored by drawing
+    std::set<long> angles;
+    for (const Fed& v : vertices) {
+        const double dx = v.x - (100 + 20);
+        const double dy = v.y - (100 + 30);
+        EXPECT_NEAR(std::hypot(dx, dy), 5.0, 1e-3);
+        angles.insert(std::lround(std::atan2(dy, dx) * 180 / M_PI + 360) % 360);
+    }
+    EXPECT_EQ(angles.size(), 5u);
+    EXPECT_EQ(Tree::SliceCount(2.9), 2);
+    EXPECT_EQ(Tree::SliceCount(0.5), 0);
+    EXPECT_EQ(Tree::SliceCount(1e300), 1 << 16);
+    EXPECT_EQ(Tree::SliceCount(NAN), 1 << 16);
+}
+
+TEST_F(Draw, PolygonMapsTexturesInLevelSpace) {
+    auto polygon = Make<KVPolygon>({{0, 0, 0}, {100, 0, 0}, {100, 100, 0}});
+    polygon->SetTexture(std::make_unique<TextureBinding>());
+    const std::vector<Fed> vertices = Feedback(*polygon);
+    ASSERT_EQ(vertices.size(), 3u);
+    // GL may start the polygon at another vertex; the level point (100, 100) is the window's corner.
+    const auto corner =
+        std::find_if(vertices.begin(), vertices.end(), [](const Fed& v) { return v.x == 200 && v.y == 200; });
+    ASSERT_NE(corner, vertices.end());
+    EXPECT_FLOAT_EQ(corner->s, 1.0f);
+    EXPECT_FLOAT_EQ(corner->t, -1.0f);
+    auto line = Make<KVPolygon>({{-80, -89.5, 0}, {80, -89.5, 0}});
+    line->Draw(0);
+    EXPECT_EQ(At(0, -90), 0xB2B2B2u);
+}
+
+TEST_F(Draw, RoadDrawsItsStripAndPendingPoints) {
+    auto road = Make<Road>({{-90, 0, 0}, {-30, 0, 0}, {30, 0, 0}, {60.5, 0, 0}, {60.5, 50, 0}});
+    road->SetWidth(20);
+    road->Draw(0);
+    const unsigned orange = 0xFF8040; // (1, 0.5, 0.25) as the framebuffer rounds it
+    EXPECT_EQ(At(0, 8), orange);
+    EXPECT_EQ(At(0, -8), orange);
+    EXPECT_EQ(At(0, 14), 0u);
+    EXPECT_EQ(At(60, 30), 0x0000FFu); // the point that does not complete a segment yet
+}
+
+TEST_F(Draw, ApplyLoadsTheImageWithItsMipmaps) {
+    std::vector<std::uint32_t> pixels(64 * 32, 0xFF3366CC);
+    const Texture texture(Image(64, 32, pixels));
+    TextureBinding binding;
+    binding.texture = &texture;
+    binding.Apply();
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    GLint mode = 0;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
+    EXPECT_EQ(mode, GL_REPLACE);
+    GLint width = 0, height = 0, levelOneWidth = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &levelOneWidth);
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 32);
+    EXPECT_EQ(levelOneWidth, 32);
+
+    // The replace mode shows the texture's colour instead of the polygon's.
+    auto polygon = Make<KVPolygon>({{-50, -50, 0}, {50, -50, 0}, {50, 50, 0}, {-50, 50, 0}});
+    auto enabled = std::make_unique<TextureBinding>();
+    enabled->texture = &texture;
+    polygon->SetTexture(std::move(enabled));
+    glDisable(GL_TEXTURE_2D);
+    polygon->Draw(0);
+    EXPECT_EQ(At(0, 0), 0x3366CCu);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)); // texture state restored
+
+    TextureBinding disabled;
+    disabled.enabled = false;
+    disabled.texture = &texture;
+    glEnable(GL_TEXTURE_2D);
+    disabled.Apply();
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+}

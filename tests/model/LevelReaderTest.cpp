@@ -1,0 +1,130 @@
+#include "LevelReader.h"
+#include "Building.h"
+#include "Entity.h"
+#include "KVPolygon.h"
+#include "Road.h"
+#include "Sign.h"
+#include "TempDir.h"
+#include "TextureLibrary.h"
+#include "Tree.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Reads level text into a list, by file and from memory, and checks that both agree.
+struct Loaded {
+    std::vector<std::unique_ptr<Entity>> entities;
+    LevelReadResult result;
+
+    std::string Kinds() const {
+        std::string kinds;
+        for (const auto& e : entities) {
+            kinds += std::string(kinds.empty() ? "" : ",") + e->GetClassName();
+        }
+        return kinds;
+    }
+};
+
+std::unique_ptr<Entity> Create(std::string_view kind) {
+    for (const EntityClass* c :
+         {&KVPolygon::Class, &Road::Class, &Tree::Class, &Sign::Class, &Building::Class}) {
+        if (kind == c->name) {
+            return c->create();
+        }
+    }
+    return nullptr;
+}
+
+Loaded ReadWith(const std::string& text, bool fromFile) {
+    static const TextureLibrary library;
+    Loaded loaded;
+    LevelReader reader(library, Create,
+                       [&](std::unique_ptr<Entity> e) { loaded.entities.push_back(std::move(e)); });
+    if (fromFile) {
+        TempDir dir;
+        loaded.result = reader.ReadFile(dir.Write("level.kv", text));
+    } else {
+        loaded.result = reader.ReadText(text);
+    }
+    return loaded;
+}
+
+Loaded Read(const std::string& text) {
+    Loaded fromText = ReadWith(text, false);
+    Loaded fromFile = ReadWith(text, true);
+    EXPECT_EQ(fromText.Kinds(), fromFile.Kinds());
+    EXPECT_EQ(fromText.result.stopLine, fromFile.result.stopLine);
+    EXPECT_EQ(fromText.result.unreadLines, fromFile.result.unreadLines);
+    EXPECT_TRUE(fromFile.result.ok);
+    return fromText;
+}
+
+} // namespace
+
+TEST(LevelReader, LastLineComesFirst) {
+    const Loaded loaded =
+        Read("Sign 1 1 1 null 1.0 0\r\nRoad 1 1 1 null 1.0 0 5\r\nTree 1 1 1 null 1.0 0\r\n");
+    EXPECT_EQ(loaded.Kinds(), "Tree,Road,Sign");
+    EXPECT_EQ(loaded.result.stopLine, 0);
+    EXPECT_EQ(loaded.result.unreadLines, 0);
+}
+
+TEST(LevelReader, LineEndsBlankLinesAndSpacing) {
+    EXPECT_EQ(Read("Sign 1 1 1 null 1.0 0\nTree 1 1 1 null 1.0 0\n").Kinds(), "Tree,Sign");
+    EXPECT_EQ(Read("").Kinds(), "");
+    EXPECT_EQ(Read("\n\n\r\n").Kinds(), "");
+    // A blank last line of a CR-LF file does not empty the level.
+    EXPECT_EQ(Read("Sign 1 1 1 null 1.0 0\r\nTree 1 1 1 null 1.0 0\r\n\r\n").Kinds(), "Tree,Sign");
+    EXPECT_EQ(Read("Sign 1 1 1 null 1.0 0\r\n \t\r\n\n   \nTree 1 1 1 null 1.0 0").Kinds(), "Tree,Sign");
+    const Loaded spaced = Read("   Road   255  127 63 null 1.0 4 0 0 50 0 100 50 100 100   12.5   \r\n");
+    ASSERT_EQ(spaced.entities.size(), 1u);
+    EXPECT_EQ(spaced.entities[0]->GetWidth(), 12.5);
+    EXPECT_EQ(spaced.entities[0]->GetPointCount(), 4);
+}
+
+TEST(LevelReader, StopsAtTheFirstLineThatNamesNoKindAndSaysWhere) {
+    // From the end: Tree, Road, then a line that is no kind; the Building above it stays unread.
+    const Loaded loaded = Read("Building 1 1 1 null 1.0 0\r\n\r\nroad 1 1 1\r\nRoad 1 1 1 null 1.0 0 5\r\n"
+                               "Tree 1 1 1 null 1.0 0\r\n");
+    EXPECT_EQ(loaded.Kinds(), "Tree,Road");
+    EXPECT_EQ(loaded.result.stopLine, 3);
+    EXPECT_EQ(loaded.result.unreadLines, 2);
+
+    // The kind word is matched exactly: a carriage return glued to it, or a leading tab, names no kind.
+    EXPECT_EQ(Read("Tree\r\n").result.stopLine, 1);
+    EXPECT_EQ(Read("Sign 1 1 1 null 1.0 0\n\tTree 1 1 1\n").Kinds(), "");
+    EXPECT_EQ(Read("Sign 1 1 1 null 1.0 0\n\tTree 1 1 1\n").result.unreadLines, 2);
+    // "Tree " followed by words is a tree; only the bare word with its carriage return is not.
+    EXPECT_EQ(Read("Tree \r\n").Kinds(), "Tree");
+}
+
+TEST(LevelReader, LongLinesAcrossBlocks) {
+    // Lines much longer than the reading block, and line feeds falling on block edges.
+    std::string longLine = "KVPolygon 1 1 1 null 1.0 600000";
+    for (int i = 0; i < 600000; ++i) {
+        longLine += " 1 2";
+    }
+    const std::string text =
+        "Tree 1 1 1 null 1.0 0\n" + longLine + "\n" + std::string(3 << 20, '\n') + longLine;
+    const Loaded loaded = Read(text);
+    ASSERT_EQ(loaded.Kinds(), "KVPolygon,KVPolygon,Tree");
+    EXPECT_EQ(loaded.entities[0]->GetPointCount(), 600000);
+    EXPECT_EQ(loaded.entities[1]->GetPoint(-1), Vector3(1, 2, 0));
+    const Loaded stopped = Read("junk\n" + text);
+    EXPECT_EQ(stopped.Kinds(), "KVPolygon,KVPolygon,Tree");
+    EXPECT_EQ(stopped.result.stopLine, 1);
+    EXPECT_EQ(stopped.result.unreadLines, 1);
+}
+
+TEST(LevelReader, FileErrorsAreReported) {
+    static const TextureLibrary library;
+    LevelReader reader(library, Create, [](std::unique_ptr<Entity>) {});
+    TempDir dir;
+    const LevelReadResult missing = reader.ReadFile(dir.File("absent.kv"));
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.error, "No such file or directory");
+    const LevelReadResult folder = reader.ReadFile(dir.Path());
+    EXPECT_FALSE(folder.ok);
+    EXPECT_EQ(folder.error, "Is a directory");
+}

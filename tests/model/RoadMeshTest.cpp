@@ -1,0 +1,112 @@
+#include "RoadMesh.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+std::vector<Vector3> Points(std::initializer_list<Vector3> list) {
+    return list;
+}
+
+} // namespace
+
+TEST(RoadMesh, StraightRoadSamplesEveryTwentyUnits) {
+    const auto strip = BuildRoadStrip(Points({{0, 0, 0}, {50, 0, 0}, {100, 0, 0}, {150, 0, 0}}), 20, 1.0);
+    ASSERT_EQ(strip.size(), 16u); // m = 7: eight samples, two vertices each
+    for (int i = 0; i <= 7; ++i) {
+        const double x = 150.0 * i / 7.0;
+        EXPECT_NEAR(strip[2 * i].x, x, 1e-9);
+        EXPECT_EQ(strip[2 * i].y, -10);
+        EXPECT_NEAR(strip[2 * i + 1].x, x, 1e-9);
+        EXPECT_EQ(strip[2 * i + 1].y, 10);
+        EXPECT_EQ(strip[2 * i].t, 0.0);
+        EXPECT_EQ(strip[2 * i + 1].t, 1.0);
+    }
+    const auto reversed = BuildRoadStrip(Points({{150, 0, 0}, {100, 0, 0}, {50, 0, 0}, {0, 0, 0}}), 20, 1.0);
+    ASSERT_EQ(reversed.size(), 16u);
+    EXPECT_EQ(reversed[0].y, 10);
+    EXPECT_EQ(reversed[1].y, -10);
+    // Texture distance grows by scale / 100 per unit: scale 2 over 150 units gives 3.
+    const auto textured = BuildRoadStrip(Points({{0, 0, 0}, {50, 0, 0}, {100, 0, 0}, {150, 0, 0}}), 20, 2.0);
+    EXPECT_NEAR(textured.back().s, 3.0, 1e-12);
+    EXPECT_EQ(textured.front().s, 0.0);
+}
+
+TEST(RoadMesh, StepCountsPerSegment) {
+    const struct {
+        std::vector<Vector3> points;
+        std::size_t vertices;
+    } cases[] = {
+        {Points({{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {40, 0, 0}}), 6}, // 40 units: m = 2
+        {Points({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}), 4},    // under 20 units: one step
+        {Points({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}), 2},    // a point: one step, end skipped
+        {Points(
+             {{0, 0, 0}, {50, 0, 0}, {100, 0, 0}, {150, 0, 0}, {150, 50, 0}, {150, 100, 0}, {150, 150, 0}}),
+         32},
+        {Points({{0, 0, 0}, {10, 0, 0}, {20, 0, 0}}), 0}, // no complete segment
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BuildRoadStrip(c.points, 10, 1.0).size(), c.vertices) << c.points.size();
+    }
+    // Every vertex of a short segment is a number.
+    for (const RoadStripVertex& v :
+         BuildRoadStrip(Points({{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {3, 1, 0}}), 4, 1.0)) {
+        EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
+    }
+}
+
+TEST(RoadMesh, SegmentEndingInADoubledPointDropsItsLastPair) {
+    const auto strip = BuildRoadStrip(Points({{0, 0, 0}, {50, 0, 0}, {100, 0, 0}, {100, 0, 0}}), 10, 1.0);
+    EXPECT_EQ(strip.size(), 10u); // L = 100: m = 5, six samples less the last
+}
+
+TEST(RoadMesh, VerticalSegmentsAndDoubledStart) {
+    const auto up = BuildRoadStrip(Points({{0, 0, 0}, {0, 50, 0}, {0, 100, 0}, {0, 150, 0}}), 20, 1.0);
+    EXPECT_EQ(up[0].x, -10);
+    EXPECT_EQ(up[1].x, 10);
+    const auto down = BuildRoadStrip(Points({{0, 150, 0}, {0, 100, 0}, {0, 50, 0}, {0, 0, 0}}), 20, 1.0);
+    EXPECT_EQ(down[0].x, 10);
+    EXPECT_EQ(down[1].x, -10);
+    // P0 = P1: no tangent at the start, which counts as D = (0, 0) and puts A at +h.
+    const auto doubled = BuildRoadStrip(Points({{0, 0, 0}, {0, 0, 0}, {100, 0, 0}, {150, 0, 0}}), 20, 1.0);
+    EXPECT_EQ(doubled[0].x, 10);
+    EXPECT_EQ(doubled[0].y, 0);
+    EXPECT_EQ(doubled[1].x, -10);
+}
+
+TEST(RoadMesh, DiagonalOffsetsArePerpendicular) {
+    // Heading up and to the right at 45 degrees: A lies on the right of travel.
+    const auto strip =
+        BuildRoadStrip(Points({{0, 0, 0}, {30, 30, 0}, {60, 60, 0}, {90, 90, 0}}), 2 * std::sqrt(2.0), 1.0);
+    EXPECT_NEAR(strip[0].x, 1, 1e-12);
+    EXPECT_NEAR(strip[0].y, -1, 1e-12);
+    EXPECT_NEAR(strip[1].x, -1, 1e-12);
+    EXPECT_NEAR(strip[1].y, 1, 1e-12);
+}
+
+TEST(RoadMesh, HugeAndBrokenRoadsStayBounded) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<Vector3> cases[] = {
+        Points({{0, 0, 0}, {1e300, 0, 0}, {-1e300, 1e300, 0}, {0, 0, 0}}),
+        Points({{0, 0, 0}, {nan, 0, 0}, {0, 0, 0}, {1, 0, 0}}),
+        Points({{0, 0, 0}, {inf, 0, 0}, {0, 0, 0}, {1, 0, 0}}),
+    };
+    for (const auto& points : cases) {
+        const auto strip = BuildRoadStrip(points, 10, 1.0);
+        EXPECT_LE(strip.size(), 2u * (kRoadStepBudget + 1));
+    }
+    // Many huge segments share the budget, one step each at least.
+    std::vector<Vector3> many{{0, 0, 0}};
+    for (int s = 0; s < 1000; ++s) {
+        many.push_back({1e9, 1e9, 0});
+        many.push_back({-1e9, 1e9, 0});
+        many.push_back({0, 0, 0});
+    }
+    const auto strip = BuildRoadStrip(many, 10, 1.0);
+    EXPECT_LE(strip.size(), 2u * (kRoadStepBudget + 2000));
+    EXPECT_GE(strip.size(), 2u * 1000);
+}
