@@ -7,12 +7,12 @@
 // Records every drawing call together with the pen and brush selected at the time.
 class FakeOverlayCanvas : public OverlayCanvas {
 public:
-    struct Ellipse {
+    struct EllipseCall {
         int left, top, right, bottom;
         OverlayPen pen;
         OverlayBrush brush;
     };
-    struct Line {
+    struct LineCall {
         int x0, y0, x1, y1;
         OverlayPen pen;
     };
@@ -45,6 +45,6 @@ public:
     OverlayBrush brush{false, 40, 50, 60};
     int penX = -1;
     int penY = -1;
-    std::vector<struct Ellipse> ellipses;
-    std::vector<Line> lines;
+    std::vector<EllipseCall> ellipses;
+    std::vector<LineCall> lines;
 };

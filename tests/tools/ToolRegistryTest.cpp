@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+
 namespace {
 
 template <class T> bool Is(const Tool* tool) {
