@@ -1,0 +1,278 @@
+#include "CdocMain.h"
+
+#include "DocumentShell.h"
+#include "Entity.h"
+#include "EntityRegistry.h"
+#include "LevelWriter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+CdocMain::CdocMain(const EntityRegistry& registry_, const TextureLibrary& library_, DocumentShell& shell_,
+                   ControllerFactory controllerFactory_)
+    : registry(registry_), library(library_), shell(shell_),
+      controllerFactory(std::move(controllerFactory_)) {}
+
+CdocMain::~CdocMain() = default;
+
+bool CdocMain::OnNewDocument() {
+    DeleteContents();
+    SetModifiedFlag(false);
+    lastError.clear();
+    lastRead = LevelReadResult();
+    CreateController();
+    if (controller) {
+        controller->SelectTool(140);
+    }
+    RefreshAll();
+    return true;
+}
+
+bool CdocMain::OnOpenDocument(const std::string& path) {
+    // The file is opened before anything is dropped, so a path that cannot be read leaves the
+    // document as it was.
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        lastError = std::strerror(errno);
+        lastRead = LevelReadResult();
+        lastRead.ok = false;
+        lastRead.error = lastError;
+        return false;
+    }
+    std::fclose(file);
+    DeleteContents();
+    CreateController();
+    const LevelReader reader(
+        library, [this](std::string_view kind) { return registry.CreateEntity(kind); },
+        [this](std::unique_ptr<Entity> entity) { AppendLoaded(std::move(entity)); });
+    lastRead = reader.ReadFile(path);
+    if (!lastRead.ok) {
+        lastError = lastRead.error;
+        DeleteContents();
+        SetModifiedFlag(false);
+        return false;
+    }
+    lastError.clear();
+    SetModifiedFlag(false);
+    if (controller) {
+        controller->SelectTool(140);
+    }
+    RefreshAll();
+    RefreshCommandStates();
+    return true;
+}
+
+bool CdocMain::OnSaveDocument(const std::string& path) {
+    const LevelWriter writer(library, entities.size(),
+                             [this](std::size_t position) -> const Entity& { return *entities[position]; });
+    std::string error;
+    if (!writer.SaveFile(path, error)) {
+        lastError = error;
+        return false;
+    }
+    lastError.clear();
+    SetModifiedFlag(false);
+    return true;
+}
+
+void CdocMain::DeleteContents() {
+    controller.reset();
+    entities.clear();
+    nameIndex.Clear();
+    shell.RefreshHierarchy();
+    shell.RefreshColourTextureBar();
+    RefreshCommandStates();
+}
+
+void CdocMain::SetModifiedFlag(bool value) {
+    if (modified == value) {
+        return;
+    }
+    modified = value;
+    shell.ModifiedFlagChanged(*this);
+}
+
+Entity* CdocMain::GetEntityAt(int position) const {
+    if (position < 0 || position >= GetEntityCount()) {
+        return nullptr;
+    }
+    return entities[position].get();
+}
+
+int CdocMain::PositionOf(const Entity* entity) const {
+    if (entity == nullptr) {
+        return -1;
+    }
+    const int position = entity->pickIndex.value;
+    return GetEntityAt(position) == entity ? position : -1;
+}
+
+Entity* CdocMain::InsertEntity(int position, std::unique_ptr<Entity> entity) {
+    if (!entity || position < 0 || position > GetEntityCount()) {
+        return nullptr;
+    }
+    Entity* inserted = entity.get();
+    nameIndex.Add(*inserted);
+    entities.insert(entities.begin() + position, std::move(entity));
+    RenumberFrom(position);
+    return inserted;
+}
+
+std::unique_ptr<Entity> CdocMain::TakeEntity(int position) {
+    if (position < 0 || position >= GetEntityCount()) {
+        return nullptr;
+    }
+    std::unique_ptr<Entity> taken = std::move(entities[position]);
+    entities.erase(entities.begin() + position);
+    nameIndex.Remove(*taken);
+    RenumberFrom(position);
+    return taken;
+}
+
+void CdocMain::UpdateIndices() {
+    RenumberFrom(0);
+}
+
+void CdocMain::AssignNameAndNumber(Entity& entity) {
+    const bool listed = PositionOf(&entity) >= 0;
+    std::string name = nameIndex.NextName(entity.GetClassName());
+    const int number = nameIndex.NextNumber();
+    if (listed) {
+        nameIndex.Remove(entity);
+    }
+    entity.SetName(std::move(name));
+    entity.SetNumber(number);
+    if (listed) {
+        nameIndex.Add(entity);
+    }
+}
+
+void CdocMain::ChangeDrawingOrder(OrderMove move, Entity* entity) {
+    if (entity == nullptr && controller) {
+        entity = controller->GetCurrentEntity();
+    }
+    const int from = PositionOf(entity);
+    if (from < 0) {
+        return;
+    }
+    const int last = GetEntityCount() - 1;
+    int to = from;
+    switch (move) {
+    case MoveUp:
+        to = from - 1;
+        break;
+    case MoveToTop:
+        to = 0;
+        break;
+    case MoveDown:
+        to = from + 1;
+        break;
+    case MoveToBottom:
+        to = last;
+        break;
+    }
+    if (to < 0 || to > last) {
+        return;
+    }
+    // The names and numbers in the list stay the same, so the name index is left alone.
+    const auto at = entities.begin();
+    if (to < from) {
+        std::rotate(at + to, at + from, at + from + 1);
+    } else {
+        std::rotate(at + from, at + from + 1, at + to + 1);
+    }
+    RenumberFrom(std::min(from, to));
+    RefreshCommandStates();
+    RefreshAll();
+    SetModifiedFlag(true);
+}
+
+bool CdocMain::CanChangeDrawingOrder(OrderMove move) const {
+    if (!HasSelection()) {
+        return false;
+    }
+    const int position = controller->GetCurrentEntity()->pickIndex.value;
+    if (move == MoveUp || move == MoveToTop) {
+        return position > 0;
+    }
+    return position < GetEntityCount() - 1;
+}
+
+void CdocMain::DeleteSelected() {
+    if (!controller) {
+        return;
+    }
+    const int position = PositionOf(controller->GetCurrentEntity());
+    if (position < 0) {
+        return;
+    }
+    controller->SelectEntity(nullptr);
+    TakeEntity(position);
+    RefreshCommandStates();
+    RefreshAll();
+    SetModifiedFlag(true);
+}
+
+void CdocMain::FlipHorizontal() {
+    Flip(true);
+}
+
+void CdocMain::FlipVertical() {
+    Flip(false);
+}
+
+bool CdocMain::HasSelection() const {
+    return controller && controller->GetCurrentEntity() != nullptr && controller->GetMode() == ModeTool;
+}
+
+void CdocMain::RefreshAll() {
+    shell.RefreshHierarchy();
+    shell.RefreshColourTextureBar();
+    shell.UpdateAllViews(*this);
+}
+
+void CdocMain::RefreshCommandStates() {
+    if (controller) {
+        controller->RefreshCommandStates();
+    } else {
+        shell.RefreshCommandStates();
+    }
+}
+
+void CdocMain::CreateController() {
+    controller = controllerFactory ? controllerFactory(*this) : nullptr;
+}
+
+void CdocMain::AppendLoaded(std::unique_ptr<Entity> entity) {
+    entity->RecalculatePivot();
+    AssignNameAndNumber(*entity);
+    entity->pickIndex.value = GetEntityCount();
+    nameIndex.Add(*entity);
+    entities.push_back(std::move(entity));
+}
+
+void CdocMain::Flip(bool horizontal) {
+    for (const auto& entity : entities) {
+        for (int j = 0; j < entity->GetPointCount(); ++j) {
+            Vector3 p;
+            entity->GetPoint(p, j);
+            if (horizontal) {
+                p.x = -p.x;
+            } else {
+                p.y = -p.y;
+            }
+            entity->ReplacePoint(p, j);
+        }
+        entity->RecalculatePivot();
+    }
+    SetModifiedFlag(true);
+    RefreshAll();
+}
+
+void CdocMain::RenumberFrom(int position) {
+    for (int i = position; i < GetEntityCount(); ++i) {
+        entities[i]->pickIndex.value = i;
+    }
+}

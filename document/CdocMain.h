@@ -1,0 +1,105 @@
+#pragma once
+
+#include "DocumentController.h"
+#include "LevelReader.h"
+#include "NameNumberIndex.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class DocumentShell;
+class Entity;
+class EntityRegistry;
+class TextureLibrary;
+
+// How ChangeDrawingOrder moves an entity; the numbers are the main frame's argument values.
+enum OrderMove : int { MoveUp = -1, MoveToTop = 0, MoveDown = 1, MoveToBottom = 2 };
+
+// One open level: the entities in drawing order (position 0 on top), their automatic names and
+// numbers, the modified flag, and the controller holding the level's interaction state.
+class CdocMain {
+public:
+    using ControllerFactory = std::function<std::unique_ptr<DocumentController>(CdocMain&)>;
+
+    CdocMain(const EntityRegistry& registry, const TextureLibrary& library, DocumentShell& shell,
+             ControllerFactory controllerFactory);
+    ~CdocMain();
+    CdocMain(const CdocMain&) = delete;
+    CdocMain& operator=(const CdocMain&) = delete;
+
+    // An empty level in the Select state.
+    bool OnNewDocument();
+    // Replaces the contents with the level file at path and selects the Select tool. On failure
+    // returns false and GetLastError tells why.
+    bool OnOpenDocument(const std::string& path);
+    // Writes the level to path; on failure returns false, GetLastError tells why, and the
+    // document stays modified.
+    bool OnSaveDocument(const std::string& path);
+    // Drops the controller (and with it an entity being created) and every entity.
+    void DeleteContents();
+
+    bool IsModified() const { return modified; }
+    void SetModifiedFlag(bool value = true);
+    const std::string& GetLastError() const { return lastError; }
+    // What the last load left unread (stopLine, unreadLines) or why it failed.
+    const LevelReadResult& GetLastReadResult() const { return lastRead; }
+
+    const std::vector<std::unique_ptr<Entity>>& Entities() const { return entities; }
+    int GetEntityCount() const { return static_cast<int>(entities.size()); }
+    // The entity at position, or null outside the list.
+    Entity* GetEntityAt(int position) const;
+    // The entity's position when it is in this document's list, else -1.
+    int PositionOf(const Entity* entity) const;
+
+    // Puts entity into the list before position (0 = top, GetEntityCount() = bottom) and keeps
+    // the pick indexes and the name index up to date. Setting the modified flag and refreshing
+    // stay with the caller. Returns the entity, or null when position is outside [0, count].
+    Entity* InsertEntity(int position, std::unique_ptr<Entity> entity);
+    // Takes the entity at position out of the list; null outside the list.
+    std::unique_ptr<Entity> TakeEntity(int position);
+
+    void UpdateIndices();
+    // Gives entity the first free automatic name of its kind and the least free number.
+    void AssignNameAndNumber(Entity& entity);
+    // Moves entity (null: the controller's current entity) within the drawing order. Does nothing
+    // when the entity is not in the list or the move would pass an end of it.
+    void ChangeDrawingOrder(OrderMove move, Entity* entity = nullptr);
+    // True when the move applies to the selection: its position is not already the end it goes to.
+    bool CanChangeDrawingOrder(OrderMove move) const;
+    // Deletes the selected entity; the chosen tool stays with nothing selected.
+    void DeleteSelected();
+    void FlipHorizontal();
+    void FlipVertical();
+    bool HasSelection() const;
+
+    // The panels show the active document again and every view of this one redraws.
+    void RefreshAll();
+    // Through the controller, or straight to the shell when there is none.
+    void RefreshCommandStates();
+
+    DocumentController* GetController() const { return controller.get(); }
+    DocumentShell& Shell() const { return shell; }
+    const EntityRegistry& Registry() const { return registry; }
+    const TextureLibrary& Library() const { return library; }
+
+private:
+    void CreateController();
+    void AppendLoaded(std::unique_ptr<Entity> entity);
+    void Flip(bool horizontal);
+    void RenumberFrom(int position);
+
+    const EntityRegistry& registry;
+    const TextureLibrary& library;
+    DocumentShell& shell;
+    ControllerFactory controllerFactory;
+
+    std::vector<std::unique_ptr<Entity>> entities;
+    NameNumberIndex nameIndex;
+    // Declared after the entities so that it goes first: a live tool may point into the list.
+    std::unique_ptr<DocumentController> controller;
+    bool modified = false;
+    std::string lastError;
+    LevelReadResult lastRead;
+};
