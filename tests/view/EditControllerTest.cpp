@@ -1,0 +1,369 @@
+#include "EditController.h"
+
+#include "CdocMain.h"
+#include "CursorShape.h"
+#include "Entity.h"
+#include "EntityRegistry.h"
+#include "RecordingShell.h"
+#include "TempDir.h"
+#include "TextureLibrary.h"
+#include "Tool.h"
+#include "ToolRegistry.h"
+#include "ToolView.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class FakeToolView : public ToolView {
+public:
+    void Invalidate() override { ++invalidated; }
+    ClientPoint ClientToScreen(ClientPoint p) override { return {p.x + 1000, p.y + 1000}; }
+    void SetPointerPos(ClientPoint screen) override { pointer = screen; }
+
+    int invalidated = 0;
+    ClientPoint pointer;
+};
+
+// A level with its controller, driven the way the level view drives them.
+class EditControllerTest : public ::testing::Test {
+protected:
+    EditControllerTest()
+        : registry(EntityRegistry::Build("no-icons")), tools(ToolRegistry::Build()),
+          document(*registry, library, shell, EditController::Factory(*tools)) {
+        document.OnNewDocument();
+        controller = EditController::Of(document);
+        shell.Clear();
+    }
+
+    // Places the points of a new entity and finishes it, as clicks followed by Enter do.
+    Entity* Create(const std::string& kind, const std::vector<Vector3>& points) {
+        EXPECT_TRUE(controller->BeginCreate(kind));
+        for (const Vector3& p : points) {
+            controller->GetCurrentEntity()->InsertPoint(p, -1);
+        }
+        Entity* entity = controller->GetCurrentEntity();
+        controller->EndCreate(false);
+        return entity;
+    }
+
+    // A left press over entity (or over nothing): select it, then start and begin the chosen tool.
+    bool Press(Entity* entity, const Vector3& position) {
+        if (entity != controller->GetCurrentEntity()) {
+            controller->SelectEntity(entity);
+        }
+        if (entity == nullptr || !controller->StartTool()) {
+            return false;
+        }
+        controller->GetTool()->Begin({10, 20}, {0, 0}, position, &view, entity);
+        return true;
+    }
+
+    void Drag(const Vector3& position) { controller->GetTool()->Track({30, 40}, position, 0); }
+
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entity : document.Entities()) {
+            names.push_back(entity->GetName());
+        }
+        return names;
+    }
+
+    std::unique_ptr<EntityRegistry> registry;
+    TextureLibrary library;
+    std::unique_ptr<ToolRegistry> tools;
+    RecordingShell shell;
+    FakeToolView view;
+    CdocMain document;
+    EditController* controller = nullptr;
+};
+
+TEST_F(EditControllerTest, NewLevelStartsInTheSelectTool) {
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(&controller->GetDocument(), &document);
+    EXPECT_EQ(controller->GetMode(), ModeTool);
+    EXPECT_EQ(controller->GetToolId(), CommandSelect);
+    EXPECT_EQ(controller->GetCurrentEntity(), nullptr);
+    EXPECT_EQ(controller->GetTool(), nullptr);
+    EXPECT_FALSE(controller->continuous);
+    EXPECT_EQ(controller->defaultCursor, CursorShape::Cross);
+}
+
+TEST_F(EditControllerTest, RoadIsBuiltPointByPointAndSelectedWhenFinished) {
+    controller->SelectTool(CommandRotate);
+    ASSERT_TRUE(controller->BeginCreate("Road"));
+    Entity* road = controller->GetCurrentEntity();
+    ASSERT_NE(road, nullptr);
+    EXPECT_EQ(controller->GetMode(), ModeCreate);
+    EXPECT_EQ(shell.message, "Creating new Road");
+    EXPECT_EQ(road->GetName(), "Road01");
+    EXPECT_EQ(road->GetNumber(), 1);
+    EXPECT_EQ(document.GetEntityCount(), 0) << "an entity being made is not in the level";
+    EXPECT_FALSE(document.HasSelection());
+
+    // Six clicks; Enter drops the floating sixth point, and five are a valid count.
+    for (const Vector3& p : {Vector3(0, 0, 0), Vector3(10, 0, 0), Vector3(20, 40, 0), Vector3(30, 40, 0),
+                             Vector3(90, 90, 0), Vector3(95, 95, 0)}) {
+        road->InsertPoint(p, -1);
+    }
+    road->RemovePoint(-1, nullptr);
+    ASSERT_TRUE(road->HasValidPointCount());
+    shell.Clear();
+    controller->EndCreate(false);
+
+    ASSERT_EQ(document.GetEntityCount(), 1);
+    EXPECT_EQ(document.GetEntityAt(0), road);
+    EXPECT_EQ(road->pickIndex.value, 0);
+    EXPECT_EQ(road->GetPointCount(), 4) << "trimmed to whole segments";
+    EXPECT_EQ(road->GetPivot(), Vector3(15, 20, 0));
+    EXPECT_EQ(controller->GetMode(), ModeTool);
+    EXPECT_EQ(controller->GetToolId(), CommandRotate) << "the tool chosen before creation";
+    EXPECT_EQ(controller->GetCurrentEntity(), road);
+    EXPECT_TRUE(document.HasSelection());
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_EQ(shell.message, "Ready");
+    EXPECT_TRUE(shell.Has("reset-list:selection"));
+    EXPECT_TRUE(shell.Has("commands"));
+    EXPECT_TRUE(shell.Has("views"));
+
+    Entity* second = Create("Road", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Road02", "Road01"}));
+    EXPECT_EQ(second->pickIndex.value, 0);
+    EXPECT_EQ(road->pickIndex.value, 1);
+}
+
+TEST_F(EditControllerTest, CancelledTreeNeverReachesTheLevel) {
+    ASSERT_TRUE(controller->BeginCreate("Tree"));
+    controller->GetCurrentEntity()->InsertPoint({5, 5, 0}, -1);
+    controller->EndCreate(true);
+
+    EXPECT_EQ(document.GetEntityCount(), 0);
+    EXPECT_EQ(controller->GetMode(), ModeTool);
+    EXPECT_EQ(controller->GetToolId(), CommandSelect);
+    EXPECT_EQ(controller->GetCurrentEntity(), nullptr);
+    EXPECT_FALSE(document.IsModified());
+    EXPECT_EQ(shell.message, "Ready");
+
+    ASSERT_TRUE(controller->BeginCreate("Tree"));
+    EXPECT_EQ(controller->GetCurrentEntity()->GetName(), "Tree01");
+    EXPECT_EQ(controller->GetCurrentEntity()->GetNumber(), 1);
+}
+
+TEST_F(EditControllerTest, ContinuousAddingStartsTheNextUntilCancelled) {
+    controller->continuous = true;
+    ASSERT_TRUE(controller->BeginCreate("Sign"));
+    controller->GetCurrentEntity()->InsertPoint({0, 0, 0}, -1);
+    controller->GetCurrentEntity()->InsertPoint({0, 10, 0}, -1);
+    shell.Clear();
+    controller->EndCreate(false);
+
+    EXPECT_EQ(controller->GetMode(), ModeCreate);
+    ASSERT_NE(controller->GetCurrentEntity(), nullptr);
+    EXPECT_EQ(controller->GetCurrentEntity()->GetName(), "Sign02");
+    EXPECT_EQ(shell.message, "Creating new Sign");
+    EXPECT_FALSE(shell.Has("reset-list:selection")) << "the list highlight stays on";
+    EXPECT_EQ(Names(), std::vector<std::string>{"Sign01"});
+    EXPECT_TRUE(controller->continuous);
+
+    controller->EndCreate(true);
+    EXPECT_FALSE(controller->continuous);
+    EXPECT_EQ(controller->GetMode(), ModeTool);
+    EXPECT_EQ(controller->GetCurrentEntity(), nullptr);
+    EXPECT_EQ(document.GetEntityCount(), 1);
+    EXPECT_TRUE(shell.Has("reset-list:selection"));
+}
+
+TEST_F(EditControllerTest, ChoosingAnotherKindDiscardsTheHalfMadeEntity) {
+    ASSERT_TRUE(controller->BeginCreate("Road"));
+    controller->GetCurrentEntity()->InsertPoint({0, 0, 0}, -1);
+    ASSERT_TRUE(controller->BeginCreate("Tree"));
+
+    EXPECT_STREQ(controller->GetCurrentEntity()->GetClassName(), "Tree");
+    EXPECT_EQ(controller->GetCurrentEntity()->GetNumber(), 1);
+    EXPECT_EQ(shell.message, "Creating new Tree");
+    EXPECT_EQ(controller->GetMode(), ModeCreate);
+    EXPECT_EQ(document.GetEntityCount(), 0);
+}
+
+TEST_F(EditControllerTest, UnknownKindLeavesTheControllerIdle) {
+    EXPECT_FALSE(controller->BeginCreate("Bridge"));
+    EXPECT_EQ(controller->GetMode(), ModeIdle);
+    EXPECT_EQ(controller->GetCurrentEntity(), nullptr);
+    EXPECT_TRUE(shell.Has("reset-list:selection"));
+    controller->EndCreate(false);
+    EXPECT_EQ(document.GetEntityCount(), 0);
+}
+
+TEST_F(EditControllerTest, ToolCommandOrHierarchyChoiceEndsCreationWithoutAdding) {
+    Entity* tree = Create("Tree", {{0, 0, 0}, {5, 0, 0}});
+
+    ASSERT_TRUE(controller->BeginCreate("Road"));
+    controller->SelectTool(CommandTranslate);
+    EXPECT_EQ(controller->GetMode(), ModeTool);
+    EXPECT_EQ(controller->GetToolId(), CommandTranslate);
+    EXPECT_EQ(controller->GetCurrentEntity(), nullptr);
+    EXPECT_EQ(document.GetEntityCount(), 1);
+
+    ASSERT_TRUE(controller->BeginCreate("Road"));
+    controller->SelectEntity(tree);
+    EXPECT_EQ(controller->GetMode(), ModeTool);
+    EXPECT_EQ(controller->GetCurrentEntity(), tree);
+    EXPECT_EQ(document.GetEntityCount(), 1);
+    EXPECT_EQ(Names(), std::vector<std::string>{"Tree01"});
+}
+
+TEST_F(EditControllerTest, SelectToolKeepsTheSelectionAndNegativeIdGoesIdle) {
+    Entity* tree = Create("Tree", {{0, 0, 0}, {5, 0, 0}});
+    controller->SelectTool(CommandScale);
+    EXPECT_EQ(controller->GetCurrentEntity(), tree);
+    EXPECT_EQ(controller->GetToolId(), CommandScale);
+    controller->SelectTool(0);
+    EXPECT_EQ(controller->GetToolId(), CommandScale);
+    EXPECT_EQ(controller->GetMode(), ModeTool);
+    controller->SelectTool(-1);
+    EXPECT_EQ(controller->GetMode(), ModeIdle);
+    EXPECT_EQ(controller->GetToolId(), CommandScale);
+    EXPECT_FALSE(document.HasSelection());
+}
+
+TEST_F(EditControllerTest, SelectPressOnlySelects) {
+    Entity* tree = Create("Tree", {{0, 0, 0}, {5, 0, 0}});
+    controller->SelectEntity(nullptr);
+    EXPECT_FALSE(Press(tree, {1, 1, 0}));
+    EXPECT_EQ(controller->GetCurrentEntity(), tree);
+    EXPECT_EQ(controller->GetTool(), nullptr);
+    EXPECT_FALSE(Press(nullptr, {50, 50, 0}));
+    EXPECT_EQ(controller->GetCurrentEntity(), nullptr) << "a press over empty space clears the selection";
+    EXPECT_FALSE(controller->StartTool());
+}
+
+TEST_F(EditControllerTest, DraggedToolCommitsOnReleaseOrRevertsOnCancel) {
+    Entity* building = Create("Building", {{0, 0, 0}, {10, 20, 0}});
+    controller->SelectTool(CommandTranslate);
+    document.SetModifiedFlag(false);
+
+    ASSERT_TRUE(Press(building, {5, 5, 0}));
+    Drag({25, -5, 0});
+    EXPECT_EQ(building->GetPoint(0), Vector3(20, -10, 0));
+    EXPECT_EQ(building->GetPoint(1), Vector3(30, 10, 0));
+    controller->EndTool(true);
+    EXPECT_EQ(building->GetPoint(0), Vector3(0, 0, 0));
+    EXPECT_EQ(building->GetPoint(1), Vector3(10, 20, 0));
+    EXPECT_EQ(building->GetPivot(), Vector3(5, 10, 0));
+    EXPECT_EQ(controller->GetTool(), nullptr);
+    EXPECT_FALSE(document.IsModified()) << "cancel never marks the level";
+    EXPECT_EQ(shell.message, "Ready");
+
+    ASSERT_TRUE(Press(building, {5, 5, 0}));
+    Drag({25, -5, 0});
+    shell.Clear();
+    controller->EndTool(false);
+    EXPECT_EQ(building->GetPoint(0), Vector3(20, -10, 0));
+    EXPECT_EQ(building->GetPivot(), Vector3(25, 0, 0));
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_EQ(controller->GetTool(), nullptr);
+    EXPECT_EQ(controller->GetCurrentEntity(), building);
+    EXPECT_TRUE(shell.Has("views"));
+    EXPECT_EQ(shell.message, "Ready");
+
+    controller->EndTool(false);
+    controller->EndTool(true);
+    EXPECT_EQ(building->GetPoint(0), Vector3(20, -10, 0)) << "no live tool: nothing happens";
+}
+
+TEST_F(EditControllerTest, ReleaseWithoutMovingStillMarksModified) {
+    Entity* tree = Create("Tree", {{0, 0, 0}, {5, 0, 0}});
+    controller->SelectTool(CommandRotate);
+    document.SetModifiedFlag(false);
+    ASSERT_TRUE(Press(tree, {0, 0, 0}));
+    controller->EndTool(false);
+    EXPECT_TRUE(document.IsModified());
+}
+
+TEST_F(EditControllerTest, PressWhileAToolIsStillLiveKeepsItsChangesAsACommit) {
+    Entity* building = Create("Building", {{0, 0, 0}, {10, 10, 0}});
+    controller->SelectTool(CommandTranslate);
+    document.SetModifiedFlag(false);
+    ASSERT_TRUE(Press(building, {0, 0, 0}));
+    Drag({5, 0, 0});
+
+    // The release happened outside the view; the next press starts over.
+    ASSERT_TRUE(Press(building, {5, 0, 0}));
+    EXPECT_EQ(building->GetPoint(0), Vector3(5, 0, 0));
+    EXPECT_TRUE(document.IsModified());
+    controller->EndTool(true);
+    EXPECT_EQ(building->GetPoint(0), Vector3(5, 0, 0)) << "the new tool's backup holds the committed state";
+}
+
+TEST_F(EditControllerTest, DeletingTheSelectionDuringADragEndsTheTool) {
+    Entity* tree = Create("Tree", {{0, 0, 0}, {5, 0, 0}});
+    Create("Tree", {{50, 0, 0}, {55, 0, 0}});
+    controller->SelectTool(CommandTranslate);
+    ASSERT_TRUE(Press(tree, {0, 0, 0}));
+    Drag({3, 3, 0});
+
+    document.DeleteSelected();
+    EXPECT_EQ(controller->GetTool(), nullptr);
+    EXPECT_EQ(controller->GetCurrentEntity(), nullptr);
+    EXPECT_EQ(controller->GetMode(), ModeTool);
+    EXPECT_EQ(controller->GetToolId(), CommandTranslate);
+    EXPECT_EQ(Names(), std::vector<std::string>{"Tree02"});
+    controller->EndTool(false); // the release that follows finds nothing to do
+    EXPECT_EQ(document.GetEntityCount(), 1);
+}
+
+TEST_F(EditControllerTest, CursorFollowsTheChosenTool) {
+    struct Case {
+        int toolId;
+        int argument;
+        CursorShape expected;
+    };
+    for (const Case& c :
+         {Case{CommandRotate, 0, CursorShape::Rotate}, Case{CommandScale, 0, CursorShape::Scale},
+          Case{CommandMovePivot, 0, CursorShape::SizeAll}, Case{CommandChangeWidth, 0, CursorShape::SizeNS},
+          Case{CommandTextureScale, 0, CursorShape::SizeWE}, Case{CommandSelect, 0, CursorShape::Cross},
+          Case{CommandRotate, -1, CursorShape::Cross},
+          Case{CommandSelect, CommandTranslate, CursorShape::SizeAll},
+          Case{CommandRotate, 9999, CursorShape::Cross}}) {
+        controller->SelectTool(c.toolId);
+        controller->UseCursor(c.argument);
+        EXPECT_EQ(shell.cursor, static_cast<int>(c.expected)) << c.toolId << " " << c.argument;
+    }
+}
+
+TEST_F(EditControllerTest, WholeSessionSurvivesSavingAndLoading) {
+    Create("Road", {{0, 0, 0}, {10, 0, 0}, {20, 10, 0}, {30, 10, 0}});
+    Entity* tree = Create("Tree", {{40, 40, 0}, {44, 40, 0}});
+    Create("Building", {{-10, -10, 0}, {-5, -5, 0}});
+    controller->SelectTool(CommandTranslate);
+    ASSERT_TRUE(Press(tree, {40, 40, 0}));
+    Drag({50, 40, 0});
+    controller->EndTool(false);
+    document.ChangeDrawingOrder(MoveToTop);
+    document.FlipVertical();
+    ASSERT_EQ(Names(), (std::vector<std::string>{"Tree01", "Building01", "Road01"}));
+
+    TempDir dir;
+    ASSERT_TRUE(document.OnSaveDocument(dir.File("session.kv")));
+    RecordingShell otherShell;
+    CdocMain reopened(*registry, library, otherShell, EditController::Factory(*tools));
+    ASSERT_TRUE(reopened.OnOpenDocument(dir.File("session.kv")));
+    const EditController* other = EditController::Of(reopened);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->GetMode(), ModeTool);
+    EXPECT_EQ(other->GetToolId(), CommandSelect);
+    ASSERT_EQ(reopened.GetEntityCount(), 3);
+    const std::vector<std::string> kinds = {"Tree", "Building", "Road"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_STREQ(reopened.GetEntityAt(i)->GetClassName(), kinds[i].c_str());
+        EXPECT_EQ(reopened.GetEntityAt(i)->Points(), document.GetEntityAt(i)->Points()) << kinds[i];
+    }
+    EXPECT_EQ(reopened.GetEntityAt(0)->GetPoint(0), Vector3(50, -40, 0));
+    EXPECT_EQ(reopened.GetEntityAt(0)->GetNumber(), 1);
+    EXPECT_EQ(reopened.GetEntityAt(2)->GetNumber(), 3);
+}
+
+} // namespace

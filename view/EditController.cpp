@@ -1,0 +1,146 @@
+#include "EditController.h"
+
+#include "DocumentShell.h"
+#include "Entity.h"
+#include "EntityRegistry.h"
+#include "Tool.h"
+#include "ToolRegistry.h"
+
+EditController::EditController(CdocMain& document_, const ToolRegistry& tools_)
+    : document(document_), tools(tools_) {}
+
+EditController::~EditController() = default;
+
+EditController* EditController::Of(CdocMain& document) {
+    return dynamic_cast<EditController*>(document.GetController());
+}
+
+const EditController* EditController::Of(const CdocMain& document) {
+    return dynamic_cast<const EditController*>(document.GetController());
+}
+
+CdocMain::ControllerFactory EditController::Factory(const ToolRegistry& tools) {
+    return [&tools](CdocMain& document) -> std::unique_ptr<DocumentController> {
+        return std::make_unique<EditController>(document, tools);
+    };
+}
+
+bool EditController::BeginCreate(const std::string& kindName) {
+    if (currentEntity != nullptr) {
+        EndCreate(true);
+    }
+    SelectTool(-1);
+    created = document.Registry().CreateEntity(kindName);
+    currentEntity = created.get();
+    if (currentEntity == nullptr) {
+        document.Shell().ResetEntityList(false);
+        return false;
+    }
+    document.AssignNameAndNumber(*currentEntity);
+    mode = ModeCreate;
+    document.Shell().SetMessageText("Creating new " + kindName);
+    return true;
+}
+
+void EditController::EndCreate(bool cancel) {
+    if (mode != ModeCreate || currentEntity == nullptr) {
+        return;
+    }
+    Entity* entity = currentEntity;
+    const std::string className = entity->GetClassName();
+    if (cancel) {
+        created.reset();
+        entity = nullptr;
+        continuous = false;
+    } else {
+        entity->RecalculatePivot();
+        document.InsertEntity(0, std::move(created));
+        document.SetModifiedFlag(true);
+    }
+    currentEntity = nullptr;
+    if (continuous) {
+        BeginCreate(className);
+    } else {
+        mode = ModeIdle;
+        document.Shell().ResetEntityList(false);
+        document.Shell().SetMessageText("Ready");
+        if (cancel) {
+            SelectTool(0);
+        } else {
+            SelectEntity(entity);
+        }
+    }
+    document.RefreshAll();
+}
+
+void EditController::SelectTool(int commandId) {
+    const int id = commandId == 0 ? toolId : commandId;
+    if (id > 0) {
+        if (mode == ModeCreate) {
+            EndCreate(true);
+        }
+        mode = ModeTool;
+        toolId = id;
+    } else {
+        mode = ModeIdle;
+    }
+    RefreshCommandStates();
+}
+
+void EditController::SelectEntity(Entity* entity) {
+    // A tool still live on another entity is committed first, so that it never outlives the
+    // entity it changes (the document deletes the selection right after clearing it).
+    if (tool && entity != currentEntity) {
+        CommitTool();
+    }
+    mode = ModeTool;
+    currentEntity = entity;
+    created.reset();
+    document.RefreshAll();
+    RefreshCommandStates();
+}
+
+bool EditController::StartTool() {
+    if (currentEntity == nullptr) {
+        return false;
+    }
+    // A tool left live by an earlier press keeps its changes, as a commit would.
+    if (tool) {
+        CommitTool();
+    }
+    tool = tools.CreateTool(toolId);
+    return tool != nullptr;
+}
+
+void EditController::EndTool(bool cancel) {
+    if (!tool) {
+        return;
+    }
+    if (cancel) {
+        tool->Revert();
+        tool.reset();
+    } else {
+        CommitTool();
+    }
+    document.RefreshAll();
+    document.Shell().SetMessageText("Ready");
+}
+
+void EditController::UseCursor(int commandId) {
+    const int id = commandId == 0 ? toolId : commandId;
+    CursorShape cursor = defaultCursor;
+    if (id != -1) {
+        cursor = tools.GetToolCursor(id).value_or(defaultCursor);
+    }
+    document.Shell().ShowCursor(cursor);
+}
+
+void EditController::RefreshCommandStates() {
+    document.Shell().RefreshCommandStates();
+}
+
+void EditController::CommitTool() {
+    tool->Finish();
+    tool.reset();
+    document.SetModifiedFlag(true);
+}

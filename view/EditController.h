@@ -1,0 +1,66 @@
+#pragma once
+
+#include "CdocMain.h"
+#include "CursorShape.h"
+#include "DocumentController.h"
+
+#include <memory>
+#include <string>
+
+class Entity;
+class EntityRegistry;
+class Tool;
+class ToolRegistry;
+
+// The interaction state of one level, shared by all its views: an entity being created point by
+// point, or the chosen tool with the selected entity and, during a drag, the live tool instance.
+class EditController : public DocumentController {
+public:
+    EditController(CdocMain& document, const ToolRegistry& tools);
+    ~EditController() override;
+    EditController(const EditController&) = delete;
+    EditController& operator=(const EditController&) = delete;
+
+    // The document's controller, or null when it has none.
+    static EditController* Of(CdocMain& document);
+    static const EditController* Of(const CdocMain& document);
+    // A document factory that gives each document an EditController using tools.
+    static CdocMain::ControllerFactory Factory(const ToolRegistry& tools);
+
+    // Starts creating an entity of the kind; false (and ModeIdle) when the registry has no such kind.
+    bool BeginCreate(const std::string& kindName);
+    // Finishes (inserting the entity on top and selecting it) or cancels the entity being created.
+    void EndCreate(bool cancel);
+    // 0 keeps the chosen tool; a negative id chooses none (ModeIdle).
+    void SelectTool(int commandId) override;
+    void SelectEntity(Entity* entity) override;
+    // Makes a live tool of the chosen kind for the selection; false when none results.
+    bool StartTool();
+    // Commits (the document becomes modified) or cancels (the entity is restored) the live tool.
+    void EndTool(bool cancel);
+    // 0 = the chosen tool's cursor, -1 = the default cursor, else that command's cursor.
+    void UseCursor(int commandId);
+    void RefreshCommandStates() override;
+
+    Entity* GetCurrentEntity() const override { return currentEntity; }
+    EditMode GetMode() const override { return mode; }
+    int GetToolId() const { return toolId; }
+    Tool* GetTool() const { return tool.get(); }
+    CdocMain& GetDocument() const { return document; }
+
+    // After an entity is finished, the next one of the same kind is started at once.
+    bool continuous = false;
+    const CursorShape defaultCursor = CursorShape::Cross;
+
+private:
+    void CommitTool();
+
+    CdocMain& document;
+    const ToolRegistry& tools;
+    Entity* currentEntity = nullptr;
+    // Owns currentEntity while it is being created.
+    std::unique_ptr<Entity> created;
+    EditMode mode = ModeIdle;
+    int toolId = 0;
+    std::unique_ptr<Tool> tool;
+};
