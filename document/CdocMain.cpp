@@ -3,7 +3,6 @@
 #include "DocumentShell.h"
 #include "Entity.h"
 #include "EntityRegistry.h"
-#include "LevelWriter.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -65,16 +64,19 @@ bool CdocMain::OnOpenDocument(const std::string& path) {
 }
 
 bool CdocMain::OnSaveDocument(const std::string& path) {
-    const LevelWriter writer(library, entities.size(),
-                             [this](std::size_t position) -> const Entity& { return *entities[position]; });
     std::string error;
-    if (!writer.SaveFile(path, error)) {
+    if (!Writer().SaveFile(path, error)) {
         lastError = error;
         return false;
     }
     lastError.clear();
     SetModifiedFlag(false);
     return true;
+}
+
+LevelWriter CdocMain::Writer() const {
+    return LevelWriter(library, entities.size(),
+                       [this](std::size_t position) -> const Entity& { return *entities[position]; });
 }
 
 void CdocMain::DeleteContents() {

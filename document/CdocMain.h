@@ -2,6 +2,7 @@
 
 #include "DocumentController.h"
 #include "LevelReader.h"
+#include "LevelWriter.h"
 #include "NameNumberIndex.h"
 
 #include <functional>
@@ -37,6 +38,8 @@ public:
     // Writes the level to path; on failure returns false, GetLastError tells why, and the
     // document stays modified.
     bool OnSaveDocument(const std::string& path);
+    // A writer of the level as it is now (bottom entity first); use it before the list changes.
+    LevelWriter Writer() const;
     // Drops the controller (and with it an entity being created) and every entity.
     void DeleteContents();
 
