@@ -1,0 +1,99 @@
+#include "LevelTool.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out, err;
+};
+
+ToolRun Tool(std::vector<std::string> arguments) {
+    std::ostringstream out, err;
+    const int status = RunLevelTool(arguments, out, err);
+    return {status, out.str(), err.str()};
+}
+
+} // namespace
+
+// The tests run in data/, where the example levels and the textures folder are.
+TEST(LevelTool, NormalizeGivesTheBytesASaveWrites) {
+    const ToolRun run = Tool({"normalize", "levels/town.kv"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, TempDir::Read("levels/town.kv"));
+    EXPECT_EQ(run.err, "");
+
+    TempDir dir;
+    const std::string messy =
+        dir.Write("messy.kv", "  Tree 255 0 0 null 1.0 2 20 30 25 30\n\n"
+                              "Road 255 127 63 brick.bmp 2 4 0 0 50 0 100 50 100 100 12.5 \r\n"
+                              "Sign 33 0 0 nosuch.png 4 2 0 0 0 10\r\n");
+    EXPECT_EQ(
+        Tool({"normalize", messy}).out,
+        "Tree 255 0 0 null 1.0 2 20.000000 30.000000 25.000000 30.000000\r\n"
+        "Road 255 127 63 brick.bmp 2.000000 4 0.000000 0.000000 50.000000 0.000000 100.000000 50.000000 "
+        "100.000000 100.000000 12.500000\r\n"
+        "Sign 32 0 0 null 1.0 2 0.000000 0.000000 0.000000 10.000000\r\n");
+}
+
+TEST(LevelTool, InfoPrintsTheLoadedLevelAsJson) {
+    TempDir dir;
+    const std::string level = dir.Write("level.kv", "Tree 255 0 0 null 1.0 2 20 30 25 30\r\n"
+                                                    "KVPolygon 0 51 255 grass.png 0.1 3 0 0 100 0 0.3 80\r\n"
+                                                    "Sign 1 2 3 nosuch.png 4 0\r\n");
+    const ToolRun run = Tool({"info", level});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(
+        run.out,
+        "[\n"
+        "  {\"position\": 0, \"kind\": \"Sign\", \"name\": \"Sign01\", \"number\": 1, \"colour\": "
+        "[0.00392156862745098, 0.00784313725490196, 0.011764705882352941], \"width\": 2, \"pivot\": [0, 0], "
+        "\"points\": [], \"texture\": {\"name\": null, \"enabled\": true, \"scale\": 4}},\n"
+        "  {\"position\": 1, \"kind\": \"KVPolygon\", \"name\": \"KVPolygon01\", \"number\": 2, \"colour\": "
+        "[0, 0.2, 1], \"width\": 1, \"pivot\": [50, 40], \"points\": [[0, 0], [100, 0], [0.3, 80]], "
+        "\"texture\": {\"name\": \"grass.png\", \"enabled\": true, \"scale\": 0.1}},\n"
+        "  {\"position\": 2, \"kind\": \"Tree\", \"name\": \"Tree01\", \"number\": 3, \"colour\": [1, 0, 0], "
+        "\"width\": 1, \"pivot\": [20, 30], \"points\": [[20, 30], [25, 30]], \"texture\": null}\n"
+        "]\n");
+    EXPECT_EQ(Tool({"info", "levels/empty.kv"}).out, "[]\n");
+
+    const std::string odd = dir.Write("odd.kv", "Sign 1 1 1 null 1.0 2 nan inf -inf 1e-300\r\n");
+    EXPECT_NE(Tool({"info", odd}).out.find("\"points\": [[\"NaN\", \"Infinity\"], [\"-Infinity\", 1e-300]]"),
+              std::string::npos);
+}
+
+TEST(LevelTool, ErrorsAndUnreadLines) {
+    const ToolRun missing = Tool({"info", "levels/absent.kv"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "marvane-level: cannot read levels/absent.kv: No such file or directory\n");
+    EXPECT_EQ(Tool({"normalize", "levels"}).status, 2);
+
+    TempDir dir;
+    const std::string stopped =
+        dir.Write("stopped.kv", "Building 0 255 255 null 1.0 0\r\nroad 1 1 1\r\nTree 255 0 0 null 1.0 0\r\n");
+    const ToolRun run = Tool({"normalize", stopped});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out, "Tree 255 0 0 null 1.0 0\r\n");
+    EXPECT_EQ(run.err, "marvane-level: " + stopped +
+                           ": reading stopped at line 2, whose first word names no entity kind; 2 lines were "
+                           "left unread\n");
+}
+
+TEST(LevelTool, HelpVersionAndUsage) {
+    const ToolRun help = Tool({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: marvane-level normalize FILE", 0), 0u);
+    EXPECT_EQ(Tool({"--version"}).out.rfind("marvane-level ", 0), 0u);
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>>{{}, {"info"}, {"list", "x.kv"}, {"info", "a", "b"}}) {
+        const ToolRun run = Tool(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("Usage:"), std::string::npos);
+    }
+}
