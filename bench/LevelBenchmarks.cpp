@@ -13,8 +13,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -54,8 +52,11 @@ void SetBytes(benchmark::State& state) {
 void BM_Baseline(benchmark::State& state) {
     const std::string& path = LevelPath();
     for (auto _ : state) {
-        std::ifstream in(path, std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string text(std::filesystem::file_size(path), '\0');
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        const std::size_t got = std::fread(text.data(), 1, text.size(), file);
+        std::fclose(file);
+        text.resize(got);
         double sum = 0.0;
         ForEachWord(text, '\n', [&](std::string_view line) {
             int position = 0;

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -146,51 +147,62 @@ LevelReadResult LevelReader::ReadFile(const std::string& path) const {
     if (S_ISDIR(info.st_mode)) {
         return fail(EISDIR);
     }
-    // data holds the file's bytes from chunkStart up to the end of the lines still to read.
-    std::string data;
+    // The file is read from its end in blocks. buffer[begin, end) holds the bytes from chunkStart
+    // up to the end of the lines still to read; new blocks go in front of them, into one buffer
+    // that is reused, so reading costs no allocation per block.
+    std::vector<char> buffer(kBlockSize);
+    std::size_t begin = buffer.size();
+    std::size_t end = buffer.size();
     off_t chunkStart = info.st_size;
     while (true) {
-        while (!data.empty() && data.back() == '\n') {
-            data.pop_back();
+        while (end > begin && buffer[end - 1] == '\n') {
+            --end;
         }
-        std::size_t feed = data.empty() ? std::string::npos : data.rfind('\n');
-        if (feed == std::string::npos && chunkStart > 0) {
-            // The line starts before what is loaded: load more in front, at least doubling, so that
-            // even a very long line costs linear time.
-            const std::size_t want = std::max(kBlockSize, data.size());
-            const std::size_t size =
-                static_cast<std::size_t>(std::min<off_t>(chunkStart, static_cast<off_t>(want)));
-            std::string block(size, '\0');
-            if (!ReadAt(file.Get(), block.data(), size, chunkStart - static_cast<off_t>(size))) {
+        const char* feed =
+            end > begin ? static_cast<const char*>(memrchr(buffer.data() + begin, '\n', end - begin)) : nullptr;
+        if (!feed && chunkStart > 0) {
+            // The line starts before what is loaded: move its known part to the back of the buffer and
+            // read the bytes in front of it, at least doubling the buffer for very long lines, so that
+            // even a 100 MB line costs linear time.
+            const std::size_t kept = end - begin;
+            if (buffer.size() < kept + kBlockSize) {
+                std::vector<char> larger(std::max(2 * buffer.size(), kept + kBlockSize));
+                std::memcpy(larger.data() + larger.size() - kept, buffer.data() + begin, kept);
+                buffer.swap(larger);
+            } else {
+                std::memmove(buffer.data() + buffer.size() - kept, buffer.data() + begin, kept);
+            }
+            end = buffer.size();
+            begin = end - kept;
+            const auto size = static_cast<std::size_t>(std::min<off_t>(chunkStart, static_cast<off_t>(begin)));
+            if (!ReadAt(file.Get(), buffer.data() + begin - size, size, chunkStart - static_cast<off_t>(size))) {
                 return fail(errno);
             }
+            begin -= size;
             chunkStart -= static_cast<off_t>(size);
-            block += data;
-            data = std::move(block);
             continue;
         }
-        if (data.empty()) {
+        if (end == begin) {
             break;
         }
-        const std::size_t start = feed == std::string::npos ? 0 : feed + 1;
-        const std::string_view line = std::string_view(data).substr(start);
+        const std::size_t start = feed ? static_cast<std::size_t>(feed - buffer.data()) + 1 : begin;
+        const std::string_view line(buffer.data() + start, end - start);
         if (!ReadOneLine(line)) {
             int error = 0;
             ReportStop(
                 result,
                 [&](LineCounter& counter) {
-                    std::string block(kBlockSize, '\0');
-                    for (off_t at = 0; at < chunkStart && error == 0;) {
-                        const auto size =
-                            static_cast<std::size_t>(std::min<off_t>(chunkStart - at, kBlockSize));
+                    std::vector<char> block(kBlockSize);
+                    for (off_t at = 0; at < chunkStart;) {
+                        const auto size = static_cast<std::size_t>(std::min<off_t>(chunkStart - at, kBlockSize));
                         if (!ReadAt(file.Get(), block.data(), size, at)) {
                             error = errno;
-                            break;
+                            return;
                         }
-                        counter.Feed(std::string_view(block).substr(0, size));
+                        counter.Feed(std::string_view(block.data(), size));
                         at += static_cast<off_t>(size);
                     }
-                    counter.Feed(std::string_view(data).substr(0, start));
+                    counter.Feed(std::string_view(buffer.data() + begin, start - begin));
                 },
                 line);
             if (error != 0) {
@@ -198,7 +210,7 @@ LevelReadResult LevelReader::ReadFile(const std::string& path) const {
             }
             break;
         }
-        data.resize(start);
+        end = start;
     }
     return result;
 }

@@ -1,9 +1,11 @@
 #include "LevelText.h"
 
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <locale.h>
 
@@ -119,17 +121,78 @@ void AppendInteger(std::string& out, int value) {
     out.append(buffer, result.ptr);
 }
 
-void AppendDecimal(std::string& out, double value) {
+namespace {
+
+// round(fraction * 10^6), ties to even, on the exact value of fraction (0 < fraction < 1).
+std::uint64_t ExactMicros(double fraction) {
+    const auto bits = std::bit_cast<std::uint64_t>(fraction);
+    const int biased = static_cast<int>(bits >> 52);
+    // fraction = m / 2^shift; below 2^-75 it is far under half a millionth and rounds to 0.
+    const std::uint64_t m = (bits & ((std::uint64_t(1) << 52) - 1)) | (biased ? std::uint64_t(1) << 52 : 0);
+    const int shift = 1075 - (biased ? biased : 1);
+    if (shift >= 128) {
+        return 0;
+    }
+    using U128 = unsigned __int128;
+    const U128 scaled = static_cast<U128>(m) * 1000000u;
+    std::uint64_t micros = static_cast<std::uint64_t>(scaled >> shift);
+    const U128 remainder = scaled & ((U128(1) << shift) - 1);
+    const U128 half = U128(1) << (shift - 1);
+    if (remainder > half || (remainder == half && (micros & 1))) {
+        ++micros;
+    }
+    return micros;
+}
+
+// "%f" for finite values below 2^53 in magnitude, exactly as printf rounds them (to nearest, ties
+// to even, on the exact binary value), without the general conversion's cost: the integer part
+// is exact in 64 bits and the fraction is scaled by 10^6.
+void AppendSmallDecimal(std::string& out, double value) {
+    const double magnitude = std::fabs(value);
+    std::uint64_t whole = static_cast<std::uint64_t>(magnitude);
+    const double fraction = magnitude - static_cast<double>(whole);
+    std::uint64_t micros = 0;
+    if (fraction != 0.0) {
+        // The product in double precision is off by at most 2^-53 * 10^6; it decides the rounding
+        // unless it lies that close to a tie, and then the exact product does.
+        const double scaled = fraction * 1e6;
+        const double below = std::floor(scaled);
+        const double above = scaled - below;
+        if (std::fabs(above - 0.5) > 1e-9) {
+            micros = static_cast<std::uint64_t>(below) + (above > 0.5 ? 1 : 0);
+        } else {
+            micros = ExactMicros(fraction);
+        }
+        if (micros == 1000000) {
+            micros = 0;
+            ++whole;
+        }
+    }
     char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-    if (result.ec == std::errc()) {
-        out.append(buffer, result.ptr);
+    char* p = buffer;
+    if (std::signbit(value)) {
+        *p++ = '-';
+    }
+    p = std::to_chars(p, buffer + sizeof buffer, whole).ptr;
+    *p++ = '.';
+    for (int i = 5; i >= 0; --i) {
+        p[i] = static_cast<char>('0' + micros % 10);
+        micros /= 10;
+    }
+    out.append(buffer, p + 6);
+}
+
+} // namespace
+
+void AppendDecimal(std::string& out, double value) {
+    if (std::fabs(value) < 9007199254740992.0) {
+        AppendSmallDecimal(out, value);
         return;
     }
-    // Up to 309 integer digits for the largest doubles.
-    char large[400];
-    result = std::to_chars(large, large + sizeof large, value, std::chars_format::fixed, 6);
-    out.append(large, result.ptr);
+    // Up to 309 integer digits for the largest doubles; inf and nan as printf writes them.
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    out.append(buffer, result.ptr);
 }
 
 int ColourToInteger(double component) {

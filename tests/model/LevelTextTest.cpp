@@ -150,8 +150,11 @@ TEST(LevelText, WritesNumbersExactlyAsPrintf) {
     }
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> coordinate(-1e6, 1e6);
-    for (int i = 0; i < 20000; ++i) {
-        const double v = i % 2 ? coordinate(random) : std::bit_cast<double>(random());
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (int i = 0; i < 60000; ++i) {
+        const double v = i % 3 == 0   ? coordinate(random)
+                         : i % 3 == 1 ? unit(random)
+                                      : std::bit_cast<double>(random());
         std::string out;
         AppendDecimal(out, v);
         ASSERT_EQ(out, Printf("%f", v));
