@@ -16,11 +16,7 @@ void Building::Draw(int mode) {
         return;
     }
     glPushAttrib(GL_LINE_BIT);
-    float lineWidth = static_cast<float>(width);
-    if (mode == 1 && lineWidth < 10.0f) {
-        lineWidth = 10.0f;
-    }
-    glLineWidth(lineWidth);
+    glLineWidth(OutlineWidth(width, mode));
     glColor3dv(colour.Components());
     const Vector3& p0 = points[0];
     const Vector3& p1 = points[1];

@@ -85,6 +85,13 @@ public:
     PickIndex pickIndex;
 
 protected:
+    // The width of an outline drawn in pixels: at least 10 in the picking pass, so that thin lines
+    // can still be hit.
+    static float OutlineWidth(double width, int mode) {
+        const float w = static_cast<float>(width);
+        return mode == 1 && w < 10.0f ? 10.0f : w;
+    }
+
     std::string name;
     int number = -1;
     Vector3 colour;

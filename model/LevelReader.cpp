@@ -158,8 +158,9 @@ LevelReadResult LevelReader::ReadFile(const std::string& path) const {
         while (end > begin && buffer[end - 1] == '\n') {
             --end;
         }
-        const char* feed =
-            end > begin ? static_cast<const char*>(memrchr(buffer.data() + begin, '\n', end - begin)) : nullptr;
+        const char* feed = end > begin
+                               ? static_cast<const char*>(memrchr(buffer.data() + begin, '\n', end - begin))
+                               : nullptr;
         if (!feed && chunkStart > 0) {
             // The line starts before what is loaded: move its known part to the back of the buffer and
             // read the bytes in front of it, at least doubling the buffer for very long lines, so that
@@ -174,8 +175,10 @@ LevelReadResult LevelReader::ReadFile(const std::string& path) const {
             }
             end = buffer.size();
             begin = end - kept;
-            const auto size = static_cast<std::size_t>(std::min<off_t>(chunkStart, static_cast<off_t>(begin)));
-            if (!ReadAt(file.Get(), buffer.data() + begin - size, size, chunkStart - static_cast<off_t>(size))) {
+            const auto size =
+                static_cast<std::size_t>(std::min<off_t>(chunkStart, static_cast<off_t>(begin)));
+            if (!ReadAt(file.Get(), buffer.data() + begin - size, size,
+                        chunkStart - static_cast<off_t>(size))) {
                 return fail(errno);
             }
             begin -= size;
@@ -194,7 +197,8 @@ LevelReadResult LevelReader::ReadFile(const std::string& path) const {
                 [&](LineCounter& counter) {
                     std::vector<char> block(kBlockSize);
                     for (off_t at = 0; at < chunkStart;) {
-                        const auto size = static_cast<std::size_t>(std::min<off_t>(chunkStart - at, kBlockSize));
+                        const auto size =
+                            static_cast<std::size_t>(std::min<off_t>(chunkStart - at, kBlockSize));
                         if (!ReadAt(file.Get(), block.data(), size, at)) {
                             error = errno;
                             return;

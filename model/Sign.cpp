@@ -15,11 +15,7 @@ void Sign::Draw(int mode) {
         return;
     }
     glPushAttrib(GL_LINE_BIT);
-    float lineWidth = static_cast<float>(width);
-    if (mode == 1 && lineWidth < 10.0f) {
-        lineWidth = 10.0f;
-    }
-    glLineWidth(lineWidth);
+    glLineWidth(OutlineWidth(width, mode));
     glColor3dv(colour.Components());
     glBegin(GL_LINES);
     glVertex2dv(points[0].Components());

@@ -61,9 +61,7 @@ void Rotate::Track(ClientPoint point, const Vector3& position, unsigned) {
     if (HasEntity()) {
         const Vector3 pv = backup->GetPivot();
         angle = DirectionAngle(pv, position) - startAngle;
-        for (int i = 0; i < entity->GetPointCount() && i < backup->GetPointCount(); ++i) {
-            entity->ReplacePoint(RotateVector(backup->GetPoint(i) - pv, angle) + pv, i);
-        }
+        RecomputePoints([&](const Vector3& p) { return RotateVector(p - pv, angle) + pv; });
         const double counterClockwise = angle < 0.0 ? angle + 2.0 * std::numbers::pi : angle;
         statusText = FormatStatus("Rotating by %.2f degrees", {counterClockwise * kDegreesPerRadian});
     }

@@ -37,9 +37,7 @@ void Scale::Track(ClientPoint point, const Vector3& position, unsigned keyFlags)
             sx = sy = length / startLength;
             statusText = FormatStatus("Scaling by %.2f (aspect locked)", {sx});
         }
-        for (int i = 0; i < entity->GetPointCount() && i < backup->GetPointCount(); ++i) {
-            entity->ReplacePoint(ScaleVector(backup->GetPoint(i) - pv, sx, sy) + pv, i);
-        }
+        RecomputePoints([&](const Vector3& p) { return ScaleVector(p - pv, sx, sy) + pv; });
     }
     Tool::Track(point, position, 0);
 }

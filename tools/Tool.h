@@ -41,6 +41,12 @@ protected:
     // printf-like, for "%.2f" and "%i" only, but always with '.' as the decimal point: a status text
     // must not change with the process locale.
     static std::string FormatStatus(std::string_view pattern, std::initializer_list<double> values);
+    // Sets every control point of the entity to transform(the backup's point), in index order.
+    template <class Transform> void RecomputePoints(Transform transform) {
+        for (int i = 0; i < entity->GetPointCount() && i < backup->GetPointCount(); ++i) {
+            entity->ReplacePoint(transform(backup->GetPoint(i)), i);
+        }
+    }
 
     ToolView* view = nullptr;
     ClientPoint startPoint;

@@ -8,9 +8,7 @@ void Translate::Track(ClientPoint point, const Vector3& position, unsigned) {
     if (HasEntity()) {
         const Vector3 d = position - startPosition;
         statusText = FormatStatus("Translating by %.2f,%.2f", {d.x, d.y});
-        for (int i = 0; i < entity->GetPointCount() && i < backup->GetPointCount(); ++i) {
-            entity->ReplacePoint(backup->GetPoint(i) + d, i);
-        }
+        RecomputePoints([&](const Vector3& p) { return p + d; });
         entity->SetPivot(backup->GetPivot() + d);
     }
     Tool::Track(point, position, 0);

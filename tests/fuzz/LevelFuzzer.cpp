@@ -41,7 +41,8 @@ private:
 };
 
 std::string LoadAndSave(Services& services, const std::string& bytes, std::vector<std::string>& kinds) {
-    CdocMain document(*services.registry, *services.library, services.shell, EditController::Factory(*services.tools));
+    CdocMain document(*services.registry, *services.library, services.shell,
+                      EditController::Factory(*services.tools));
     const MemoryFile file(bytes);
     if (!document.OnOpenDocument(file.Path())) {
         std::abort();
@@ -58,7 +59,8 @@ std::string LoadAndSave(Services& services, const std::string& bytes, std::vecto
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Services services;
     std::vector<std::string> kinds;
-    const std::string saved = LoadAndSave(services, std::string(reinterpret_cast<const char*>(data), size), kinds);
+    const std::string saved =
+        LoadAndSave(services, std::string(reinterpret_cast<const char*>(data), size), kinds);
     std::vector<std::string> again;
     LoadAndSave(services, saved, again);
     if (again != kinds) {
