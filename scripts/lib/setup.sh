@@ -9,7 +9,7 @@ MARVANE_PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev libqt6opengl6-dev
     libgl-dev libglu1-mesa-dev libegl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0
-    libgtest-dev libbenchmark-dev
+    libgtest-dev libbenchmark-dev locales
     xvfb xauth fonts-dejavu-core
 )
 

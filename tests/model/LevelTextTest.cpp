@@ -178,6 +178,7 @@ TEST(LevelText, NumbersIgnoreTheProcessLocale) {
     EXPECT_EQ(out, "2.500000");
     EXPECT_EQ(ReadDecimal("2.5"), 2.5);
     EXPECT_EQ(ReadDecimal("1e400"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(ReadDecimal("0x1.8p1"), 3.0); // read by strtod, which must not take the locale's comma
     std::setlocale(LC_ALL, previous.c_str());
 }
 
