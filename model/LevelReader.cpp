@@ -147,6 +147,31 @@ LevelReadResult LevelReader::ReadFile(const std::string& path) const {
     if (S_ISDIR(info.st_mode)) {
         return fail(EISDIR);
     }
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
+        // A pipe cannot be read from its end: take it whole, then read the text.
+        std::string text;
+        std::vector<char> block(kBlockSize);
+        while (true) {
+            const ssize_t got = read(file.Get(), block.data(), block.size());
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                return fail(errno);
+            }
+            if (got == 0) {
+                break;
+            }
+            text.append(block.data(), static_cast<std::size_t>(got));
+        }
+        return ReadText(text);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        // Devices have no end to read from, and some (/dev/zero) no end at all.
+        result.ok = false;
+        result.error = "Not a regular file";
+        return result;
+    }
     // The file is read from its end in blocks. buffer[begin, end) holds the bytes from chunkStart
     // up to the end of the lines still to read; new blocks go in front of them, into one buffer
     // that is reused, so reading costs no allocation per block.

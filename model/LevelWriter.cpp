@@ -28,12 +28,23 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// The file a save replaces: a symbolic link is followed, so the link itself stays in place.
-std::string ResolveTarget(const std::string& path) {
-    char resolved[PATH_MAX];
-    struct stat info {};
-    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && realpath(path.c_str(), resolved)) {
-        return resolved;
+// The file a save replaces: symbolic links are followed, so a link stays in place and the file it
+// names is written, also when that file does not exist yet.
+std::string ResolveTarget(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            break;
+        }
+        char link[PATH_MAX];
+        const ssize_t length = readlink(path.c_str(), link, sizeof link - 1);
+        if (length <= 0) {
+            break;
+        }
+        const std::string destination(link, static_cast<std::size_t>(length));
+        const std::size_t slash = path.rfind('/');
+        path = destination.front() == '/' || slash == std::string::npos ? destination
+                                                                        : path.substr(0, slash + 1) + destination;
     }
     return path;
 }
@@ -69,6 +80,12 @@ std::string LevelWriter::FormatToString() const {
 
 bool LevelWriter::SaveFile(const std::string& path, std::string& error) const {
     const std::string target = ResolveTarget(path);
+    // Replacing the file by renaming needs only a writable folder; a file the user may not write
+    // must stay protected, as it would from writing into it.
+    if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 // Reads level text into a list, by file and from memory, and checks that both agree.
@@ -127,4 +129,22 @@ TEST(LevelReader, FileErrorsAreReported) {
     const LevelReadResult folder = reader.ReadFile(dir.Path());
     EXPECT_FALSE(folder.ok);
     EXPECT_EQ(folder.error, "Is a directory");
+    const LevelReadResult device = reader.ReadFile("/dev/zero");
+    EXPECT_FALSE(device.ok);
+    EXPECT_EQ(device.error, "Not a regular file");
+}
+
+TEST(LevelReader, PipesAreReadWhole) {
+    static const TextureLibrary library;
+    std::vector<std::string> kinds;
+    LevelReader reader(library, Create, [&](std::unique_ptr<Entity> e) { kinds.push_back(e->GetClassName()); });
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const std::string text = "Sign 1 1 1 null 1.0 0\r\nTree 1 1 1 null 1.0 0\r\n";
+    ASSERT_EQ(write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(ends[1]);
+    const LevelReadResult result = reader.ReadFile("/proc/self/fd/" + std::to_string(ends[0]));
+    close(ends[0]);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"Tree", "Sign"}));
 }

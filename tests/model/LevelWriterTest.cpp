@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,14 +65,44 @@ TEST(LevelWriter, SaveReplacesTheFileAndKeepsItsPermissions) {
     EXPECT_EQ(TempDir::Read(dir.File("new.kv")), "");
 }
 
-TEST(LevelWriter, SavingThroughALinkReplacesItsTarget) {
+TEST(LevelWriter, SavingThroughALinkWritesTheFileItNames) {
     TempDir dir;
     const std::string target = dir.Write("real.kv", "old");
     std::filesystem::create_symlink(target, dir.File("link.kv"));
+    std::filesystem::create_symlink("new.kv", dir.File("dangling.kv")); // relative, to a file not made yet
     std::string error;
     ASSERT_TRUE(SignsNamed(1).Writer().SaveFile(dir.File("link.kv"), error)) << error;
     EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.kv")));
     EXPECT_EQ(TempDir::Read(target).substr(0, 4), "Sign");
+    ASSERT_TRUE(SignsNamed(1).Writer().SaveFile(dir.File("dangling.kv"), error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("dangling.kv")));
+    EXPECT_EQ(TempDir::Read(dir.File("new.kv")).substr(0, 4), "Sign");
+}
+
+// A write-protected level stays as it is even in a folder the user may write, where renaming a new
+// file over it would succeed. Root may write anything, so the save runs as an ordinary user.
+TEST(LevelWriter, AReadOnlyLevelIsNotReplaced) {
+    TempDir dir;
+    chmod(dir.Path().c_str(), 0777);
+    const std::string path = dir.Write("level.kv", "protected\r\n");
+    chmod(path.c_str(), 0444);
+    const auto saveAsNobody = [&]() -> int {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+                _exit(3);
+            }
+            std::string error;
+            const bool saved = SignsNamed(1).Writer().SaveFile(path, error);
+            _exit(saved ? 0 : error == "Permission denied" ? 1 : 2);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(saveAsNobody(), 1);
+    EXPECT_EQ(TempDir::Read(path), "protected\r\n");
+    EXPECT_EQ(FilesIn(dir.Path()), 1u);
 }
 
 TEST(LevelWriter, AFailedSaveLeavesTheOldFileAsItWas) {
