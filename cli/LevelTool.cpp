@@ -9,8 +9,10 @@
 #include "TextureLibrary.h"
 #include "ToolRegistry.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 
 namespace {
@@ -25,21 +27,53 @@ constexpr const char* kUsage =
     "  normalize  print exactly the bytes that saving the level would write\n"
     "  info       print the level as JSON, list position 0 (the top) first\n"
     "\n"
-    "Exit status: 0 success, 1 usage error, 2 the file cannot be read,\n"
+    "Exit status: 0 success, 1 usage error, 2 the file cannot be read or the output\n"
+    "cannot be written, "
     "3 reading stopped at a line that names no entity kind.\n";
 
+// The length of the UTF-8 sequence that starts text, or 0 when it does not start with a valid one.
+std::size_t Utf8SequenceLength(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = lead < 0x80                    ? 1
+                         : lead >= 0xC2 && lead <= 0xDF ? 2
+                         : lead >= 0xE0 && lead <= 0xEF ? 3
+                         : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                        : 0;
+    if (length == 0 || text.size() < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    // No overlong forms, no surrogates, nothing beyond U+10FFFF.
+    if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) > 0x9F) ||
+        (lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) > 0x8F)) {
+        return 0;
+    }
+    return length;
+}
+
+// A JSON string. Valid UTF-8 passes as it is; other bytes (file names may hold any) stand as the
+// code points 0x80..0xFF, so that nothing is lost.
 void WriteString(std::ostream& out, std::string_view text) {
     static const char* hex = "0123456789abcdef";
     out << '"';
-    for (unsigned char c : text) {
+    while (!text.empty()) {
+        const auto c = static_cast<unsigned char>(text.front());
+        const std::size_t length = c >= 0x80 ? Utf8SequenceLength(text) : 1;
         if (c == '"' || c == '\\') {
             out << '\\' << c;
-        } else if (c < 0x20 || c >= 0x7f) {
-            // Bytes outside printable ASCII (file names may hold any) stand as code points 0..255.
+        } else if (c < 0x20 || c == 0x7f || length == 0) {
             out << "\\u00" << hex[c >> 4] << hex[c & 15];
         } else {
-            out << c;
+            out.write(text.data(), static_cast<std::streamsize>(length));
+            text.remove_prefix(length);
+            continue;
         }
+        text.remove_prefix(1);
     }
     out << '"';
 }
@@ -142,6 +176,7 @@ int RunLevelTool(const std::vector<std::string>& arguments, std::ostream& out, s
         err << "marvane-level: cannot read " << path << ": " << document.GetLastError() << "\n";
         return 2;
     }
+    errno = 0;
     if (command == "normalize") {
         document.Writer().Format([&out](std::string_view piece) {
             out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
@@ -150,6 +185,11 @@ int RunLevelTool(const std::vector<std::string>& arguments, std::ostream& out, s
         WriteLevelJson(document, out);
     }
     out.flush();
+    if (!out) {
+        err << "marvane-level: cannot write the output: " << (errno ? std::strerror(errno) : "write error")
+            << "\n";
+        return 2;
+    }
     const LevelReadResult& read = document.GetLastReadResult();
     if (read.unreadLines > 0) {
         err << "marvane-level: " << path << ": reading stopped at line " << read.stopLine

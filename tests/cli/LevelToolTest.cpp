@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -82,6 +83,28 @@ TEST(LevelTool, ErrorsAndUnreadLines) {
     EXPECT_EQ(run.err, "marvane-level: " + stopped +
                            ": reading stopped at line 2, whose first word names no entity kind; 2 lines were "
                            "left unread\n");
+}
+
+TEST(LevelTool, AnOutputThatCannotBeWrittenIsAnError) {
+    std::ostream broken(nullptr);
+    std::ostringstream err;
+    EXPECT_EQ(RunLevelTool({"normalize", "levels/town.kv"}, broken, err), 2);
+    EXPECT_EQ(err.str(), "marvane-level: cannot write the output: write error\n");
+}
+
+TEST(LevelTool, TextureNamesKeepTheirCharacters) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.File("textures"));
+    dir.Write("textures/zieg\xe2\x82\xacl.bmp", "not an image");
+    dir.Write("textures/odd\xff\x01\".bmp", "not an image");
+    const std::string level = dir.Write("level.kv", "Sign 1 1 1 zieg\xe2\x82\xacl.bmp 1 0\r\n"
+                                                    "Sign 1 1 1 odd\xff\x01\".bmp 1 0\r\n");
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    const ToolRun run = Tool({"info", level});
+    std::filesystem::current_path(previous);
+    EXPECT_NE(run.out.find("\"name\": \"odd\\u00ff\\u0001\\\".bmp\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"name\": \"zieg\xe2\x82\xacl.bmp\""), std::string::npos) << run.out;
 }
 
 TEST(LevelTool, HelpVersionAndUsage) {
