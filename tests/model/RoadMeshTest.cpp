@@ -87,6 +87,39 @@ TEST(RoadMesh, DiagonalOffsetsArePerpendicular) {
     EXPECT_NEAR(strip[1].y, 1, 1e-12);
 }
 
+// A road heading up that leans right, then left, then right again: its tangent swings through the
+// vertical twice. Each side of the strip must stay on its side of the road all the way, which only
+// the flip of the offsets at each swing achieves.
+TEST(RoadMesh, OffsetsKeepTheirSideWhenTheTangentSwingsThroughTheVertical) {
+    const std::vector<Vector3> points = Points({{0, 0, 0}, {10, 100, 0}, {-10, 200, 0}, {0, 300, 0}});
+    const auto strip = BuildRoadStrip(points, 10, 1.0);
+    const std::size_t samples = strip.size() / 2;
+    ASSERT_GT(samples, 4u);
+    for (std::size_t i = 0; i < samples; ++i) {
+        const double t = static_cast<double>(i) / static_cast<double>(samples - 1);
+        // The tangent of this curve, worked out by hand: x' = 30(1-t)^2 - 120t(1-t) + 30t^2, y' = 300.
+        const double dx = 30 * (1 - t) * (1 - t) - 120 * t * (1 - t) + 30 * t * t;
+        const double dy = 300;
+        const RoadStripVertex& a = strip[2 * i];
+        const RoadStripVertex& b = strip[2 * i + 1];
+        // Facing along the tangent, A lies on the right and B on the left.
+        const double cross = dx * (b.y - a.y) - dy * (b.x - a.x);
+        EXPECT_GT(cross, 0.0) << "sample " << i << " tangent x " << dx;
+        EXPECT_NEAR(std::hypot(b.x - a.x, b.y - a.y), 10.0, 1e-9);
+    }
+}
+
+TEST(RoadMesh, TextureDistanceStartsAgainInEverySegment) {
+    const auto strip = BuildRoadStrip(
+        Points({{0, 0, 0}, {50, 0, 0}, {100, 0, 0}, {150, 0, 0}, {200, 0, 0}, {250, 0, 0}, {300, 0, 0}}), 20,
+        2.0);
+    ASSERT_EQ(strip.size(), 32u);
+    EXPECT_NEAR(strip[14].s, 3.0, 1e-12); // the end of the first segment
+    EXPECT_EQ(strip[16].s, 0.0);          // the start of the second, on the same shared point
+    EXPECT_NEAR(strip[16].x, 150.0, 1e-12);
+    EXPECT_NEAR(strip[30].s, 3.0, 1e-12);
+}
+
 TEST(RoadMesh, HugeAndBrokenRoadsStayBounded) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
