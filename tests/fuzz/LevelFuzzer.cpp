@@ -1,10 +1,12 @@
-// Loads arbitrary bytes as a level with the editor's document, saves it again, and checks that the
-// saved level reads back as the same entities.
+// Loads arbitrary bytes as a level with the editor's document, saves it, loads and saves that again,
+// and checks that the second save repeats the first. Colours are left out of the comparison: the
+// file's integer-to-colour conversion is not an exact inverse and may lose one in each pass.
 #include "CdocMain.h"
 #include "EditController.h"
 #include "Entity.h"
 #include "EntityRegistry.h"
 #include "HeadlessShell.h"
+#include "LevelText.h"
 #include "LevelWriter.h"
 #include "TextureLibrary.h"
 #include "ToolRegistry.h"
@@ -40,31 +42,39 @@ private:
     int fd;
 };
 
-std::string LoadAndSave(Services& services, const std::string& bytes, std::vector<std::string>& kinds) {
+std::string LoadAndSave(Services& services, const std::string& bytes) {
     CdocMain document(*services.registry, *services.library, services.shell,
                       EditController::Factory(*services.tools));
     const MemoryFile file(bytes);
     if (!document.OnOpenDocument(file.Path())) {
         std::abort();
     }
-    kinds.clear();
-    for (const auto& e : document.Entities()) {
-        kinds.push_back(e->GetClassName());
-    }
     return document.Writer().FormatToString();
+}
+
+// The words of a saved level without the three colour words of each line.
+std::vector<std::string_view> WordsWithoutColours(std::string_view text) {
+    std::vector<std::string_view> words;
+    ForEachWord(text, '\n', [&](std::string_view line) {
+        int position = 0;
+        ForEachWord(line, ' ', [&](std::string_view word) {
+            if (position < 1 || position > 3) {
+                words.push_back(word);
+            }
+            ++position;
+        });
+    });
+    return words;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Services services;
-    std::vector<std::string> kinds;
-    const std::string saved =
-        LoadAndSave(services, std::string(reinterpret_cast<const char*>(data), size), kinds);
-    std::vector<std::string> again;
-    LoadAndSave(services, saved, again);
-    if (again != kinds) {
-        std::fprintf(stderr, "the saved level reads back as other entities\n");
+    const std::string saved = LoadAndSave(services, std::string(reinterpret_cast<const char*>(data), size));
+    const std::string again = LoadAndSave(services, saved);
+    if (WordsWithoutColours(again) != WordsWithoutColours(saved)) {
+        std::fprintf(stderr, "saving the saved level again changed it\n");
         std::abort();
     }
     return 0;
