@@ -30,8 +30,9 @@ bool CdocMain::OnNewDocument() {
 }
 
 bool CdocMain::OnOpenDocument(const std::string& path) {
-    // The file is opened before anything is dropped, so a path that cannot be read leaves the
-    // document as it was.
+    // The file is opened before anything is dropped, so a path that cannot be opened leaves the
+    // document as it was. A read that fails after that (a folder, a device, a disk error) has
+    // already dropped the contents, as the framework's open step does.
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         lastError = std::strerror(errno);

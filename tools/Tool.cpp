@@ -35,7 +35,11 @@ void Tool::Finish() {}
 
 void Tool::Revert() {
     if (HasEntity()) {
+        // The pick index is the entity's place in its level, which the level may have changed since
+        // the press; only the entity's own state goes back.
+        const PickIndex place = entity->pickIndex;
         entity->CopyFrom(*backup);
+        entity->pickIndex = place;
     }
 }
 

@@ -75,10 +75,12 @@ void EditController::EndCreate(bool cancel) {
 
 void EditController::SelectTool(int commandId) {
     const int id = commandId == 0 ? toolId : commandId;
+    // Leaving creation for a tool or for no tool at all discards the half-made entity, so that it
+    // never stands as a selection outside the level.
+    if (mode == ModeCreate) {
+        EndCreate(true);
+    }
     if (id > 0) {
-        if (mode == ModeCreate) {
-            EndCreate(true);
-        }
         mode = ModeTool;
         toolId = id;
     } else {

@@ -367,3 +367,55 @@ TEST_F(EditControllerTest, WholeSessionSurvivesSavingAndLoading) {
 }
 
 } // namespace
+
+TEST_F(EditControllerTest, CancellingCreationReturnsToTheChosenTool) {
+    Create("Sign", {{0, 0, 0}, {0, 10, 0}});
+    controller->SelectTool(CommandRotate);
+    ASSERT_TRUE(controller->BeginCreate("Tree"));
+    controller->EndCreate(true);
+    EXPECT_EQ(controller->GetMode(), ModeTool);
+    EXPECT_EQ(controller->GetToolId(), CommandRotate);
+    EXPECT_EQ(controller->GetCurrentEntity(), nullptr);
+
+    // Choosing no tool during creation also discards the half-made entity: it never becomes a
+    // selection that stands outside the level.
+    ASSERT_TRUE(controller->BeginCreate("Tree"));
+    controller->SelectTool(-1);
+    EXPECT_EQ(controller->GetMode(), ModeIdle);
+    EXPECT_EQ(controller->GetCurrentEntity(), nullptr);
+    controller->SelectTool(CommandTranslate);
+    EXPECT_FALSE(document.HasSelection());
+    EXPECT_EQ(document.GetEntityCount(), 1);
+}
+
+TEST_F(EditControllerTest, SelectingAnotherEntityDuringADragCommitsTheTool) {
+    Entity* first = Create("Sign", {{0, 0, 0}, {0, 10, 0}});
+    Entity* second = Create("Sign", {{50, 0, 0}, {50, 10, 0}});
+    controller->SelectTool(CommandTranslate);
+    document.SetModifiedFlag(false);
+    ASSERT_TRUE(Press(first, {0, 0, 0}));
+    Drag({5, 0, 0});
+    controller->SelectEntity(second); // as the hierarchy tree or a paste would
+    EXPECT_EQ(controller->GetTool(), nullptr);
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_EQ(first->GetPoint(0), Vector3(5, 0, 0));
+    EXPECT_EQ(controller->GetCurrentEntity(), second);
+}
+
+TEST_F(EditControllerTest, CancelKeepsThePickIndexOfAnEntityMovedDuringTheDrag) {
+    Create("Sign", {{0, 0, 0}, {0, 10, 0}});
+    Entity* moved = Create("Sign", {{50, 0, 0}, {50, 10, 0}});
+    Entity* below = document.GetEntityAt(1);
+    controller->SelectTool(CommandTranslate);
+    controller->SelectEntity(below);
+    ASSERT_TRUE(Press(below, {0, 0, 0}));
+    Drag({5, 0, 0});
+    document.ChangeDrawingOrder(MoveToTop);
+    controller->EndTool(true);
+    EXPECT_EQ(document.GetEntityAt(0), below);
+    EXPECT_EQ(below->pickIndex.value, 0);
+    EXPECT_EQ(moved->pickIndex.value, 1);
+    EXPECT_EQ(below->GetPoint(0), Vector3(0, 0, 0));
+    EXPECT_TRUE(document.CanChangeDrawingOrder(MoveDown));
+    EXPECT_FALSE(document.CanChangeDrawingOrder(MoveUp));
+}
