@@ -1,13 +1,8 @@
-#include "CdocMain.h"
-#include "EditController.h"
-#include "EntityRegistry.h"
-#include "HeadlessShell.h"
+#include "HeadlessEditor.h"
 #include "LevelGenerator.h"
 #include "LevelText.h"
 #include "Road.h"
 #include "RoadMesh.h"
-#include "TextureLibrary.h"
-#include "ToolRegistry.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,17 +25,6 @@ const std::string& LevelPath() {
     }();
     return path;
 }
-
-struct Services {
-    std::unique_ptr<EntityRegistry> registry = EntityRegistry::Build();
-    std::unique_ptr<ToolRegistry> tools = ToolRegistry::Build();
-    std::unique_ptr<TextureLibrary> library = TextureLibrary::Build();
-    HeadlessShell shell;
-
-    std::unique_ptr<CdocMain> NewDocument() {
-        return std::make_unique<CdocMain>(*registry, *library, shell, EditController::Factory(*tools));
-    }
-};
 
 void SetBytes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -76,7 +60,7 @@ void BM_Baseline(benchmark::State& state) {
 BENCHMARK(BM_Baseline)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_Load(benchmark::State& state) {
-    Services services;
+    HeadlessEditor services;
     const std::string& path = LevelPath();
     for (auto _ : state) {
         auto document = services.NewDocument();
@@ -93,7 +77,7 @@ void BM_Load(benchmark::State& state) {
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_Save(benchmark::State& state) {
-    Services services;
+    HeadlessEditor services;
     auto document = services.NewDocument();
     document->OnOpenDocument(LevelPath());
     const std::string out = LevelPath() + ".saved";
@@ -121,7 +105,7 @@ BENCHMARK(BM_RoadStrip);
 
 // Naming and numbering N roads as they enter a level, one after another.
 void BM_AssignNameAndNumber(benchmark::State& state) {
-    Services services;
+    HeadlessEditor services;
     const int count = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();

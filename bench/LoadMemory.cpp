@@ -1,11 +1,6 @@
 // Loads a level with the editor's loading code and reports the peak memory per loaded entity.
-#include "CdocMain.h"
-#include "EditController.h"
-#include "EntityRegistry.h"
-#include "HeadlessShell.h"
+#include "HeadlessEditor.h"
 #include "LevelGenerator.h"
-#include "TextureLibrary.h"
-#include "ToolRegistry.h"
 
 #include <chrono>
 #include <cstdio>
@@ -34,12 +29,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: marvane-load-memory FILE | --generate COUNT\n");
         return 1;
     }
-    const auto registry = EntityRegistry::Build();
-    const auto tools = ToolRegistry::Build();
-    const auto library = TextureLibrary::Build();
-    HeadlessShell shell;
+    HeadlessEditor editor;
     const long before = PeakKilobytes();
-    CdocMain document(*registry, *library, shell, EditController::Factory(*tools));
+    const std::unique_ptr<CdocMain> loaded = editor.NewDocument();
+    CdocMain& document = *loaded;
     const auto start = std::chrono::steady_clock::now();
     if (!document.OnOpenDocument(path)) {
         std::fprintf(stderr, "cannot read %s: %s\n", path.c_str(), document.GetLastError().c_str());

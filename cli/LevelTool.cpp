@@ -1,13 +1,8 @@
 #include "LevelTool.h"
 
-#include "CdocMain.h"
-#include "EditController.h"
 #include "Entity.h"
-#include "EntityRegistry.h"
-#include "HeadlessShell.h"
+#include "HeadlessEditor.h"
 #include "LevelWriter.h"
-#include "TextureLibrary.h"
-#include "ToolRegistry.h"
 
 #include <cerrno>
 #include <charconv>
@@ -167,11 +162,9 @@ int RunLevelTool(const std::vector<std::string>& arguments, std::ostream& out, s
     const std::string& command = arguments[0];
     const std::string& path = arguments[1];
 
-    const auto registry = EntityRegistry::Build();
-    const auto tools = ToolRegistry::Build();
-    const auto library = TextureLibrary::Build();
-    HeadlessShell shell;
-    CdocMain document(*registry, *library, shell, EditController::Factory(*tools));
+    HeadlessEditor editor;
+    const std::unique_ptr<CdocMain> loaded = editor.NewDocument();
+    CdocMain& document = *loaded;
     if (!document.OnOpenDocument(path)) {
         err << "marvane-level: cannot read " << path << ": " << document.GetLastError() << "\n";
         return 2;

@@ -1,15 +1,9 @@
 // Loads arbitrary bytes as a level with the editor's document, saves it, loads and saves that again,
 // and checks that the second save repeats the first. Colours are left out of the comparison: the
 // file's integer-to-colour conversion is not an exact inverse and may lose one in each pass.
-#include "CdocMain.h"
-#include "EditController.h"
-#include "Entity.h"
-#include "EntityRegistry.h"
-#include "HeadlessShell.h"
+#include "HeadlessEditor.h"
 #include "LevelText.h"
 #include "LevelWriter.h"
-#include "TextureLibrary.h"
-#include "ToolRegistry.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -19,13 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct Services {
-    std::unique_ptr<EntityRegistry> registry = EntityRegistry::Build();
-    std::unique_ptr<ToolRegistry> tools = ToolRegistry::Build();
-    std::unique_ptr<TextureLibrary> library = TextureLibrary::Build();
-    HeadlessShell shell;
-};
 
 // An in-memory file holding bytes, opened by path like any level file.
 class MemoryFile {
@@ -42,14 +29,13 @@ private:
     int fd;
 };
 
-std::string LoadAndSave(Services& services, const std::string& bytes) {
-    CdocMain document(*services.registry, *services.library, services.shell,
-                      EditController::Factory(*services.tools));
+std::string LoadAndSave(HeadlessEditor& services, const std::string& bytes) {
+    const std::unique_ptr<CdocMain> document = services.NewDocument();
     const MemoryFile file(bytes);
-    if (!document.OnOpenDocument(file.Path())) {
+    if (!document->OnOpenDocument(file.Path())) {
         std::abort();
     }
-    return document.Writer().FormatToString();
+    return document->Writer().FormatToString();
 }
 
 // The words of a saved level without the three colour words of each line.
@@ -70,7 +56,7 @@ std::vector<std::string_view> WordsWithoutColours(std::string_view text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Services services;
+    static HeadlessEditor services;
     const std::string saved = LoadAndSave(services, std::string(reinterpret_cast<const char*>(data), size));
     const std::string again = LoadAndSave(services, saved);
     if (WordsWithoutColours(again) != WordsWithoutColours(saved)) {
