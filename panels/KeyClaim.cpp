@@ -14,9 +14,9 @@ void KeyClaim::Watch(QObject* control) {
 bool KeyClaim::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        // Accepted but passed on, so that the control can still act on the override itself.
         if (std::find(keys.begin(), keys.end(), key->key()) != keys.end()) {
             event->accept();
-            return true;
         }
     }
     return QObject::eventFilter(watched, event);
