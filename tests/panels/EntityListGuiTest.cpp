@@ -10,8 +10,11 @@ private:
     static constexpr int kPolygon = 0, kRoad = 1, kTree = 2;
 
     QPoint RowCentre(int row) const { return {h->list->width() / 2, row * 30 + 15}; }
-    // The right edge of a row lies beyond its 24-pixel icon: the frame's colour, or the background.
-    QRgb FrameAt(int row) const {
+    // The frame's left edge lies over the icon's left column, which is light grey in every icon
+    // (the list's white background would hide a white frame).
+    QRgb FrameAt(int row) const { return PanelHarness::ScreenPixel(h->list, {0, row * 30 + 12}); }
+    static QRgb NoFrame() { return Rgb(236, 236, 236); }
+    QRgb RightEdge(int row) const {
         return PanelHarness::ScreenPixel(h->list, {h->list->width() - 1, row * 30 + 15});
     }
     QRgb Background() const { return h->list->palette().color(QPalette::Base).rgb() & 0xFFFFFF; }
@@ -35,7 +38,7 @@ private slots:
         QTRY_COMPARE(FrameAt(kPolygon), Rgb(255, 255, 255));
         QTest::mouseMove(h->list, RowCentre(kRoad));
         QTRY_COMPARE(FrameAt(kRoad), Rgb(255, 255, 255));
-        QTRY_COMPARE(FrameAt(kPolygon), Background());
+        QTRY_COMPARE(FrameAt(kPolygon), NoFrame());
 
         Click(kRoad);
         QCOMPARE(Placing(), std::string("Road"));
@@ -52,18 +55,18 @@ private slots:
         QTRY_COMPARE(FrameAt(kPolygon), Rgb(255, 255, 255));
         QCOMPARE(FrameAt(kRoad), Rgb(255, 255, 0));
         QTest::mouseMove(h->view, h->view->rect().center());
-        QTRY_COMPARE(FrameAt(kPolygon), Background());
+        QTRY_COMPARE(FrameAt(kPolygon), NoFrame());
         QCOMPARE(FrameAt(kRoad), Rgb(255, 255, 0));
 
         // Leaving the list onto its caption clears it too; merely leaving the list does not.
         QTest::mouseMove(h->list, RowCentre(kTree));
         QTRY_COMPARE(FrameAt(kTree), Rgb(255, 255, 255));
         QTest::mouseMove(h->left, {20, h->list->geometry().top() / 2});
-        QTRY_COMPARE(FrameAt(kTree), Background());
+        QTRY_COMPARE(FrameAt(kTree), NoFrame());
         QTest::mouseMove(h->list, RowCentre(kTree));
         QTRY_COMPARE(FrameAt(kTree), Rgb(255, 255, 255));
         QTest::mouseMove(h->right, {20, h->tree->geometry().top() / 2});
-        QTRY_COMPARE(FrameAt(kTree), Background());
+        QTRY_COMPARE(FrameAt(kTree), NoFrame());
 
         // From the yellow road to another kind: the road goes, the tree is chosen, continuous off.
         Click(kTree);
@@ -71,7 +74,7 @@ private slots:
         QVERIFY(!h->Controller().continuous);
         QVERIFY(!h->list->State().continuous);
         QTRY_COMPARE(FrameAt(kTree), Rgb(255, 0, 0));
-        QTRY_COMPARE(FrameAt(kRoad), Background());
+        QTRY_COMPARE(FrameAt(kRoad), NoFrame());
         QCOMPARE(h->active->GetEntityCount(), 0);
     }
 
@@ -99,7 +102,7 @@ private slots:
         QCOMPARE(Placing(), std::string());
         QCOMPARE(h->Controller().GetMode(), ModeTool);
         QCOMPARE(h->active->GetEntityCount(), 0);
-        QTRY_COMPARE(FrameAt(kTree), Background());
+        QTRY_COMPARE(FrameAt(kTree), NoFrame());
         QCOMPARE(h->list->State().selectedIndex, -1);
     }
 
@@ -107,7 +110,7 @@ private slots:
         h->active = nullptr;
         Click(kRoad);
         QTest::qWait(20);
-        QCOMPARE(FrameAt(kRoad), Background());
+        QCOMPARE(FrameAt(kRoad), NoFrame());
         QCOMPARE(h->list->State().selectedIndex, -1);
     }
 
@@ -120,8 +123,8 @@ private slots:
         const QRgb highlight = h->list->palette().color(QPalette::Highlight).rgb() & 0xFFFFFF;
         QTRY_COMPARE(PanelHarness::ScreenPixel(h->list, {3, kRoad * 30 + 3}), highlight);
         // The focused row carries the red frame; the others are plain.
-        QTRY_COMPARE(FrameAt(kRoad), Rgb(255, 0, 0));
-        QCOMPARE(PanelHarness::ScreenPixel(h->list, {3, kPolygon * 30 + 3}), Background());
+        QTRY_COMPARE(RightEdge(kRoad), Rgb(255, 0, 0));
+        QCOMPARE(RightEdge(kPolygon), Background());
         // The name is written centred: text pixels near the middle, none at the row's ends.
         const QImage row =
             h->list->screen()
