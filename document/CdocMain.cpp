@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 CdocMain::CdocMain(const EntityRegistry& registry_, const TextureLibrary& library_, DocumentShell& shell_,
                    ControllerFactory controllerFactory_)
@@ -21,6 +23,7 @@ bool CdocMain::OnNewDocument() {
     SetModifiedFlag(false);
     lastError.clear();
     lastRead = LevelReadResult();
+    missingTextureWords.clear();
     CreateController();
     if (controller) {
         controller->SelectTool(140);
@@ -42,6 +45,7 @@ bool CdocMain::OnOpenDocument(const std::string& path) {
         return false;
     }
     std::fclose(file);
+    missingTextureWords.clear();
     DeleteContents();
     CreateController();
     const LevelReader reader(
@@ -55,6 +59,7 @@ bool CdocMain::OnOpenDocument(const std::string& path) {
         return false;
     }
     lastError.clear();
+    CollectMissingTextureWords();
     SetModifiedFlag(false);
     if (controller) {
         controller->SelectTool(140);
@@ -254,6 +259,18 @@ void CdocMain::AppendLoaded(std::unique_ptr<Entity> entity) {
     entity->pickIndex.value = GetEntityCount();
     nameIndex.Add(*entity);
     entities.push_back(std::move(entity));
+}
+
+void CdocMain::CollectMissingTextureWords() {
+    // A level may name the same missing texture a million times, or a million missing textures.
+    std::unordered_set<std::string_view> seen;
+    for (auto it = entities.rbegin(); it != entities.rend(); ++it) {
+        const TextureBinding* binding = (*it)->GetTexture();
+        if (binding && !binding->texture && !binding->missingWord.empty() &&
+            seen.insert(binding->missingWord).second) {
+            missingTextureWords.push_back(binding->missingWord);
+        }
+    }
 }
 
 void CdocMain::Flip(bool horizontal) {

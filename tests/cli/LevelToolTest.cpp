@@ -33,12 +33,35 @@ TEST(LevelTool, NormalizeGivesTheBytesASaveWrites) {
         dir.Write("messy.kv", "  Tree 255 0 0 null 1.0 2 20 30 25 30\n\n"
                               "Road 255 127 63 brick.bmp 2 4 0 0 50 0 100 50 100 100 12.5 \r\n"
                               "Sign 33 0 0 nosuch.png 4 2 0 0 0 10\r\n");
+    const ToolRun normalized = Tool({"normalize", messy});
+    EXPECT_EQ(normalized.status, 0);
     EXPECT_EQ(
-        Tool({"normalize", messy}).out,
+        normalized.out,
         "Tree 255 0 0 null 1.0 2 20.000000 30.000000 25.000000 30.000000\r\n"
         "Road 255 127 63 brick.bmp 2.000000 4 0.000000 0.000000 50.000000 0.000000 100.000000 50.000000 "
         "100.000000 100.000000 12.500000\r\n"
-        "Sign 32 0 0 null 1.0 2 0.000000 0.000000 0.000000 10.000000\r\n");
+        "Sign 32 0 0 nosuch.png 4.000000 2 0.000000 0.000000 0.000000 10.000000\r\n");
+    EXPECT_EQ(normalized.err,
+              "marvane-level: " + messy + ": not in the textures folder, kept as written: nosuch.png\n");
+}
+
+TEST(LevelTool, TexturesOutsideTheTexturesFolderAreKeptAndNamed) {
+    const std::string town = std::filesystem::absolute("levels/town.kv").string();
+    const std::string original = TempDir::Read(town);
+    TempDir dir; // no textures folder
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    const ToolRun normalized = Tool({"normalize", town});
+    const ToolRun info = Tool({"info", town});
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(normalized.status, 0);
+    EXPECT_EQ(normalized.out, original);
+    const std::string named =
+        "marvane-level: " + town +
+        ": not in the textures folder, kept as written: grass.png water.png asphalt.png brick.bmp\n";
+    EXPECT_EQ(normalized.err, named);
+    EXPECT_EQ(info.status, 0);
+    EXPECT_EQ(info.err, named);
 }
 
 TEST(LevelTool, InfoPrintsTheLoadedLevelAsJson) {
