@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <unordered_set>
 
@@ -47,11 +48,24 @@ bool CdocMain::OnOpenDocument(const std::string& path) {
     std::fclose(file);
     missingTextureWords.clear();
     DeleteContents();
-    CreateController();
-    const LevelReader reader(
-        library, [this](std::string_view kind) { return registry.CreateEntity(kind); },
-        [this](std::unique_ptr<Entity> entity) { AppendLoaded(std::move(entity)); });
-    lastRead = reader.ReadFile(path);
+    try {
+        CreateController();
+        const LevelReader reader(
+            library, [this](std::string_view kind) { return registry.CreateEntity(kind); },
+            [this](std::unique_ptr<Entity> entity) { AppendLoaded(std::move(entity)); });
+        lastRead = reader.ReadFile(path);
+        if (lastRead.ok) {
+            CollectMissingTextureWords();
+        }
+    } catch (const std::bad_alloc&) {
+        // A level too large for the memory left fails to open like an unreadable file. What was
+        // read is released first, so that reporting it has memory to work with.
+        missingTextureWords.clear();
+        DeleteContents();
+        lastRead = LevelReadResult();
+        lastRead.ok = false;
+        lastRead.error = std::strerror(ENOMEM);
+    }
     if (!lastRead.ok) {
         lastError = lastRead.error;
         DeleteContents();
@@ -59,7 +73,6 @@ bool CdocMain::OnOpenDocument(const std::string& path) {
         return false;
     }
     lastError.clear();
-    CollectMissingTextureWords();
     SetModifiedFlag(false);
     if (controller) {
         controller->SelectTool(140);

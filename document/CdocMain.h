@@ -33,7 +33,8 @@ public:
     // An empty level in the Select state.
     bool OnNewDocument();
     // Replaces the contents with the level file at path and selects the Select tool. On failure
-    // returns false and GetLastError tells why.
+    // (running out of memory included) returns false, the document is left empty and GetLastError
+    // tells why.
     bool OnOpenDocument(const std::string& path);
     // Writes the level to path; on failure returns false, GetLastError tells why, and the
     // document stays modified.

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,6 +22,40 @@ ToolRun Tool(std::vector<std::string> arguments) {
     const int status = RunLevelTool(arguments, out, err);
     return {status, out.str(), err.str()};
 }
+
+// Runs marvane-level in a child process whose address space is limited to limitBytes, with the
+// standard output and error going to files of dir. Returns the wait status.
+int RunLimited(const std::vector<std::string>& arguments, rlim_t limitBytes, const TempDir& dir) {
+    const std::string out = dir.File("out"), err = dir.File("err");
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit limit{limitBytes, limitBytes};
+        const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (setrlimit(RLIMIT_AS, &limit) != 0 || outFd < 0 || errFd < 0 || dup2(outFd, 1) < 0 ||
+            dup2(errFd, 2) < 0) {
+            _exit(127);
+        }
+        std::vector<char*> argv{const_cast<char*>(MARVANE_LEVEL_TOOL)};
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 } // namespace
 
@@ -141,5 +179,33 @@ TEST(LevelTool, HelpVersionAndUsage) {
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("Usage:"), std::string::npos);
+    }
+}
+
+TEST(LevelTool, RunningOutOfMemoryIsAnOrdinaryFailure) {
+    if (kAddressSanitizer) {
+        GTEST_SKIP() << "the address sanitizer's shadow memory does not fit under an address-space limit";
+    }
+    TempDir dir;
+    // One polygon of ten million points: about 40 MB of text, 240 MB of points.
+    std::string text = "KVPolygon 1 1 1 null 1.0 10000000";
+    text.reserve(text.size() + 40000000 + 2);
+    for (int i = 0; i < 10000000; ++i) {
+        text += " 0 0";
+    }
+    text += "\r\n";
+    const std::string level = dir.Write("large.kv", text);
+    const std::string small = dir.Write("small.kv", "Tree 255 0 0 null 1.0 2 0 0 5 0\r\n");
+    constexpr rlim_t kLimit = 256 << 20;
+
+    ASSERT_EQ(RunLimited({"normalize", small}, kLimit, dir), 0) << "the tool starts under the limit";
+    for (const char* command : {"normalize", "info"}) {
+        const int status = RunLimited({command, level}, kLimit, dir);
+        ASSERT_TRUE(WIFEXITED(status)) << command << ": ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 2) << command;
+        EXPECT_EQ(TempDir::Read(dir.File("out")), "") << command;
+        EXPECT_EQ(TempDir::Read(dir.File("err")),
+                  "marvane-level: cannot read " + level + ": Cannot allocate memory\n")
+            << command;
     }
 }
