@@ -170,6 +170,13 @@ int RunLevelTool(const std::vector<std::string>& arguments, std::ostream& out, s
         err << "marvane-level: cannot read " << path << ": " << document.GetLastError() << "\n";
         return 2;
     }
+    if (const auto& missing = document.GetMissingTextureWords(); !missing.empty()) {
+        err << "marvane-level: " << path << ": not in the textures folder, kept as written:";
+        for (const std::string& word : missing) {
+            err << ' ' << word;
+        }
+        err << "\n";
+    }
     errno = 0;
     if (command == "normalize") {
         document.Writer().Format([&out](std::string_view piece) {
