@@ -4,6 +4,7 @@
 #include "Entity.h"
 #include "HeadlessEditor.h"
 #include "LevelWriter.h"
+#include "TextureLibrary.h"
 
 #include <cerrno>
 #include <charconv>
@@ -221,6 +222,13 @@ int Load(const Invocation& invocation, CommandStreams& streams, LoadedLevel& lev
         streams.err << kTool << ": cannot read " << level.name << ": " << level.document->GetLastError()
                     << "\n";
         return ExitFailed;
+    }
+    if (const auto& missing = level.document->GetMissingTextureWords(); !missing.empty()) {
+        streams.err << kTool << ": " << level.name << ": not in the textures folder, kept as written:";
+        for (const std::string& word : missing) {
+            streams.err << ' ' << word;
+        }
+        streams.err << "\n";
     }
     return ExitOk;
 }

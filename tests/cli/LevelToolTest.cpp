@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -70,6 +71,40 @@ long long BytesWritten(pid_t pid) {
     return -1;
 }
 
+// Runs marvane-level in a child process whose address space is limited to limitBytes, with the
+// standard output and error going to files of dir. Returns the wait status.
+int RunLimited(const std::vector<std::string>& arguments, rlim_t limitBytes, const TempDir& dir) {
+    const std::string out = dir.File("out"), err = dir.File("err");
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit limit{limitBytes, limitBytes};
+        const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (setrlimit(RLIMIT_AS, &limit) != 0 || outFd < 0 || errFd < 0 || dup2(outFd, 1) < 0 ||
+            dup2(errFd, 2) < 0) {
+            _exit(127);
+        }
+        std::vector<char*> argv{const_cast<char*>(MARVANE_LEVEL_TOOL)};
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 } // namespace
 
 // The tests run in data/, where the example levels and the textures folder are.
@@ -84,12 +119,35 @@ TEST(LevelTool, NormalizeGivesTheBytesASaveWrites) {
         dir.Write("messy.kv", "  Tree 255 0 0 null 1.0 2 20 30 25 30\n\n"
                               "Road 255 127 63 brick.bmp 2 4 0 0 50 0 100 50 100 100 12.5 \r\n"
                               "Sign 33 0 0 nosuch.png 4 2 0 0 0 10\r\n");
+    const ToolRun normalized = Tool({"normalize", messy});
+    EXPECT_EQ(normalized.status, 0);
     EXPECT_EQ(
-        Tool({"normalize", messy}).out,
+        normalized.out,
         "Tree 255 0 0 null 1.0 2 20.000000 30.000000 25.000000 30.000000\r\n"
         "Road 255 127 63 brick.bmp 2.000000 4 0.000000 0.000000 50.000000 0.000000 100.000000 50.000000 "
         "100.000000 100.000000 12.500000\r\n"
-        "Sign 32 0 0 null 1.0 2 0.000000 0.000000 0.000000 10.000000\r\n");
+        "Sign 32 0 0 nosuch.png 4.000000 2 0.000000 0.000000 0.000000 10.000000\r\n");
+    EXPECT_EQ(normalized.err,
+              "marvane-level: " + messy + ": not in the textures folder, kept as written: nosuch.png\n");
+}
+
+TEST(LevelTool, TexturesOutsideTheTexturesFolderAreKeptAndNamed) {
+    const std::string town = std::filesystem::absolute("levels/town.kv").string();
+    const std::string original = TempDir::Read(town);
+    TempDir dir; // no textures folder
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    const ToolRun normalized = Tool({"normalize", town});
+    const ToolRun info = Tool({"info", town});
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(normalized.status, 0);
+    EXPECT_EQ(normalized.out, original);
+    const std::string named =
+        "marvane-level: " + town +
+        ": not in the textures folder, kept as written: grass.png water.png asphalt.png brick.bmp\n";
+    EXPECT_EQ(normalized.err, named);
+    EXPECT_EQ(info.status, 0);
+    EXPECT_EQ(info.err, named);
 }
 
 TEST(LevelTool, InfoPrintsTheLoadedLevelAsJson) {
@@ -308,4 +366,32 @@ TEST(LevelTool, AKilledNormalizeInPlaceLeavesNoFileBehind) {
         EXPECT_TRUE(TempDir::Read(level) == big);
     }
     EXPECT_TRUE(killed);
+}
+
+TEST(LevelTool, RunningOutOfMemoryIsAnOrdinaryFailure) {
+    if (kAddressSanitizer) {
+        GTEST_SKIP() << "the address sanitizer's shadow memory does not fit under an address-space limit";
+    }
+    TempDir dir;
+    // One polygon of ten million points: about 40 MB of text, 240 MB of points.
+    std::string text = "KVPolygon 1 1 1 null 1.0 10000000";
+    text.reserve(text.size() + 40000000 + 2);
+    for (int i = 0; i < 10000000; ++i) {
+        text += " 0 0";
+    }
+    text += "\r\n";
+    const std::string level = dir.Write("large.kv", text);
+    const std::string small = dir.Write("small.kv", "Tree 255 0 0 null 1.0 2 0 0 5 0\r\n");
+    constexpr rlim_t kLimit = 256 << 20;
+
+    ASSERT_EQ(RunLimited({"normalize", small}, kLimit, dir), 0) << "the tool starts under the limit";
+    for (const char* command : {"normalize", "info"}) {
+        const int status = RunLimited({command, level}, kLimit, dir);
+        ASSERT_TRUE(WIFEXITED(status)) << command << ": ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 2) << command;
+        EXPECT_EQ(TempDir::Read(dir.File("out")), "") << command;
+        EXPECT_EQ(TempDir::Read(dir.File("err")),
+                  "marvane-level: cannot read " + level + ": Cannot allocate memory\n")
+            << command;
+    }
 }
