@@ -3,6 +3,7 @@
 #include "Entity.h"
 #include "HeadlessEditor.h"
 #include "LevelWriter.h"
+#include "TextureLibrary.h"
 
 #include <cerrno>
 #include <charconv>

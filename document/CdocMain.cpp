@@ -1,5 +1,6 @@
 #include "CdocMain.h"
 
+#include "CommandIds.h"
 #include "DocumentShell.h"
 #include "Entity.h"
 #include "EntityRegistry.h"
@@ -23,7 +24,7 @@ bool CdocMain::OnNewDocument() {
     lastRead = LevelReadResult();
     CreateController();
     if (controller) {
-        controller->SelectTool(140);
+        controller->SelectTool(CommandSelect);
     }
     RefreshAll();
     return true;
@@ -57,7 +58,7 @@ bool CdocMain::OnOpenDocument(const std::string& path) {
     lastError.clear();
     SetModifiedFlag(false);
     if (controller) {
-        controller->SelectTool(140);
+        controller->SelectTool(CommandSelect);
     }
     RefreshAll();
     RefreshCommandStates();

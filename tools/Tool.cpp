@@ -24,7 +24,7 @@ void Tool::Begin(ClientPoint startPoint_, ClientPoint pivotPoint_, const Vector3
 
 void Tool::DrawOverlay(OverlayCanvas&) {}
 
-void Tool::Track(ClientPoint, const Vector3& position, unsigned) {
+void Tool::Track(ClientPoint, const Vector3& position, KeyFlags) {
     currentPosition = position;
     if (view) {
         view->Invalidate();

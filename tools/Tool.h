@@ -2,6 +2,7 @@
 
 #include "CursorShape.h"
 #include "Entity.h"
+#include "KeyFlags.h"
 #include "OverlayCanvas.h"
 #include "ToolView.h"
 #include "Vector3.h"
@@ -10,9 +11,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-
-// The key-state bit of a mouse event that tools read: Shift held.
-constexpr unsigned kShiftKey = 4;
 
 // Base of the interactive tools. A tool changes one entity for the length of one press: Begin keeps a
 // backup copy, every Track recomputes the entity from that copy, Revert puts the copy back.
@@ -27,7 +25,7 @@ public:
     virtual void Begin(ClientPoint startPoint, ClientPoint pivotPoint, const Vector3& startPosition,
                        ToolView* view, Entity* entity);
     virtual void DrawOverlay(OverlayCanvas& dc);
-    virtual void Track(ClientPoint point, const Vector3& position, unsigned keyFlags);
+    virtual void Track(ClientPoint point, const Vector3& position, KeyFlags keyFlags);
     virtual void Finish();
     virtual void Revert();
     virtual void Reset();
