@@ -6,7 +6,7 @@
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     try {
-        return RunLevelTool(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+        return RunLevelTool(std::vector<std::string>(argv + 1, argv + argc), std::cin, std::cout, std::cerr);
     } catch (const std::bad_alloc&) {
         std::cerr << "marvane-level: out of memory\n";
         return 2;

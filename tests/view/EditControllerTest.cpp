@@ -4,12 +4,12 @@
 #include "CursorShape.h"
 #include "Entity.h"
 #include "EntityRegistry.h"
+#include "FakeToolView.h"
 #include "RecordingShell.h"
 #include "TempDir.h"
 #include "TextureLibrary.h"
 #include "Tool.h"
 #include "ToolRegistry.h"
-#include "ToolView.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +17,6 @@
 #include <vector>
 
 namespace {
-
-class FakeToolView : public ToolView {
-public:
-    void Invalidate() override { ++invalidated; }
-    ClientPoint ClientToScreen(ClientPoint p) override { return {p.x + 1000, p.y + 1000}; }
-    void SetPointerPos(ClientPoint screen) override { pointer = screen; }
-
-    int invalidated = 0;
-    ClientPoint pointer;
-};
 
 // A level with its controller, driven the way the level view drives them.
 class EditControllerTest : public ::testing::Test {
@@ -329,8 +319,8 @@ TEST_F(EditControllerTest, CursorFollowsTheChosenTool) {
           Case{CommandSelect, CommandTranslate, CursorShape::SizeAll},
           Case{CommandRotate, 9999, CursorShape::Cross}}) {
         controller->SelectTool(c.toolId);
-        controller->UseCursor(c.argument);
-        EXPECT_EQ(shell.cursor, static_cast<int>(c.expected)) << c.toolId << " " << c.argument;
+        controller->UseCursor(c.argument, view);
+        EXPECT_EQ(view.cursor, c.expected) << c.toolId << " " << c.argument;
     }
 }
 
