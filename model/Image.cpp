@@ -7,13 +7,14 @@
 #include <QString>
 
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
 Image::Image(int width_, int height_, std::vector<std::uint32_t> pixels_)
     : width(width_), height(height_), pixels(std::move(pixels_)) {}
 
-std::optional<Image> Image::Load(const std::string& path) {
+std::optional<Image> Image::Load(const std::string& path, bool anySize) {
     // Only a regular file (after following links) is read: a named pipe would block the reader for
     // good, and a device may never end. The check is made on the opened descriptor, so the file
     // cannot be swapped between the check and the read; O_NONBLOCK keeps the open itself from
@@ -32,19 +33,27 @@ std::optional<Image> Image::Load(const std::string& path) {
     const QString name = QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
     // The file name's suffix stays the first guess of the format, as when the reader opens the file.
     QImageReader reader(&file, QFileInfo(name).suffix().toLower().toLatin1());
+    if (anySize) {
+        reader.setAllocationLimit(0);
+    }
     QImage decoded = reader.read();
-    if (decoded.isNull()) {
+    // In place where it can be (32-bit RGB), so a large image is not held three times over.
+    decoded.convertTo(QImage::Format_ARGB32);
+    if (decoded.isNull() || decoded.format() != QImage::Format_ARGB32) {
         return std::nullopt;
     }
-    decoded = decoded.convertToFormat(QImage::Format_ARGB32);
     const int w = decoded.width();
     const int h = decoded.height();
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
-    for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(decoded.constScanLine(y));
-        std::copy(row, row + w, pixels.begin() + static_cast<std::ptrdiff_t>(y) * w);
+    try {
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(decoded.constScanLine(y));
+            std::copy(row, row + w, pixels.begin() + static_cast<std::ptrdiff_t>(y) * w);
+        }
+        return Image(w, h, std::move(pixels));
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
     }
-    return Image(w, h, std::move(pixels));
 }
 
 std::vector<unsigned char> Image::ToBgr24() const {
