@@ -27,6 +27,9 @@ int TruncateToInt(double value) {
 } // namespace
 
 void ViewCamera::Resize(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return;
+    }
     clientWidth = width;
     clientHeight = height;
     SetProjection(width, height);

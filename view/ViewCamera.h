@@ -34,7 +34,9 @@ struct OrthoProjection {
 // renderer and the headless renderer all take their numbers from here.
 class ViewCamera {
 public:
-    // A new client size in logical pixels: stores it, then SetProjection.
+    // A new client size in logical pixels: stores it, then SetProjection. An empty size (a
+    // minimised window) changes nothing, so that conversions keep the last visible size instead
+    // of dividing by zero: the keyboard can still place points in a minimised view.
     void Resize(int width, int height);
     // The projection for a client area of width x height logical pixels. Nothing happens for 0 x 0.
     // The first non-empty size centres the level origin; every later one keeps the centre of
