@@ -123,6 +123,15 @@ void ViewCamera::Pan(ClientPoint from, ClientPoint to) {
     projection = {viewBox.left, viewBox.right, viewBox.bottom, viewBox.top};
 }
 
+void ViewCamera::MoveBy(const Vector3& offset) {
+    viewBox.left += offset.x;
+    viewBox.right += offset.x;
+    viewBox.bottom += offset.y;
+    viewBox.top += offset.y;
+    projection = {projection.left + offset.x, projection.right + offset.x, projection.bottom + offset.y,
+                  projection.top + offset.y};
+}
+
 // Steps of 1, 2.5, 5 and 7.5 times a power of ten stay in the series: from 25, coarser gives 50,
 // 75, 100, 250, 500, ... and finer 10, 7.5, 5, 2.5, 1, 0.75, ...; any other step moves by 2.5
 // times the power of ten at or below it.

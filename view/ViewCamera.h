@@ -69,6 +69,9 @@ public:
     // A middle-button drag from one client point to the next: the level follows the hand, by
     // zoom * gridStep * 0.05 level units per pixel. Moves viewBox and the projection with it.
     void Pan(ClientPoint from, ClientPoint to);
+    // Shifts viewBox and the projection, as they are, by offset level units: a view centred on
+    // offset instead of the origin (headless rendering), with an odd first size's extra unit kept.
+    void MoveBy(const Vector3& offset);
 
     // -1 a finer grid, +1 a coarser one, 0 no change; see the series in the source.
     void ChangeGridStep(int direction);

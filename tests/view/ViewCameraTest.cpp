@@ -81,6 +81,14 @@ TEST(ViewCamera, AResizeKeepsThePannedCentre) {
     EXPECT_EQ(camera.GetProjection(), (OrthoProjection{-100, 300, -50, 150}));
 }
 
+TEST(ViewCamera, MovingKeepsTheFirstProjectionsShape) {
+    ViewCamera camera;
+    camera.Resize(1281, 1023);
+    camera.MoveBy({100, -50, 0});
+    ExpectBox(camera.viewBox, -540, -561, 740, 462);
+    EXPECT_EQ(camera.GetProjection(), (OrthoProjection{-540, 741, -561, 462}));
+}
+
 TEST(ViewCamera, ViewportUsesPhysicalPixels) {
     ViewCamera camera;
     camera.Resize(801, 600);
