@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +26,49 @@ ToolRun Tool(std::vector<std::string> arguments, const std::string& input = "") 
     std::ostringstream out, err;
     const int status = RunLevelTool(arguments, in, out, err);
     return {status, out.str(), err.str()};
+}
+
+std::size_t FilesIn(const std::string& folder) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
+// A level of about 7 MB per 100,000 roads, each line unchanged by a save.
+std::string BigLevel(int roads) {
+    std::string text;
+    const std::string line = "Road 255 127 63 null 1.0 4 0.000000 0.000000 50.000000 0.000000 100.000000 "
+                             "50.000000 100.000000 100.000000 25.000000\r\n";
+    text.reserve(line.size() * static_cast<std::size_t>(roads));
+    for (int i = 0; i < roads; ++i) {
+        text += line;
+    }
+    return text;
+}
+
+// Starts "marvane-level normalize level -o level" in a child process; prepare runs in the child first.
+template <class Prepare> pid_t StartNormalizeInPlace(const std::string& level, Prepare prepare) {
+    const pid_t child = fork();
+    if (child == 0) {
+        rlimit core{0, 0};
+        setrlimit(RLIMIT_CORE, &core);
+        prepare();
+        execl(MARVANE_LEVEL_TOOL, MARVANE_LEVEL_TOOL, "normalize", level.c_str(), "-o", level.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return child;
+}
+
+// The bytes the process has written so far, or -1 once it is gone.
+long long BytesWritten(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == "wchar:") {
+            return value;
+        }
+    }
+    return -1;
 }
 
 // Runs marvane-level in a child process whose address space is limited to limitBytes, with the
@@ -280,6 +326,46 @@ TEST(LevelTool, NormalizeToAFileSavesAsTheEditorDoes) {
     EXPECT_EQ(unwritable.status, 2);
     EXPECT_EQ(unwritable.err,
               "marvane-level: cannot write " + dir.File("missing/out.kv") + ": No such file or directory\n");
+}
+
+// A normalize in place that is killed while it writes the level leaves the old level as it was and
+// no other file in the folder: once by the file-size limit's signal at a fixed byte count, once by
+// SIGKILL as soon as the save has written its first megabyte.
+TEST(LevelTool, AKilledNormalizeInPlaceLeavesNoFileBehind) {
+    TempDir dir;
+    const std::string level = dir.Write("level.kv", BigLevel(100000));
+    const std::string original = TempDir::Read(level);
+
+    const pid_t limited = StartNormalizeInPlace(level, [] {
+        rlimit size{1 << 20, 1 << 20};
+        setrlimit(RLIMIT_FSIZE, &size);
+        std::signal(SIGXFSZ, SIG_DFL);
+    });
+    int status = 0;
+    waitpid(limited, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(TempDir::Read(level), original);
+    EXPECT_EQ(FilesIn(dir.Path()), 1u);
+
+    // The kill lands within the write of a 35 MB level; a child that finished first is run again on a
+    // larger level.
+    bool killed = false;
+    for (int roads = 500000; !killed && roads <= 2000000; roads *= 2) {
+        dir.Write("level.kv", BigLevel(roads));
+        const std::string big = TempDir::Read(level);
+        const pid_t child = StartNormalizeInPlace(level, [] {});
+        long long written = 0;
+        while ((written = BytesWritten(child)) >= 0 && written < (1 << 20)) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        EXPECT_EQ(FilesIn(dir.Path()), 1u);
+        EXPECT_TRUE(TempDir::Read(level) == big);
+    }
+    EXPECT_TRUE(killed);
 }
 
 TEST(LevelTool, RunningOutOfMemoryIsAnOrdinaryFailure) {
