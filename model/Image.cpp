@@ -1,14 +1,37 @@
 #include "Image.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Image::Image(int width_, int height_, std::vector<std::uint32_t> pixels_)
     : width(width_), height(height_), pixels(std::move(pixels_)) {}
 
 std::optional<Image> Image::Load(const std::string& path) {
-    QImageReader reader(QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size())));
+    // Only a regular file (after following links) is read: a named pipe would block the reader for
+    // good, and a device may never end. The check is made on the opened descriptor, so the file
+    // cannot be swapped between the check and the read; O_NONBLOCK keeps the open itself from
+    // waiting for a pipe's writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    QFile file;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        close(fd);
+        return std::nullopt;
+    }
+    const QString name = QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
+    // The file name's suffix stays the first guess of the format, as when the reader opens the file.
+    QImageReader reader(&file, QFileInfo(name).suffix().toLower().toLatin1());
     QImage decoded = reader.read();
     if (decoded.isNull()) {
         return std::nullopt;

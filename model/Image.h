@@ -10,7 +10,8 @@ class Image {
 public:
     Image(int width, int height, std::vector<std::uint32_t> pixels);
 
-    // Decodes any common image format; nothing when the file is missing or not a readable image.
+    // Decodes any common image format; nothing when the file is missing, is no regular file (a named
+    // pipe, a device, a folder) or is not a readable image.
     static std::optional<Image> Load(const std::string& path);
 
     int Width() const { return width; }

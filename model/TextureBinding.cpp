@@ -13,6 +13,7 @@ bool TextureBinding::CopyFrom(const TextureBinding& other) {
     enabled = other.enabled;
     scale = other.scale;
     texture = other.texture;
+    missingWord = other.missingWord;
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "KVPolygon.h"
 #include "OffscreenGl.h"
 #include "Road.h"
+#include "RoadMesh.h"
 #include "Sign.h"
 #include "Texture.h"
 #include "Tree.h"
@@ -192,4 +193,55 @@ TEST_F(Draw, ApplyLoadsTheImageWithItsMipmaps) {
     glEnable(GL_TEXTURE_2D);
     disabled.Apply();
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+}
+
+// A grid-snapped road whose last sample has an exactly vertical tangent: the strip must cover the
+// whole band between its two edges there too, without the triangular bite a fold leaves.
+TEST_F(Draw, GridSnappedRoadCoversEveryPixelBetweenItsEdges) {
+    const std::vector<Vector3> points = {{-60, -60, 0}, {-10, -60, 0}, {40, -10, 0}, {40, 40, 0}};
+    auto road = Make<Road>({points[0], points[1], points[2], points[3]});
+    road->Draw(0);
+    const std::vector<RoadStripVertex> strip = BuildRoadStrip(points, road->GetWidth(), 0.0);
+    const std::size_t samples = strip.size() / 2;
+    ASSERT_EQ(samples, 9u);
+    // The edges, from each vertex pair by the side of travel it lies on.
+    std::vector<Vector3> right, left;
+    for (std::size_t i = 0; i < samples; ++i) {
+        const double t = static_cast<double>(i) / static_cast<double>(samples - 1);
+        Vector3 c, d;
+        for (int j = 0; j < 4; ++j) {
+            c += Vector3(points[j].x * Bernstein(j, t), points[j].y * Bernstein(j, t), 0);
+            d += Vector3(points[j].x * BernsteinDerivative(j, t), points[j].y * BernsteinDerivative(j, t), 0);
+        }
+        const Vector3 a(strip[2 * i].x, strip[2 * i].y, 0);
+        const Vector3 b(strip[2 * i + 1].x, strip[2 * i + 1].y, 0);
+        const bool aOnRight = d.x * (a.y - c.y) - d.y * (a.x - c.x) < 0;
+        right.push_back(aOnRight ? a : b);
+        left.push_back(aOnRight ? b : a);
+    }
+    int checked = 0;
+    int missed = 0;
+    for (std::size_t i = 0; i + 1 < samples; ++i) {
+        // The quad between two samples, counter-clockwise; pixels at least one pixel inside it.
+        const Vector3 quad[4] = {right[i], right[i + 1], left[i + 1], left[i]};
+        for (int y = -100; y < 100; ++y) {
+            for (int x = -100; x < 100; ++x) {
+                const double px = x + 0.5;
+                const double py = y + 0.5;
+                bool inside = true;
+                for (int e = 0; e < 4 && inside; ++e) {
+                    const Vector3& p = quad[e];
+                    const Vector3& q = quad[(e + 1) % 4];
+                    const double length = std::hypot(q.x - p.x, q.y - p.y);
+                    inside = (q.x - p.x) * (py - p.y) - (q.y - p.y) * (px - p.x) >= length;
+                }
+                if (inside) {
+                    ++checked;
+                    missed += At(x, y) == 0;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 2500);
+    EXPECT_EQ(missed, 0);
 }

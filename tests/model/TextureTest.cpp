@@ -1,3 +1,4 @@
+#include "Fifo.h"
 #include "TempDir.h"
 #include "TextureBinding.h"
 #include "TextureLibrary.h"
@@ -55,6 +56,30 @@ TEST(TextureLibrary, ListsTheFilesOfTheFolderOnly) {
     library->Clear();
     EXPECT_EQ(library->GetTextureCount(), 0);
     EXPECT_EQ(library->FindTexture("brick.bmp"), nullptr);
+}
+
+TEST(TextureLibrary, PipesAndDevicesAreListedWithoutImageAndNeverRead) {
+    TempDir dir;
+    const std::string folder = dir.File("textures");
+    std::filesystem::create_directories(folder);
+    WriteImage(folder + "/brick.bmp", 4, 4, qRgb(200, 10, 10));
+    ASSERT_TRUE(MakeFifo(folder + "/pipe.png"));
+    ASSERT_TRUE(MakeFifo(dir.File("elsewhere")));
+    std::filesystem::create_symlink(dir.File("elsewhere"), folder + "/linked.png");
+    std::filesystem::create_symlink("/dev/zero", folder + "/zero.bmp");
+    std::filesystem::create_symlink("brick.bmp", folder + "/same.bmp");
+
+    std::unique_ptr<TextureLibrary> library;
+    ASSERT_TRUE(FinishesWithin(std::chrono::seconds(10), [&] { library = TextureLibrary::Build(folder); },
+                               {folder + "/pipe.png", dir.File("elsewhere")}));
+    ASSERT_EQ(library->GetTextureCount(), 5);
+    for (const char* name : {"linked.png", "pipe.png", "zero.bmp"}) {
+        ASSERT_NE(library->FindTexture(name), nullptr) << name;
+        EXPECT_FALSE(library->FindTexture(name)->image.has_value()) << name;
+    }
+    ASSERT_TRUE(library->FindTexture("same.bmp")->image.has_value()) << "a link to an image is read";
+    EXPECT_EQ(library->FindTexture("same.bmp")->image->Width(), 4);
+    EXPECT_TRUE(library->FindTexture("brick.bmp")->image.has_value());
 }
 
 TEST(TextureLibrary, AbsentFolderGivesAnEmptyLibrary) {
