@@ -1,6 +1,6 @@
 #include "DocumentFramework.h"
 
-#include "EditController.h"
+#include "EditorServices.h"
 #include "RecentFileList.h"
 
 #include <algorithm>
@@ -44,30 +44,29 @@ std::string SaveOverPartialText(const std::string& title, std::int64_t unreadLin
 }
 
 std::string MissingTexturesText(const std::vector<std::string>& words) {
+    // A level may name thousands of missing textures; the box lists the first few.
+    constexpr std::size_t kListed = 20;
     std::string text = "These textures were not found in the textures folder:\n";
-    for (const std::string& word : words) {
-        text += "\n" + word;
+    for (std::size_t i = 0; i < words.size() && i < kListed; ++i) {
+        text += "\n" + words[i];
+    }
+    if (words.size() > kListed) {
+        text += "\n... and " + std::to_string(words.size() - kListed) + " more";
     }
     return text + "\n\nThe entities using them are drawn without texture; saving keeps their texture names.";
 }
 
-DocumentFramework::DocumentFramework(const EntityRegistry& registry_, const TextureLibrary& library_,
-                                     const ToolRegistry& tools_, DocumentShell& shell_, FrameworkUi& ui_,
+DocumentFramework::DocumentFramework(const EditorServices& services_, DocumentShell& shell_, FrameworkUi& ui_,
                                      RecentFileList& recentFiles_)
-    : registry(registry_), library(library_), tools(tools_), shell(shell_), ui(ui_),
-      recentFiles(recentFiles_) {}
+    : services(services_), shell(shell_), ui(ui_), recentFiles(recentFiles_) {}
 
 DocumentFramework::~DocumentFramework() {
     CloseAllDocuments();
 }
 
-std::unique_ptr<CdocMain> DocumentFramework::MakeDocument() {
-    return std::make_unique<CdocMain>(registry, library, shell, EditController::Factory(tools));
-}
-
 CdocMain* DocumentFramework::NewDocument() {
     auto entry = std::make_unique<Entry>();
-    entry->document = MakeDocument();
+    entry->document = services.NewDocument(shell);
     if (!entry->document->OnNewDocument()) {
         return nullptr;
     }
@@ -84,7 +83,7 @@ CdocMain* DocumentFramework::OpenDocument(const std::string& path) {
         return open;
     }
     auto entry = std::make_unique<Entry>();
-    entry->document = MakeDocument();
+    entry->document = services.NewDocument(shell);
     if (!entry->document->OnOpenDocument(absolute)) {
         const std::string reason = entry->document->GetLastError();
         entry.reset();
@@ -110,6 +109,10 @@ CdocMain* DocumentFramework::OpenDocument(const std::string& path) {
 void DocumentFramework::ReportOpen(const Entry& entry) {
     if (entry.stopLine > 0) {
         ui.ShowMessage(StoppedReadingText(entry.title, entry.stopLine, entry.unreadLines));
+    }
+    const std::vector<std::string>& missing = entry.document->GetMissingTextureWords();
+    if (!missing.empty()) {
+        ui.ShowMessage(MissingTexturesText(missing));
     }
 }
 

@@ -9,10 +9,8 @@
 #include <vector>
 
 class DocumentShell;
-class EntityRegistry;
+class EditorServices;
 class RecentFileList;
-class TextureLibrary;
-class ToolRegistry;
 
 enum class SaveAnswer { Save, DontSave, Cancel };
 
@@ -41,8 +39,7 @@ public:
 // save prompt, window titles and the recent-file list. The windows ask it before they close.
 class DocumentFramework {
 public:
-    DocumentFramework(const EntityRegistry& registry, const TextureLibrary& library,
-                      const ToolRegistry& tools, DocumentShell& shell, FrameworkUi& ui,
+    DocumentFramework(const EditorServices& services, DocumentShell& shell, FrameworkUi& ui,
                       RecentFileList& recentFiles);
     ~DocumentFramework();
     DocumentFramework(const DocumentFramework&) = delete;
@@ -108,12 +105,9 @@ private:
     Entry* Find(const CdocMain& document) const;
     bool SaveTo(Entry& entry, const std::string& path);
     void Remove(CdocMain& document);
-    std::unique_ptr<CdocMain> MakeDocument();
     void ReportOpen(const Entry& entry);
 
-    const EntityRegistry& registry;
-    const TextureLibrary& library;
-    const ToolRegistry& tools;
+    const EditorServices& services;
     DocumentShell& shell;
     FrameworkUi& ui;
     RecentFileList& recentFiles;
@@ -127,4 +121,5 @@ std::string OpenFailedText(const std::string& path, const std::string& reason);
 std::string SaveFailedText(const std::string& path, const std::string& reason);
 std::string StoppedReadingText(const std::string& title, std::int64_t stopLine, std::int64_t unreadLines);
 std::string SaveOverPartialText(const std::string& title, std::int64_t unreadLines);
+// Lists at most 20 of the words.
 std::string MissingTexturesText(const std::vector<std::string>& words);

@@ -5,14 +5,13 @@
 #include "DocumentCommands.h"
 #include "DocumentFramework.h"
 #include "EditController.h"
+#include "EditorServices.h"
 #include "Entity.h"
 #include "EntityRegistry.h"
 #include "FakeFrameworkUi.h"
 #include "FrameworkCommands.h"
 #include "RecentFileList.h"
 #include "RecordingShell.h"
-#include "TextureLibrary.h"
-#include "ToolRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -61,13 +60,12 @@ TEST(CommandRouter, TheFirstLinkThatHandlesACommandGetsItWhileItIsEnabled) {
 
 class DocumentCommandsTest : public ::testing::Test {
 protected:
-    std::unique_ptr<EntityRegistry> registry = EntityRegistry::Build();
-    std::unique_ptr<ToolRegistry> tools = ToolRegistry::Build();
-    std::unique_ptr<TextureLibrary> library = TextureLibrary::Build();
+    EditorServices services;
+    const EntityRegistry* registry = &services.Registry();
     RecordingShell shell;
     FakeFrameworkUi ui;
     RecentFileList recent{4};
-    DocumentFramework framework{*registry, *library, *tools, shell, ui, recent};
+    DocumentFramework framework{services, shell, ui, recent};
 };
 
 TEST_F(DocumentCommandsTest, DeleteAndFlipsFollowTheirRulesAlsoWhenSentDirectly) {

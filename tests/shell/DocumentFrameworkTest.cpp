@@ -1,14 +1,14 @@
 #include "DocumentFramework.h"
 
+#include "CommandIds.h"
 #include "EditController.h"
+#include "EditorServices.h"
 #include "Entity.h"
 #include "EntityRegistry.h"
 #include "FakeFrameworkUi.h"
 #include "RecentFileList.h"
 #include "RecordingShell.h"
 #include "TempDir.h"
-#include "TextureLibrary.h"
-#include "ToolRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +18,12 @@ const char* const kTreeLine = "Tree 255 0 0 null 1.0 2 20.000000 30.000000 25.00
 
 class DocumentFrameworkTest : public ::testing::Test {
 protected:
-    std::unique_ptr<EntityRegistry> registry = EntityRegistry::Build();
-    std::unique_ptr<ToolRegistry> tools = ToolRegistry::Build();
-    std::unique_ptr<TextureLibrary> library = TextureLibrary::Build();
+    EditorServices services;
+    const EntityRegistry* registry = &services.Registry();
     RecordingShell shell;
     FakeFrameworkUi ui;
     RecentFileList recent{4};
-    DocumentFramework framework{*registry, *library, *tools, shell, ui, recent};
+    DocumentFramework framework{services, shell, ui, recent};
     TempDir dir;
 
     // Adds a finished tree to the document, as placing one would.
@@ -211,7 +210,27 @@ TEST_F(DocumentFrameworkTest, ConfirmedSaveOverAPartialLevelWritesIt) {
     EXPECT_EQ(ui.confirmations.size(), 1u);
 }
 
+TEST_F(DocumentFrameworkTest, TextureWordsNotFoundAreListedAfterTheOpen) {
+    const std::string path = dir.Write(
+        "textured.kv",
+        "KVPolygon 178 178 178 nowhere.png 2.000000 3 0 0 10 0 5 5\r\n"
+        "Tree 255 0 0 gone.bmp 1.000000 2 0 0 5 0\r\nSign 255 255 0 nowhere.png 1.0 2 0 0 0 10\r\n");
+    ASSERT_NE(framework.OpenDocument(path), nullptr);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].rfind(
+                  "These textures were not found in the textures folder:\n\nnowhere.png\ngone.bmp\n\n", 0),
+              0u)
+        << ui.messages[0];
+}
+
 TEST(DocumentFrameworkTexts, MissingTextures) {
+    std::vector<std::string> many;
+    for (int i = 0; i < 25; ++i) {
+        many.push_back("t" + std::to_string(i));
+    }
+    const std::string text = MissingTexturesText(many);
+    EXPECT_NE(text.find("\nt19\n... and 5 more\n"), std::string::npos);
+    EXPECT_EQ(text.find("t20"), std::string::npos);
     EXPECT_EQ(MissingTexturesText({"brick.bmp", "grass.png"}),
               "These textures were not found in the textures folder:\n\nbrick.bmp\ngrass.png\n\n"
               "The entities using them are drawn without texture; saving keeps their texture names.");
