@@ -156,8 +156,8 @@ LevelWriter::LevelWriter(const TextureLibrary& library_, std::size_t count_, Ent
     : library(library_), count(count_), at(std::move(at_)) {}
 
 void LevelWriter::Format(const std::function<void(std::string_view)>& sink) const {
+    // The piece grows as lines are added, so a small level costs no megabyte-sized allocation.
     std::string piece;
-    piece.reserve(kPieceSize + 4096);
     std::string line;
     for (std::size_t i = count; i-- > 0;) {
         at(i).WriteLine(line, library);

@@ -27,6 +27,9 @@ int TruncateToInt(double value) {
 } // namespace
 
 void ViewCamera::Resize(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return;
+    }
     clientWidth = width;
     clientHeight = height;
     SetProjection(width, height);
@@ -118,6 +121,15 @@ void ViewCamera::Pan(ClientPoint from, ClientPoint to) {
     viewBox.bottom += dy;
     viewBox.top += dy;
     projection = {viewBox.left, viewBox.right, viewBox.bottom, viewBox.top};
+}
+
+void ViewCamera::MoveBy(const Vector3& offset) {
+    viewBox.left += offset.x;
+    viewBox.right += offset.x;
+    viewBox.bottom += offset.y;
+    viewBox.top += offset.y;
+    projection = {projection.left + offset.x, projection.right + offset.x, projection.bottom + offset.y,
+                  projection.top + offset.y};
 }
 
 // Steps of 1, 2.5, 5 and 7.5 times a power of ten stay in the series: from 25, coarser gives 50,

@@ -34,7 +34,9 @@ struct OrthoProjection {
 // renderer and the headless renderer all take their numbers from here.
 class ViewCamera {
 public:
-    // A new client size in logical pixels: stores it, then SetProjection.
+    // A new client size in logical pixels: stores it, then SetProjection. An empty size (a
+    // minimised window) changes nothing, so that conversions keep the last visible size instead
+    // of dividing by zero: the keyboard can still place points in a minimised view.
     void Resize(int width, int height);
     // The projection for a client area of width x height logical pixels. Nothing happens for 0 x 0.
     // The first non-empty size centres the level origin; every later one keeps the centre of
@@ -67,6 +69,9 @@ public:
     // A middle-button drag from one client point to the next: the level follows the hand, by
     // zoom * gridStep * 0.05 level units per pixel. Moves viewBox and the projection with it.
     void Pan(ClientPoint from, ClientPoint to);
+    // Shifts viewBox and the projection, as they are, by offset level units: a view centred on
+    // offset instead of the origin (headless rendering), with an odd first size's extra unit kept.
+    void MoveBy(const Vector3& offset);
 
     // -1 a finer grid, +1 a coarser one, 0 no change; see the series in the source.
     void ChangeGridStep(int direction);

@@ -183,19 +183,23 @@ bool ViewInput::OnCommand(int commandId) {
     EditController* controller = Controller();
     switch (commandId) {
     case CommandEscape:
+        if (controller != nullptr) {
+            Escape(*controller);
+        }
+        return true;
     case CommandBackspace:
+        if (controller != nullptr) {
+            Backspace(*controller);
+        }
+        return true;
     case CommandSpace:
+        if (controller != nullptr) {
+            Space(*controller);
+        }
+        return true;
     case CommandEnter:
         if (controller != nullptr) {
-            if (commandId == CommandEscape) {
-                Escape(*controller);
-            } else if (commandId == CommandBackspace) {
-                Backspace(*controller);
-            } else if (commandId == CommandSpace) {
-                Space(*controller);
-            } else {
-                Enter(*controller);
-            }
+            Enter(*controller);
         }
         return true;
     case CommandSnapToGrid:

@@ -38,31 +38,36 @@ TEST(ViewCamera, StartsAsANewViewDoes) {
 TEST(ViewCamera, ProjectionOfSuccessiveResizes) {
     struct Step {
         int width, height;
+        int clientWidth, clientHeight;
         BoundingBox viewBox; // bottom, top, right, left
         OrthoProjection projection;
         bool pending;
     };
     const BoundingBox zero;
     // Minimising first changes nothing, not even projectionPending; an odd first size reaches one
-    // unit beyond viewBox on the right and the top; later sizes keep the centre.
+    // unit beyond viewBox on the right and the top; later sizes keep the centre. An empty size
+    // keeps the last visible one for the conversions.
     const std::vector<Step> steps = {
-        {0, 0, zero, {0, 0, 0, 0}, true},
-        {801, 601, {{-400, -300, 0}, {400, 301, 0}}, {-400, 401, -300, 301}, false},
-        {801, 601, {{-400, -299.5, 0}, {400, 300.5, 0}}, {-400, 400, -299.5, 300.5}, false},
-        {0, 0, {{-400, -299.5, 0}, {400, 300.5, 0}}, {-400, 400, -299.5, 300.5}, false},
-        {200, 100, {{-100, -49.5, 0}, {100, 50.5, 0}}, {-100, 100, -49.5, 50.5}, false},
-        {3, 1, {{-1, 0.5, 0}, {1, 0.5, 0}}, {-1, 1, 0.5, 0.5}, false},
+        {0, 0, 0, 0, zero, {0, 0, 0, 0}, true},
+        {801, 601, 801, 601, {{-400, -300, 0}, {400, 301, 0}}, {-400, 401, -300, 301}, false},
+        {801, 601, 801, 601, {{-400, -299.5, 0}, {400, 300.5, 0}}, {-400, 400, -299.5, 300.5}, false},
+        {0, 0, 801, 601, {{-400, -299.5, 0}, {400, 300.5, 0}}, {-400, 400, -299.5, 300.5}, false},
+        {0, 100, 801, 601, {{-400, -299.5, 0}, {400, 300.5, 0}}, {-400, 400, -299.5, 300.5}, false},
+        {200, 100, 200, 100, {{-100, -49.5, 0}, {100, 50.5, 0}}, {-100, 100, -49.5, 50.5}, false},
+        {3, 1, 3, 1, {{-1, 0.5, 0}, {1, 0.5, 0}}, {-1, 1, 0.5, 0.5}, false},
     };
     ViewCamera camera;
     for (const Step& s : steps) {
         SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
         camera.Resize(s.width, s.height);
-        EXPECT_EQ(camera.clientWidth, s.width);
-        EXPECT_EQ(camera.clientHeight, s.height);
+        EXPECT_EQ(camera.clientWidth, s.clientWidth);
+        EXPECT_EQ(camera.clientHeight, s.clientHeight);
         ExpectBox(camera.viewBox, s.viewBox.left, s.viewBox.bottom, s.viewBox.right, s.viewBox.top);
         EXPECT_EQ(camera.GetProjection(), s.projection);
         EXPECT_EQ(camera.projectionPending, s.pending);
     }
+    EXPECT_FALSE(camera.SetProjection(0, 0));
+    EXPECT_TRUE(std::isfinite(camera.ClientToLevel({1, 1}, false).x));
 }
 
 TEST(ViewCamera, AResizeKeepsThePannedCentre) {
@@ -74,6 +79,14 @@ TEST(ViewCamera, AResizeKeepsThePannedCentre) {
     camera.Resize(400, 200);
     ExpectBox(camera.viewBox, -100, -50, 300, 150);
     EXPECT_EQ(camera.GetProjection(), (OrthoProjection{-100, 300, -50, 150}));
+}
+
+TEST(ViewCamera, MovingKeepsTheFirstProjectionsShape) {
+    ViewCamera camera;
+    camera.Resize(1281, 1023);
+    camera.MoveBy({100, -50, 0});
+    ExpectBox(camera.viewBox, -540, -561, 740, 462);
+    EXPECT_EQ(camera.GetProjection(), (OrthoProjection{-540, 741, -561, 462}));
 }
 
 TEST(ViewCamera, ViewportUsesPhysicalPixels) {

@@ -533,4 +533,14 @@ TEST_F(ViewInputTest, KeysDoNothingWhereTheyDoNotApply) {
     EXPECT_EQ(window.invalidations, 0);
 }
 
+// A minimised level window can still be the active view: Space places the point where the pointer
+// last was, not at a position divided by an empty size.
+TEST_F(ViewInputTest, SpaceInAMinimisedViewPlacesTheLastPointerPosition) {
+    Controller().BeginCreate("Road");
+    Move(At(50, 25));
+    input.Resize(0, 0);
+    input.OnCommand(CommandSpace);
+    EXPECT_EQ(Points(*Current()), (std::vector<Vector3>{{50, 25, 0}}));
+}
+
 } // namespace
