@@ -1,6 +1,7 @@
 #include "CdocMain.h"
 
 #include "CommandIds.h"
+#include "DocumentObserver.h"
 #include "DocumentShell.h"
 #include "Entity.h"
 #include "EntityRegistry.h"
@@ -13,12 +14,24 @@
 #include <string_view>
 #include <unordered_set>
 
+template <typename Notify> void CdocMain::NotifyObservers(Notify notify) {
+    // A copy, so that an observer may remove itself (or another) while it is being told.
+    const std::vector<DocumentObserver*> current = observers;
+    for (DocumentObserver* observer : current) {
+        if (std::find(observers.begin(), observers.end(), observer) != observers.end()) {
+            notify(*observer);
+        }
+    }
+}
+
 CdocMain::CdocMain(const EntityRegistry& registry_, const TextureLibrary& library_, DocumentShell& shell_,
                    ControllerFactory controllerFactory_)
     : registry(registry_), library(library_), shell(shell_),
       controllerFactory(std::move(controllerFactory_)) {}
 
-CdocMain::~CdocMain() = default;
+CdocMain::~CdocMain() {
+    NotifyObservers([this](DocumentObserver& o) { o.DocumentDestroyed(*this); });
+}
 
 bool CdocMain::OnNewDocument() {
     DeleteContents();
@@ -67,6 +80,7 @@ bool CdocMain::OnOpenDocument(const std::string& path) {
         lastRead.ok = false;
         lastRead.error = std::strerror(ENOMEM);
     }
+    NotifyObservers([this](DocumentObserver& o) { o.EntitiesReset(*this); });
     if (!lastRead.ok) {
         lastError = lastRead.error;
         DeleteContents();
@@ -101,8 +115,12 @@ LevelWriter CdocMain::Writer() const {
 
 void CdocMain::DeleteContents() {
     controller.reset();
+    // The entities stay alive until the observers have let go of them.
+    std::vector<std::unique_ptr<Entity>> dropped = std::move(entities);
     entities.clear();
     nameIndex.Clear();
+    NotifyObservers([this](DocumentObserver& o) { o.EntitiesReset(*this); });
+    dropped.clear();
     shell.RefreshHierarchy();
     shell.RefreshColourTextureBar();
     RefreshCommandStates();
@@ -139,6 +157,7 @@ Entity* CdocMain::InsertEntity(int position, std::unique_ptr<Entity> entity) {
     nameIndex.Add(*inserted);
     entities.insert(entities.begin() + position, std::move(entity));
     RenumberFrom(position);
+    NotifyObservers([&](DocumentObserver& o) { o.EntityInserted(*this, position, *inserted); });
     return inserted;
 }
 
@@ -150,6 +169,7 @@ std::unique_ptr<Entity> CdocMain::TakeEntity(int position) {
     entities.erase(entities.begin() + position);
     nameIndex.Remove(*taken);
     RenumberFrom(position);
+    NotifyObservers([&](DocumentObserver& o) { o.EntityRemoved(*this, position, *taken); });
     return taken;
 }
 
@@ -168,6 +188,7 @@ void CdocMain::AssignNameAndNumber(Entity& entity) {
     entity.SetNumber(number);
     if (listed) {
         nameIndex.Add(entity);
+        EntityChanged(entity);
     }
 }
 
@@ -206,6 +227,9 @@ void CdocMain::ChangeDrawingOrder(OrderMove move, Entity* entity) {
         std::rotate(at + from, at + from + 1, at + to + 1);
     }
     RenumberFrom(std::min(from, to));
+    if (to != from) {
+        NotifyObservers([&](DocumentObserver& o) { o.EntityMoved(*this, from, to); });
+    }
     RefreshCommandStates();
     RefreshAll();
     SetModifiedFlag(true);
@@ -263,6 +287,22 @@ void CdocMain::RefreshCommandStates() {
     }
 }
 
+void CdocMain::AddObserver(DocumentObserver& observer) {
+    if (std::find(observers.begin(), observers.end(), &observer) == observers.end()) {
+        observers.push_back(&observer);
+    }
+}
+
+void CdocMain::RemoveObserver(DocumentObserver& observer) {
+    observers.erase(std::remove(observers.begin(), observers.end(), &observer), observers.end());
+}
+
+void CdocMain::EntityChanged(Entity& entity) {
+    if (PositionOf(&entity) >= 0) {
+        NotifyObservers([&](DocumentObserver& o) { o.EntityChanged(*this, entity); });
+    }
+}
+
 void CdocMain::CreateController() {
     controller = controllerFactory ? controllerFactory(*this) : nullptr;
 }
@@ -301,6 +341,7 @@ void CdocMain::Flip(bool horizontal) {
         }
         entity->RecalculatePivot();
     }
+    NotifyObservers([this](DocumentObserver& o) { o.AllEntitiesChanged(*this); });
     SetModifiedFlag(true);
     RefreshAll();
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class DocumentObserver;
 class DocumentShell;
 class Entity;
 class EntityRegistry;
@@ -86,6 +87,14 @@ public:
     // Through the controller, or straight to the shell when there is none.
     void RefreshCommandStates();
 
+    // Observers are told of every change to the list and of changes to single entities; the
+    // observer must outlive its registration or be removed (at the latest when told that the
+    // document is destroyed).
+    void AddObserver(DocumentObserver& observer);
+    void RemoveObserver(DocumentObserver& observer);
+    // Whoever changes a listed entity in place (its colour, texture, points) tells the observers.
+    void EntityChanged(Entity& entity);
+
     DocumentController* GetController() const { return controller.get(); }
     DocumentShell& Shell() const { return shell; }
     const EntityRegistry& Registry() const { return registry; }
@@ -97,6 +106,7 @@ private:
     void CollectMissingTextureWords();
     void Flip(bool horizontal);
     void RenumberFrom(int position);
+    template <typename Notify> void NotifyObservers(Notify notify);
 
     const EntityRegistry& registry;
     const TextureLibrary& library;
@@ -105,6 +115,7 @@ private:
 
     std::vector<std::unique_ptr<Entity>> entities;
     NameNumberIndex nameIndex;
+    std::vector<DocumentObserver*> observers;
     // Declared after the entities so that it goes first: a live tool may point into the list.
     std::unique_ptr<DocumentController> controller;
     bool modified = false;

@@ -2,6 +2,7 @@
 
 #include "AllocationBudget.h"
 #include "Building.h"
+#include "DocumentObserver.h"
 #include "Entity.h"
 #include "EntityRegistry.h"
 #include "RecordingShell.h"
@@ -397,6 +398,71 @@ TEST_F(CdocMainTest, FailedSaveReportsWhyAndStaysModified) {
     EXPECT_FALSE(document.OnSaveDocument(dir.File("missing-folder/level.kv")));
     EXPECT_FALSE(document.GetLastError().empty());
     EXPECT_TRUE(document.IsModified());
+}
+
+// Logs what the document tells its observers, with the list's length at the time of each call.
+class RecordingObserver : public DocumentObserver {
+public:
+    void EntityInserted(CdocMain& d, int position, Entity& e) override {
+        Log(d, "inserted:" + std::to_string(position) + ":" + e.GetName());
+    }
+    void EntityRemoved(CdocMain& d, int position, Entity& e) override {
+        Log(d, "removed:" + std::to_string(position) + ":" + e.GetName());
+    }
+    void EntityMoved(CdocMain& d, int from, int to) override {
+        Log(d, "moved:" + std::to_string(from) + ":" + std::to_string(to));
+    }
+    void EntityChanged(CdocMain& d, Entity& e) override { Log(d, "changed:" + e.GetName()); }
+    void AllEntitiesChanged(CdocMain& d) override { Log(d, "all-changed"); }
+    void EntitiesReset(CdocMain& d) override { Log(d, "reset"); }
+    void DocumentDestroyed(CdocMain&) override { calls.push_back("destroyed"); }
+
+    void Log(CdocMain& d, const std::string& call) {
+        calls.push_back(call + "/" + std::to_string(d.GetEntityCount()));
+    }
+    std::vector<std::string> calls;
+};
+
+TEST_F(CdocMainTest, ObserversHearEachListChangeAfterItHappened) {
+    RecordingObserver observer;
+    document.AddObserver(observer);
+    document.AddObserver(observer);
+    Add("Road");
+    Add("Tree");
+    Entity* building = Add("Building");
+    document.ChangeDrawingOrder(MoveToTop, building);
+    document.ChangeDrawingOrder(MoveToTop, building);
+    document.EntityChanged(*building);
+    auto stray = registry->CreateEntity("Sign");
+    document.EntityChanged(*stray);
+    document.FlipVertical();
+    stub->current = building;
+    stub->mode = ModeTool;
+    document.DeleteSelected();
+    EXPECT_EQ(observer.calls,
+              (std::vector<std::string>{"inserted:0:Road01/1", "inserted:1:Tree01/2",
+                                        "inserted:2:Building01/3", "moved:2:0/3", "changed:Building01/3",
+                                        "all-changed/3", "removed:0:Building01/2"}));
+
+    observer.calls.clear();
+    TempDir dir;
+    ASSERT_TRUE(document.OnOpenDocument(dir.Write("level.kv", "Tree 255 0 0 null 1.0 2 20 30 25 30\r\n")));
+    document.DeleteContents();
+    EXPECT_EQ(observer.calls, (std::vector<std::string>{"reset/0", "reset/1", "reset/0"}));
+
+    observer.calls.clear();
+    document.RemoveObserver(observer);
+    Add("Road");
+    EXPECT_TRUE(observer.calls.empty());
+}
+
+TEST_F(CdocMainTest, ObserversAreToldWhenTheDocumentGoes) {
+    RecordingObserver observer;
+    {
+        CdocMain other(*registry, library, shell, nullptr);
+        other.AddObserver(observer);
+    }
+    EXPECT_EQ(observer.calls, (std::vector<std::string>{"destroyed"}));
 }
 
 } // namespace
