@@ -23,10 +23,18 @@ void TextureBinding::Apply() const {
     }
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    if (!texture->image || texture->image->Width() == 0 || texture->image->Height() == 0) {
+    if (TextureBinder* binder = TextureBinder::Current()) {
+        binder->Bind(*texture);
+    } else {
+        BuildTextureMipmaps(*texture);
+    }
+}
+
+void BuildTextureMipmaps(const Texture& texture) {
+    if (!texture.image || texture.image->Width() == 0 || texture.image->Height() == 0) {
         return;
     }
-    const Image& image = *texture->image;
+    const Image& image = *texture.image;
     const std::vector<unsigned char> pixels = image.ToBgr24();
     // The image's top row becomes texture row t = 0.
     gluBuild2DMipmaps(GL_TEXTURE_2D, 3, image.Width(), image.Height(), GL_BGR_EXT, GL_UNSIGNED_BYTE,
