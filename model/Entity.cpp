@@ -149,6 +149,9 @@ bool Entity::ReadLine(std::string_view line, const TextureLibrary& library) {
             if (word != "null") {
                 auto binding = std::make_unique<TextureBinding>();
                 binding->texture = library.FindTexture(word);
+                if (!binding->texture) {
+                    binding->missingWord = word;
+                }
                 textureBinding = std::move(binding);
             }
             break;
@@ -190,9 +193,13 @@ bool Entity::WriteLine(std::string& out, const TextureLibrary& library) const {
     AppendInteger(out, ColourToInteger(colour.y));
     out += ' ';
     AppendInteger(out, ColourToInteger(colour.z));
-    std::string textureName;
-    if (textureBinding && textureBinding->enabled && textureBinding->texture) {
-        textureName = library.GetTextureName(textureBinding->texture, true);
+    std::string libraryName;
+    std::string_view textureName;
+    if (textureBinding && textureBinding->enabled) {
+        if (textureBinding->texture) {
+            libraryName = library.GetTextureName(textureBinding->texture, true);
+        }
+        textureName = libraryName.empty() ? std::string_view(textureBinding->missingWord) : libraryName;
     }
     if (!textureName.empty()) {
         out += ' ';

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 class Texture;
 
 // An entity's reference to a library texture, with its texture scale and an on/off switch.
@@ -8,7 +10,12 @@ public:
     bool enabled = true;
     double scale = 1.0;
     const Texture* texture = nullptr; // owned by the TextureLibrary
+    // The texture word of a level line that named no file of the textures folder, kept so that
+    // saving writes it back as it was read. It stands in the line only while the binding has no
+    // library texture, so choosing a texture replaces it.
+    std::string missingWord;
 
+    // Takes the other binding's enabled flag, scale, texture and missing word.
     bool CopyFrom(const TextureBinding& other);
 
     // Prepares GL texturing for the geometry that follows: off when disabled or without texture,
@@ -44,7 +51,3 @@ public:
 private:
     TextureBinder* previous;
 };
-
-// Loads the texture's image with its mipmaps into the texture bound to GL_TEXTURE_2D; nothing when the
-// texture has no image.
-void BuildTextureMipmaps(const Texture& texture);

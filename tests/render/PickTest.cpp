@@ -15,7 +15,8 @@ class Picking : public RenderFixture {
 protected:
     // The client point of a level position under the first projection.
     ClientPoint At(int x, int y) const {
-        return {x - static_cast<int>(frame.left), frame.clientHeight - (y - static_cast<int>(frame.bottom))};
+        const OrthoProjection& p = frame.camera.GetProjection();
+        return {x - static_cast<int>(p.left), frame.camera.clientHeight - (y - static_cast<int>(p.bottom))};
     }
     Entity* PickAt(int x, int y) { return renderer.PickEntity(frame, *document, At(x, y)); }
 
@@ -29,8 +30,9 @@ protected:
         glPushMatrix();
         glRenderMode(GL_SELECT);
         glLoadIdentity();
-        gluPickMatrix(p.x, frame.clientHeight - p.y, 2, 2, viewport);
-        gluOrtho2D(frame.left, frame.right, frame.bottom, frame.top);
+        gluPickMatrix(p.x, frame.camera.clientHeight - p.y, 2, 2, viewport);
+        const BoundingBox& box = frame.camera.viewBox;
+        gluOrtho2D(box.left, box.right, box.bottom, box.top);
         glMatrixMode(GL_MODELVIEW);
         glInitNames();
         glPushName(0);
@@ -136,10 +138,10 @@ TEST_F(Picking, FillsAreFoundWhereGlSelectionFindsThem) {
     Add<KVPolygon>({{-80.2, 40.1, 0}, {-30.3, 70.2, 0}, {-60.1, 10.3, 0}, {-20.4, -10.2, 0}});
     Add<KVPolygon>({{30.1, 30.3, 0}, {90.2, 40.4, 0}, {60.3, 75.1, 0}}, 0);
     Add<Road>({{-100.2, 0.3, 0}, {-60.1, 0.3, 0}, {-20.3, 0.3, 0}, {-10.1, -80.2, 0}}, 1);
-    glViewport(0, 0, frame.clientWidth, frame.clientHeight);
+    glViewport(0, 0, frame.camera.clientWidth, frame.camera.clientHeight);
     int found = 0;
-    for (int y = 0; y < frame.clientHeight; y += 3) {
-        for (int x = 0; x < frame.clientWidth; x += 3) {
+    for (int y = 0; y < frame.camera.clientHeight; y += 3) {
+        for (int x = 0; x < frame.camera.clientWidth; x += 3) {
             Entity* e = renderer.PickEntity(frame, *document, {x, y});
             const int expected = SelectedName({x, y});
             ASSERT_EQ(e ? e->pickIndex.value : -1, expected) << x << "," << y;
@@ -152,11 +154,7 @@ TEST_F(Picking, FillsAreFoundWhereGlSelectionFindsThem) {
 TEST_F(Picking, AfterPanningTheEntityUnderThePointerIsFound) {
     KVPolygon& polygon = Add<KVPolygon>({{300, 300, 0}, {340, 300, 0}, {320, 340, 0}});
     EXPECT_EQ(renderer.PickEntity(frame, *document, {125, 85 - 20}), nullptr);
-    frame.left += 300;
-    frame.right += 300;
-    frame.bottom += 300;
-    frame.top += 300;
-    frame.viewBox.Inflate(Vector3(0, 0, 0));
+    frame.camera.Pan({0, 0}, {-240, 240});
     EXPECT_EQ(renderer.PickEntity(frame, *document, {125, 85 - 20}), &polygon);
 }
 

@@ -19,13 +19,7 @@ class RenderFixture : public ::testing::Test {
 protected:
     explicit RenderFixture(int width = 210, int height = 170) : gl(width, height) {
         document->OnNewDocument();
-        frame.left = -(width / 2);
-        frame.right = width - width / 2;
-        frame.bottom = -(height / 2);
-        frame.top = height - height / 2;
-        frame.viewBox.Set(-(width / 2), -(height / 2), width / 2, height - height / 2);
-        frame.clientWidth = width;
-        frame.clientHeight = height;
+        frame.camera.Resize(width, height);
     }
 
     void SetUp() override {
@@ -53,8 +47,9 @@ protected:
     unsigned Client(int x, int y) const { return gl.ReadPixel(x, gl.Height() - 1 - y); }
     // The pixel whose centre is nearest to level position (x, y) under the first projection.
     unsigned Level(double x, double y) const {
-        return gl.ReadPixel(static_cast<int>(std::floor(x - frame.left)),
-                            static_cast<int>(std::floor(y - frame.bottom)));
+        const OrthoProjection& p = frame.camera.GetProjection();
+        return gl.ReadPixel(static_cast<int>(std::floor(x - p.left)),
+                            static_cast<int>(std::floor(y - p.bottom)));
     }
 
     std::vector<unsigned> Pixels() const {

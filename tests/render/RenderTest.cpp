@@ -36,7 +36,7 @@ protected:
 
     // The grid exactly as the lines are defined: runs from the axes by repeated addition.
     void ReferenceGrid(double s) const {
-        const BoundingBox& b = frame.viewBox;
+        const BoundingBox& b = frame.camera.viewBox;
         glBegin(GL_LINES);
         const auto line = [](bool vertical, double at, double from, double to, double grey) {
             glColor3d(grey, grey, grey);
@@ -109,13 +109,7 @@ TEST_F(Rendering, GridHasWhiteAxesAndLightGreyOutermostLines) {
 }
 
 TEST_F(Rendering, GridFarFromTheOriginStillShowsEveryLine) {
-    for (BoundingBox* box : {&frame.viewBox}) {
-        box->Set(1e6 - 105, 2e6 - 85, 1e6 + 105, 2e6 + 85);
-    }
-    frame.left = frame.viewBox.left;
-    frame.right = frame.viewBox.right;
-    frame.bottom = frame.viewBox.bottom;
-    frame.top = frame.viewBox.top;
+    frame.camera.MoveBy(Vector3(1e6, 2e6, 0));
     Render();
     EXPECT_TRUE(VerticalLineAt(1e6 + 25, 2e6 + 12.5, kGrey));
     EXPECT_TRUE(VerticalLineAt(1e6 + 100, 2e6 + 12.5, kLightGrey));
@@ -126,7 +120,7 @@ TEST_F(Rendering, GridFarFromTheOriginStillShowsEveryLine) {
 
 TEST_F(Rendering, GridOfAnyStepIsThePictureOfItsLines) {
     for (double step : {25.0, 7.5, 2.5, 1.0, 0.75, 0.3, 0.07}) {
-        frame.gridStep = step;
+        frame.camera.gridStep = step;
         Render();
         const std::vector<unsigned> drawn = Pixels();
         glClear(GL_COLOR_BUFFER_BIT);
@@ -137,7 +131,7 @@ TEST_F(Rendering, GridOfAnyStepIsThePictureOfItsLines) {
 
 TEST_F(Rendering, GridOfAVanishingStepFinishesAndReadsGrey) {
     for (double step : {1e-9, 1e-14, 1e-300}) {
-        frame.gridStep = step;
+        frame.camera.gridStep = step;
         Render();
         EXPECT_EQ(Level(12.5, 12.5), kGrey) << step;
         EXPECT_EQ(Level(-60.5, -40.5), kGrey) << step;
@@ -212,21 +206,21 @@ TEST_F(Rendering, MarkersXorTheFrameAndXorTwiceRestoreIt) {
     frame.drawMarkers = true;
     Render();
     ClientPoint point;
-    ASSERT_TRUE(LevelToClientPoint(frame, Vector3(-40, -30, 0), point));
+    ASSERT_TRUE(frame.camera.LevelToClient(Vector3(-40, -30, 0), point));
     // Corner pixels of the 6 by 6 square: background XOR white, line pixels elsewhere.
     EXPECT_EQ(Client(point.x - 3, point.y + 2), kBackground ^ kWhite);
     EXPECT_EQ(Client(point.x - 4, point.y + 2), kBackground);
-    ASSERT_TRUE(LevelToClientPoint(frame, Vector3(0, 0, 0), point));
+    ASSERT_TRUE(frame.camera.LevelToClient(Vector3(0, 0, 0), point));
     EXPECT_EQ(Client(point.x + 2, point.y + 2), kBackground ^ 0x408000u);
     for (const Vector3& p : {Vector3(-40, -30, 0), Vector3(40, 30, 0)}) {
-        ASSERT_TRUE(LevelToClientPoint(frame, p, point));
+        ASSERT_TRUE(frame.camera.LevelToClient(p, point));
         renderer.DrawMarker(frame, markers, point, false, kWhite);
     }
     renderer.DrawMarker(frame, markers, point, false, 0x408000u);
     EXPECT_GT(Differences(Pixels(), plain), 0);
-    ASSERT_TRUE(LevelToClientPoint(frame, Vector3(0, 0, 0), point));
+    ASSERT_TRUE(frame.camera.LevelToClient(Vector3(0, 0, 0), point));
     renderer.DrawMarker(frame, markers, point, false, 0x408000u);
-    ASSERT_TRUE(LevelToClientPoint(frame, Vector3(40, 30, 0), point));
+    ASSERT_TRUE(frame.camera.LevelToClient(Vector3(40, 30, 0), point));
     renderer.DrawMarker(frame, markers, point, false, 0x408000u);
     EXPECT_EQ(Differences(Pixels(), plain), 0);
 }
@@ -288,13 +282,8 @@ namespace {
 class ScaledRendering : public RenderFixture {
 protected:
     ScaledRendering() : RenderFixture(420, 340) {
-        frame.left = -105;
-        frame.right = 105;
-        frame.bottom = -85;
-        frame.top = 85;
-        frame.viewBox.Set(-105, -85, 105, 85);
-        frame.clientWidth = 210;
-        frame.clientHeight = 170;
+        frame.camera = ViewCamera();
+        frame.camera.Resize(210, 170);
         frame.devicePixelRatio = 2.0;
     }
 };

@@ -1,5 +1,8 @@
 #include "ContextTextures.h"
 
+#include "Mipmaps.h"
+#include "Texture.h"
+
 #include <vector>
 
 void ContextTextures::Bind(const Texture& texture) {
@@ -16,7 +19,9 @@ void ContextTextures::Bind(const Texture& texture) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    BuildTextureMipmaps(texture);
+    if (const Image* image = texture.GetImage()) {
+        BuildMipmaps(*image);
+    }
     objects.emplace(&texture, name);
 }
 

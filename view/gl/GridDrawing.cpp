@@ -1,6 +1,6 @@
 #include "GridDrawing.h"
 
-#include "RenderFrame.h"
+#include "ViewCamera.h"
 
 #include <GL/gl.h>
 
@@ -118,40 +118,41 @@ void DrawRun(const Run& run, GridLines& lines) {
 
 } // namespace
 
-void DrawGrid(const RenderFrame& frame) {
-    const BoundingBox& box = frame.viewBox;
-    const double s = frame.gridStep;
-    const double width = frame.right - frame.left;
-    const double height = frame.top - frame.bottom;
-    if (!(s > 0.0) || !std::isfinite(s) || frame.clientWidth <= 0 || frame.clientHeight <= 0 ||
+void DrawGrid(const ViewCamera& camera, float lineWidth) {
+    const BoundingBox& box = camera.viewBox;
+    const OrthoProjection& projection = camera.GetProjection();
+    const double s = camera.gridStep;
+    const double width = projection.right - projection.left;
+    const double height = projection.top - projection.bottom;
+    if (!(s > 0.0) || !std::isfinite(s) || camera.clientWidth <= 0 || camera.clientHeight <= 0 ||
         !(width > 0.0) || !(height > 0.0) || !std::isfinite(box.left) || !std::isfinite(box.right) ||
         !std::isfinite(box.bottom) || !std::isfinite(box.top) || !std::isfinite(width) ||
         !std::isfinite(height)) {
         return;
     }
-    // Pixel positions of level coordinates under the frame's projection and zoom.
-    const double xPixels = frame.clientWidth / width * frame.zoom;
-    const double yPixels = frame.clientHeight / height * frame.zoom;
-    const double xOrigin = frame.left / frame.zoom;
-    const double yOrigin = frame.bottom / frame.zoom;
+    // Pixel positions of level coordinates under the projection and zoom.
+    const double xPixels = camera.clientWidth / width * camera.zoom;
+    const double yPixels = camera.clientHeight / height * camera.zoom;
+    const double xOrigin = projection.left / camera.zoom;
+    const double yOrigin = projection.bottom / camera.zoom;
     GridLines lines;
     if (box.right >= 0.0) {
-        DrawRun({true, +1, s, box.left, box.right, box.bottom, box.top, frame.clientWidth, xPixels, xOrigin},
+        DrawRun({true, +1, s, box.left, box.right, box.bottom, box.top, camera.clientWidth, xPixels, xOrigin},
                 lines);
     }
     if (box.left <= 0.0) {
-        DrawRun({true, -1, s, box.right, box.left, box.bottom, box.top, frame.clientWidth, xPixels, xOrigin},
+        DrawRun({true, -1, s, box.right, box.left, box.bottom, box.top, camera.clientWidth, xPixels, xOrigin},
                 lines);
     }
     if (box.bottom <= 0.0) {
         DrawRun(
-            {false, -1, s, box.top, box.bottom, box.left, box.right, frame.clientHeight, yPixels, yOrigin},
+            {false, -1, s, box.top, box.bottom, box.left, box.right, camera.clientHeight, yPixels, yOrigin},
             lines);
     }
     if (box.top >= 0.0) {
         DrawRun(
-            {false, +1, s, box.bottom, box.top, box.left, box.right, frame.clientHeight, yPixels, yOrigin},
+            {false, +1, s, box.bottom, box.top, box.left, box.right, camera.clientHeight, yPixels, yOrigin},
             lines);
     }
-    lines.Draw(static_cast<float>(frame.devicePixelRatio));
+    lines.Draw(lineWidth);
 }

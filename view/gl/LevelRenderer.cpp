@@ -53,10 +53,10 @@ void ResetState() {
 
 // Level positions to window pixels (origin bottom left) of the frame's projection.
 struct WindowMap {
-    explicit WindowMap(const RenderFrame& frame)
-        : zoom(frame.zoom), left(frame.left), bottom(frame.bottom),
-          sx(frame.clientWidth / (frame.right - frame.left)),
-          sy(frame.clientHeight / (frame.top - frame.bottom)) {}
+    explicit WindowMap(const ViewCamera& camera)
+        : zoom(camera.zoom), left(camera.GetProjection().left), bottom(camera.GetProjection().bottom),
+          sx(camera.clientWidth / (camera.GetProjection().right - left)),
+          sy(camera.clientHeight / (camera.GetProjection().top - bottom)) {}
     WindowPoint operator()(double x, double y) const {
         return {(zoom * x - left) * sx, (zoom * y - bottom) * sy};
     }
@@ -104,58 +104,40 @@ bool DiscHits(const Vector3& p, const WindowMap& map, const PickBox& box) {
 
 } // namespace
 
-int RenderFrame::PhysicalWidth() const {
-    return static_cast<int>(std::lround(clientWidth * devicePixelRatio));
-}
-
-int RenderFrame::PhysicalHeight() const {
-    return static_cast<int>(std::lround(clientHeight * devicePixelRatio));
-}
-
-bool LevelToClientPoint(const RenderFrame& frame, const Vector3& position, ClientPoint& point) {
-    const BoundingBox& box = frame.viewBox;
-    if (!box.Contains(position)) {
-        return false;
-    }
-    const double x = (position.x - box.left) / (box.right - box.left) * frame.clientWidth;
-    const double y = frame.clientHeight * (position.y - box.bottom) / (box.top - box.bottom);
-    if (!std::isfinite(x) || !std::isfinite(y)) {
-        return false;
-    }
-    point.x = static_cast<int>(x);
-    point.y = frame.clientHeight - static_cast<int>(y);
-    return true;
-}
-
 void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, MarkerState& markers,
                            OverlayCanvas* overlay) {
     const EditController* controller = EditController::Of(document);
     if (!controller) {
         return;
     }
+    const ViewCamera& camera = frame.camera;
+    const OrthoProjection& projection = camera.GetProjection();
     ResetState();
-    glViewport(0, 0, frame.PhysicalWidth(), frame.PhysicalHeight());
+    const ViewViewport viewport = camera.GetViewport(frame.devicePixelRatio);
+    glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(frame.left, frame.right, frame.bottom, frame.top, -1.0, 1.0);
+    glOrtho(projection.left, projection.right, projection.bottom, projection.top, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 
     glPushMatrix();
-    glScaled(frame.zoom, frame.zoom, 1.0);
+    glScaled(camera.zoom, camera.zoom, 1.0);
     if (frame.drawGrid) {
-        DrawGrid(frame);
+        DrawGrid(camera, static_cast<float>(frame.devicePixelRatio));
     }
     const float ratio = static_cast<float>(frame.devicePixelRatio);
     const UseTextureBinder useTextures(&textures);
     cache.Update(document);
     BoundingBox area;
-    area.Set(frame.left / frame.zoom, frame.bottom / frame.zoom, frame.right / frame.zoom,
-             frame.top / frame.zoom);
-    const double unitsX = (frame.right - frame.left) / frame.zoom / std::max(1, frame.clientWidth);
-    const double unitsY = (frame.top - frame.bottom) / frame.zoom / std::max(1, frame.clientHeight);
+    area.Set(projection.left / camera.zoom, projection.bottom / camera.zoom, projection.right / camera.zoom,
+             projection.top / camera.zoom);
+    const double unitsX =
+        (projection.right - projection.left) / camera.zoom / std::max(1, camera.clientWidth);
+    const double unitsY =
+        (projection.top - projection.bottom) / camera.zoom / std::max(1, camera.clientHeight);
     cache.Query(area, unitsX, unitsY, visible);
     batch.Clear();
     const auto draw = [&](Entity& entity, const EntityGeometry& geometry) {
@@ -206,20 +188,22 @@ int LevelRenderer::Pick(const RenderFrame& frame, const CdocMain& document, Clie
                         std::vector<unsigned>& hits) {
     hits.clear();
     const EditController* controller = EditController::Of(document);
-    if (!controller || frame.clientWidth <= 0 || frame.clientHeight <= 0 || !(frame.right > frame.left) ||
-        !(frame.top > frame.bottom)) {
+    const ViewCamera& camera = frame.camera;
+    const OrthoProjection& projection = camera.GetProjection();
+    if (!controller || camera.clientWidth <= 0 || camera.clientHeight <= 0 ||
+        !(projection.right > projection.left) || !(projection.top > projection.bottom)) {
         return 0;
     }
     cache.Update(document);
-    const WindowMap map(frame);
+    const WindowMap map(camera);
     const double cx = point.x;
-    const double cy = frame.clientHeight - point.y;
+    const double cy = camera.clientHeight - point.y;
     const PickBox box{cx - 1.0, cy - 1.0, cx + 1.0, cy + 1.0};
-    const double unitsX = 1.0 / (map.sx * frame.zoom);
-    const double unitsY = 1.0 / (map.sy * frame.zoom);
+    const double unitsX = 1.0 / (map.sx * camera.zoom);
+    const double unitsY = 1.0 / (map.sy * camera.zoom);
     BoundingBox area;
-    area.Set((box.x0 / map.sx + frame.left) / frame.zoom, (box.y0 / map.sy + frame.bottom) / frame.zoom,
-             (box.x1 / map.sx + frame.left) / frame.zoom, (box.y1 / map.sy + frame.bottom) / frame.zoom);
+    area.Set((box.x0 / map.sx + map.left) / camera.zoom, (box.y0 / map.sy + map.bottom) / camera.zoom,
+             (box.x1 / map.sx + map.left) / camera.zoom, (box.y1 / map.sy + map.bottom) / camera.zoom);
 
     Entity* current = controller->GetCurrentEntity();
     const EditMode mode = controller->GetMode();
@@ -262,8 +246,9 @@ void LevelRenderer::DrawMarker(const RenderFrame& frame, MarkerState& markers, C
     if (colour == 0) {
         colour = kWhite;
     }
-    const int width = frame.PhysicalWidth();
-    const int height = frame.PhysicalHeight();
+    const ViewViewport viewport = frame.camera.GetViewport(frame.devicePixelRatio);
+    const int width = viewport.width;
+    const int height = viewport.height;
     const double ratio = frame.devicePixelRatio;
     const int size = static_cast<int>(std::lround(kMarkerSize * ratio));
     const ClientPoint origin{point.x - kMarkerSize / 2, point.y - kMarkerSize / 2};
@@ -307,7 +292,7 @@ void LevelRenderer::DrawMarker(const RenderFrame& frame, MarkerState& markers, C
 void LevelRenderer::DrawPointMarker(const RenderFrame& frame, MarkerState& markers, const Vector3& position,
                                     unsigned colour) const {
     ClientPoint point;
-    if (LevelToClientPoint(frame, position, point)) {
+    if (frame.camera.LevelToClient(position, point)) {
         DrawMarker(frame, markers, point, false, colour);
     }
 }

@@ -58,6 +58,3 @@ private:
     EntityGeometry scratch;
     std::vector<int> visible;
 };
-
-// The client point of a level position inside viewBox (borders included), or false.
-bool LevelToClientPoint(const RenderFrame& frame, const Vector3& position, ClientPoint& point);
