@@ -1,4 +1,6 @@
-#include "HeadlessEditor.h"
+#include "CdocMain.h"
+#include "EditorServices.h"
+#include "HeadlessShell.h"
 #include "LevelGenerator.h"
 #include "LevelText.h"
 #include "Road.h"
@@ -60,10 +62,11 @@ void BM_Baseline(benchmark::State& state) {
 BENCHMARK(BM_Baseline)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_Load(benchmark::State& state) {
-    HeadlessEditor services;
+    const EditorServices services;
+    HeadlessShell shell;
     const std::string& path = LevelPath();
     for (auto _ : state) {
-        auto document = services.NewDocument();
+        auto document = services.NewDocument(shell);
         if (!document->OnOpenDocument(path)) {
             state.SkipWithError("the generated level did not load");
         }
@@ -77,8 +80,9 @@ void BM_Load(benchmark::State& state) {
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_Save(benchmark::State& state) {
-    HeadlessEditor services;
-    auto document = services.NewDocument();
+    const EditorServices services;
+    HeadlessShell shell;
+    auto document = services.NewDocument(shell);
     document->OnOpenDocument(LevelPath());
     const std::string out = LevelPath() + ".saved";
     for (auto _ : state) {
@@ -105,11 +109,12 @@ BENCHMARK(BM_RoadStrip);
 
 // Naming and numbering N roads as they enter a level, one after another.
 void BM_AssignNameAndNumber(benchmark::State& state) {
-    HeadlessEditor services;
+    const EditorServices services;
+    HeadlessShell shell;
     const int count = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        auto document = services.NewDocument();
+        auto document = services.NewDocument(shell);
         document->OnNewDocument();
         state.ResumeTiming();
         for (int i = 0; i < count; ++i) {

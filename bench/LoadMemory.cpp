@@ -1,5 +1,7 @@
 // Loads a level with the editor's loading code and reports the peak memory per loaded entity.
-#include "HeadlessEditor.h"
+#include "CdocMain.h"
+#include "EditorServices.h"
+#include "HeadlessShell.h"
 #include "LevelGenerator.h"
 
 #include <chrono>
@@ -29,9 +31,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: marvane-load-memory FILE | --generate COUNT\n");
         return 1;
     }
-    HeadlessEditor editor;
+    const EditorServices services;
+    HeadlessShell shell;
     const long before = PeakKilobytes();
-    const std::unique_ptr<CdocMain> loaded = editor.NewDocument();
+    const std::unique_ptr<CdocMain> loaded = services.NewDocument(shell);
     CdocMain& document = *loaded;
     const auto start = std::chrono::steady_clock::now();
     if (!document.OnOpenDocument(path)) {

@@ -1,5 +1,6 @@
 #include "CdocMain.h"
 
+#include "CommandIds.h"
 #include "DocumentObserver.h"
 #include "DocumentShell.h"
 #include "Entity.h"
@@ -9,6 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string_view>
+#include <unordered_set>
 
 template <typename Notify> void CdocMain::NotifyObservers(Notify notify) {
     // A copy, so that an observer may remove itself (or another) while it is being told.
@@ -34,9 +38,10 @@ bool CdocMain::OnNewDocument() {
     SetModifiedFlag(false);
     lastError.clear();
     lastRead = LevelReadResult();
+    missingTextureWords.clear();
     CreateController();
     if (controller) {
-        controller->SelectTool(140);
+        controller->SelectTool(CommandSelect);
     }
     RefreshAll();
     return true;
@@ -55,12 +60,26 @@ bool CdocMain::OnOpenDocument(const std::string& path) {
         return false;
     }
     std::fclose(file);
+    missingTextureWords.clear();
     DeleteContents();
-    CreateController();
-    const LevelReader reader(
-        library, [this](std::string_view kind) { return registry.CreateEntity(kind); },
-        [this](std::unique_ptr<Entity> entity) { AppendLoaded(std::move(entity)); });
-    lastRead = reader.ReadFile(path);
+    try {
+        CreateController();
+        const LevelReader reader(
+            library, [this](std::string_view kind) { return registry.CreateEntity(kind); },
+            [this](std::unique_ptr<Entity> entity) { AppendLoaded(std::move(entity)); });
+        lastRead = reader.ReadFile(path);
+        if (lastRead.ok) {
+            CollectMissingTextureWords();
+        }
+    } catch (const std::bad_alloc&) {
+        // A level too large for the memory left fails to open like an unreadable file. What was
+        // read is released first, so that reporting it has memory to work with.
+        missingTextureWords.clear();
+        DeleteContents();
+        lastRead = LevelReadResult();
+        lastRead.ok = false;
+        lastRead.error = std::strerror(ENOMEM);
+    }
     NotifyObservers([this](DocumentObserver& o) { o.EntitiesReset(*this); });
     if (!lastRead.ok) {
         lastError = lastRead.error;
@@ -71,7 +90,7 @@ bool CdocMain::OnOpenDocument(const std::string& path) {
     lastError.clear();
     SetModifiedFlag(false);
     if (controller) {
-        controller->SelectTool(140);
+        controller->SelectTool(CommandSelect);
     }
     RefreshAll();
     RefreshCommandStates();
@@ -294,6 +313,18 @@ void CdocMain::AppendLoaded(std::unique_ptr<Entity> entity) {
     entity->pickIndex.value = GetEntityCount();
     nameIndex.Add(*entity);
     entities.push_back(std::move(entity));
+}
+
+void CdocMain::CollectMissingTextureWords() {
+    // A level may name the same missing texture a million times, or a million missing textures.
+    std::unordered_set<std::string_view> seen;
+    for (auto it = entities.rbegin(); it != entities.rend(); ++it) {
+        const TextureBinding* binding = (*it)->GetTexture();
+        if (binding && !binding->texture && !binding->missingWord.empty() &&
+            seen.insert(binding->missingWord).second) {
+            missingTextureWords.push_back(binding->missingWord);
+        }
+    }
 }
 
 void CdocMain::Flip(bool horizontal) {

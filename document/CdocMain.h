@@ -34,7 +34,8 @@ public:
     // An empty level in the Select state.
     bool OnNewDocument();
     // Replaces the contents with the level file at path and selects the Select tool. On failure
-    // returns false and GetLastError tells why.
+    // (running out of memory included) returns false, the document is left empty and GetLastError
+    // tells why.
     bool OnOpenDocument(const std::string& path);
     // Writes the level to path; on failure returns false, GetLastError tells why, and the
     // document stays modified.
@@ -49,6 +50,9 @@ public:
     const std::string& GetLastError() const { return lastError; }
     // What the last load left unread (stopLine, unreadLines) or why it failed.
     const LevelReadResult& GetLastReadResult() const { return lastRead; }
+    // The texture words of the last opened level that name no file of the textures folder, each
+    // once, in the order of the file's lines. Those entities draw untextured and keep the word.
+    const std::vector<std::string>& GetMissingTextureWords() const { return missingTextureWords; }
 
     const std::vector<std::unique_ptr<Entity>>& Entities() const { return entities; }
     int GetEntityCount() const { return static_cast<int>(entities.size()); }
@@ -99,6 +103,7 @@ public:
 private:
     void CreateController();
     void AppendLoaded(std::unique_ptr<Entity> entity);
+    void CollectMissingTextureWords();
     void Flip(bool horizontal);
     void RenumberFrom(int position);
     template <typename Notify> void NotifyObservers(Notify notify);
@@ -116,4 +121,5 @@ private:
     bool modified = false;
     std::string lastError;
     LevelReadResult lastRead;
+    std::vector<std::string> missingTextureWords;
 };

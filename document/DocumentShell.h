@@ -3,7 +3,6 @@
 #include <string>
 
 class CdocMain;
-enum class CursorShape : int;
 
 // Everything a document and its controller ask of the application shell.
 class DocumentShell {
@@ -21,7 +20,6 @@ public:
     // With hoverOnly the entity list drops its hover highlight, otherwise its selection and its
     // continuous highlight.
     virtual void ResetEntityList(bool hoverOnly) = 0;
-    virtual void ShowCursor(CursorShape shape) = 0;
     // Enabled states and check marks of menus and toolbars are to be evaluated again.
     virtual void RefreshCommandStates() = 0;
     // document's modified flag has just changed.

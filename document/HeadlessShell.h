@@ -10,7 +10,6 @@ public:
     void UpdateAllViews(CdocMain&) override {}
     void SetMessageText(const std::string&) override {}
     void ResetEntityList(bool) override {}
-    void ShowCursor(CursorShape) override {}
     void RefreshCommandStates() override {}
     void ModifiedFlagChanged(CdocMain&) override {}
 };

@@ -4,7 +4,7 @@ CursorShape Magnitude::GetCursor() const {
     return CursorShape::SizeNS;
 }
 
-void Magnitude::Track(ClientPoint point, const Vector3& position, unsigned) {
+void Magnitude::Track(ClientPoint point, const Vector3& position, KeyFlags) {
     if (HasEntity()) {
         const Vector3 d = position - startPosition;
         entity->SetWidth(backup->GetWidth() + d.y);

@@ -6,7 +6,7 @@
 class Magnitude : public Tool {
 public:
     CursorShape GetCursor() const override;
-    void Track(ClientPoint point, const Vector3& position, unsigned keyFlags) override;
+    void Track(ClientPoint point, const Vector3& position, KeyFlags keyFlags) override;
     // Only entities with a width of their own (roads).
     bool CanUseOn(const Entity& entity, ClientPoint point, const Vector3& position,
                   double zoom) const override;

@@ -24,7 +24,7 @@ void Reshape::Begin(ClientPoint startPoint_, ClientPoint pivotPoint_, const Vect
     }
 }
 
-void Reshape::Track(ClientPoint point, const Vector3& position, unsigned keyFlags) {
+void Reshape::Track(ClientPoint point, const Vector3& position, KeyFlags keyFlags) {
     // The index must be tested against both lists: -1 would address the last point, and a road
     // trims points that do not complete a segment when its pivot is recalculated.
     if (HasEntity() && pointIndex >= 0 && pointIndex < backup->GetPointCount() &&
@@ -33,7 +33,7 @@ void Reshape::Track(ClientPoint point, const Vector3& position, unsigned keyFlag
         entity->SetPoint(backup->GetPoint(pointIndex) + d, pointIndex);
         statusText = FormatStatus("Translating control point %i by %.2f,%.2f",
                                   {static_cast<double>(pointIndex + 1), d.x, d.y});
-        if (keyFlags & kShiftKey) {
+        if (keyFlags & KeyShift) {
             statusText += " (preserving control point)";
         } else {
             entity->RecalculatePivot();

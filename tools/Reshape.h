@@ -9,7 +9,7 @@ public:
     CursorShape GetCursor() const override;
     void Begin(ClientPoint startPoint, ClientPoint pivotPoint, const Vector3& startPosition, ToolView* view,
                Entity* entity) override;
-    void Track(ClientPoint point, const Vector3& position, unsigned keyFlags) override;
+    void Track(ClientPoint point, const Vector3& position, KeyFlags keyFlags) override;
     // Near a control point: within 2 pixels of one in x and in y.
     bool CanUseOn(const Entity& entity, ClientPoint point, const Vector3& position,
                   double zoom) const override;

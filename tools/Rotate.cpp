@@ -57,7 +57,7 @@ void Rotate::DrawOverlay(OverlayCanvas& dc) {
     dc.SelectBrush(oldBrush);
 }
 
-void Rotate::Track(ClientPoint point, const Vector3& position, unsigned) {
+void Rotate::Track(ClientPoint point, const Vector3& position, KeyFlags) {
     if (HasEntity()) {
         const Vector3 pv = backup->GetPivot();
         angle = DirectionAngle(pv, position) - startAngle;

@@ -14,7 +14,7 @@ public:
     void Begin(ClientPoint startPoint, ClientPoint pivotPoint, const Vector3& startPosition, ToolView* view,
                Entity* entity) override;
     void DrawOverlay(OverlayCanvas& dc) override;
-    void Track(ClientPoint point, const Vector3& position, unsigned keyFlags) override;
+    void Track(ClientPoint point, const Vector3& position, KeyFlags keyFlags) override;
 
 protected:
     OverlayPen circlePen{0, 0, 255, 1};

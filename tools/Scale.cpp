@@ -14,7 +14,7 @@ void Scale::Begin(ClientPoint startPoint_, ClientPoint pivotPoint_, const Vector
     }
 }
 
-void Scale::Track(ClientPoint point, const Vector3& position, unsigned keyFlags) {
+void Scale::Track(ClientPoint point, const Vector3& position, KeyFlags keyFlags) {
     if (HasEntity()) {
         const Vector3 pv = backup->GetPivot();
         double startLength = startOffset.Length();
@@ -28,7 +28,7 @@ void Scale::Track(ClientPoint point, const Vector3& position, unsigned keyFlags)
         }
         double sx = 0.0;
         double sy = 0.0;
-        if (keyFlags & kShiftKey) {
+        if (keyFlags & KeyShift) {
             const Vector3 c = position - pv;
             sx = startOffset.x == 0.0 ? 1.0 : c.x / startOffset.x;
             sy = startOffset.y == 0.0 ? 1.0 : c.y / startOffset.y;

@@ -9,7 +9,7 @@ public:
     CursorShape GetCursor() const override;
     void Begin(ClientPoint startPoint, ClientPoint pivotPoint, const Vector3& startPosition, ToolView* view,
                Entity* entity) override;
-    void Track(ClientPoint point, const Vector3& position, unsigned keyFlags) override;
+    void Track(ClientPoint point, const Vector3& position, KeyFlags keyFlags) override;
 
 protected:
     // The press position relative to the pivot.

@@ -10,7 +10,7 @@ CursorShape ScaleTexture::GetCursor() const {
     return CursorShape::SizeWE;
 }
 
-void ScaleTexture::Track(ClientPoint point, const Vector3& position, unsigned) {
+void ScaleTexture::Track(ClientPoint point, const Vector3& position, KeyFlags) {
     if (HasEntity()) {
         const Vector3 d = position - startPosition;
         const TextureBinding* before = backup->GetTexture();

@@ -6,7 +6,7 @@
 class ScaleTexture : public Tool {
 public:
     CursorShape GetCursor() const override;
-    void Track(ClientPoint point, const Vector3& position, unsigned keyFlags) override;
+    void Track(ClientPoint point, const Vector3& position, KeyFlags keyFlags) override;
     // Only entities with a texture binding, enabled or not.
     bool CanUseOn(const Entity& entity, ClientPoint point, const Vector3& position,
                   double zoom) const override;

@@ -1,22 +1,12 @@
 #pragma once
 
+#include "CommandIds.h"
 #include "CursorShape.h"
 #include "Tool.h"
 
 #include <memory>
 #include <optional>
 #include <vector>
-
-enum ToolCommand : int {
-    CommandSelect = 140,
-    CommandTranslate = 141,
-    CommandRotate = 142,
-    CommandScale = 143,
-    CommandMovePivot = 144,
-    CommandChangeWidth = 145,
-    CommandReshape = 156,
-    CommandTextureScale = 157
-};
 
 // The application's table of tools: command id to tool class, cursor and applicability test.
 class ToolRegistry {

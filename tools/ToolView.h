@@ -1,19 +1,18 @@
 #pragma once
 
-// A point in client pixels: x to the right, y downwards from the client area's top-left corner.
-struct ClientPoint {
-    int x = 0;
-    int y = 0;
-};
+#include "CursorShape.h"
+#include "PixelPoint.h"
 
-// What a tool needs from the view it works in.
+// What a tool and the edit controller need from the view that handles the input.
 class ToolView {
 public:
     virtual ~ToolView() = default;
 
     // Marks the whole client area for a new frame, with erase.
     virtual void Invalidate() = 0;
-    virtual ClientPoint ClientToScreen(ClientPoint clientPoint) = 0;
-    // Moves the mouse pointer to a point in screen pixels.
-    virtual void SetPointerPos(ClientPoint screenPoint) = 0;
+    virtual ScreenPoint ClientToScreen(ClientPoint clientPoint) = 0;
+    // Moves the mouse pointer to a point on the screen.
+    virtual void SetPointerPos(ScreenPoint screenPoint) = 0;
+    // Shows shape as the mouse cursor over this view.
+    virtual void SetCursor(CursorShape shape) = 0;
 };

@@ -4,7 +4,7 @@ CursorShape Translate::GetCursor() const {
     return CursorShape::SizeAll;
 }
 
-void Translate::Track(ClientPoint point, const Vector3& position, unsigned) {
+void Translate::Track(ClientPoint point, const Vector3& position, KeyFlags) {
     if (HasEntity()) {
         const Vector3 d = position - startPosition;
         statusText = FormatStatus("Translating by %.2f,%.2f", {d.x, d.y});

@@ -6,5 +6,5 @@
 class Translate : public Tool {
 public:
     CursorShape GetCursor() const override;
-    void Track(ClientPoint point, const Vector3& position, unsigned keyFlags) override;
+    void Track(ClientPoint point, const Vector3& position, KeyFlags keyFlags) override;
 };

@@ -6,7 +6,7 @@ CursorShape TranslatePivot::GetCursor() const {
     return CursorShape::SizeAll;
 }
 
-void TranslatePivot::Track(ClientPoint point, const Vector3& position, unsigned) {
+void TranslatePivot::Track(ClientPoint point, const Vector3& position, KeyFlags) {
     if (HasEntity()) {
         const Vector3 d = position - startPosition;
         statusText = FormatStatus("Translating pivot point by %.2f,%.2f", {d.x, d.y});

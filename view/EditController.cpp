@@ -5,6 +5,7 @@
 #include "EntityRegistry.h"
 #include "Tool.h"
 #include "ToolRegistry.h"
+#include "ToolView.h"
 
 EditController::EditController(CdocMain& document_, const ToolRegistry& tools_)
     : document(document_), tools(tools_) {}
@@ -128,13 +129,13 @@ void EditController::EndTool(bool cancel) {
     document.Shell().SetMessageText("Ready");
 }
 
-void EditController::UseCursor(int commandId) {
+void EditController::UseCursor(int commandId, ToolView& view) {
     const int id = commandId == 0 ? toolId : commandId;
     CursorShape cursor = defaultCursor;
     if (id != -1) {
         cursor = tools.GetToolCursor(id).value_or(defaultCursor);
     }
-    document.Shell().ShowCursor(cursor);
+    view.SetCursor(cursor);
 }
 
 void EditController::RefreshCommandStates() {

@@ -11,6 +11,7 @@ class Entity;
 class EntityRegistry;
 class Tool;
 class ToolRegistry;
+class ToolView;
 
 // The interaction state of one level, shared by all its views: an entity being created point by
 // point, or the chosen tool with the selected entity and, during a drag, the live tool instance.
@@ -38,8 +39,9 @@ public:
     bool StartTool();
     // Commits (the document becomes modified) or cancels (the entity is restored) the live tool.
     void EndTool(bool cancel);
-    // 0 = the chosen tool's cursor, -1 = the default cursor, else that command's cursor.
-    void UseCursor(int commandId);
+    // Shows on view (the view handling the input) the chosen tool's cursor for 0, the default
+    // cursor for -1, else that command's cursor.
+    void UseCursor(int commandId, ToolView& view);
     void RefreshCommandStates() override;
 
     Entity* GetCurrentEntity() const override { return currentEntity; }
@@ -47,6 +49,7 @@ public:
     int GetToolId() const { return toolId; }
     Tool* GetTool() const { return tool.get(); }
     CdocMain& GetDocument() const { return document; }
+    const ToolRegistry& GetTools() const { return tools; }
 
     // After an entity is finished, the next one of the same kind is started at once.
     bool continuous = false;

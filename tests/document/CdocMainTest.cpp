@@ -1,5 +1,6 @@
 #include "CdocMain.h"
 
+#include "AllocationBudget.h"
 #include "Building.h"
 #include "DocumentObserver.h"
 #include "Entity.h"
@@ -350,6 +351,44 @@ TEST_F(CdocMainTest, OpeningAMissingFileFailsAndKeepsTheLevel) {
     EXPECT_EQ(document.GetEntityCount(), 1);
     EXPECT_EQ(document.GetController(), old);
     EXPECT_TRUE(document.IsModified());
+}
+
+TEST_F(CdocMainTest, RunningOutOfMemoryWhileLoadingFailsLikeAnUnreadableFile) {
+    TempDir dir;
+    Add("Tree", {{0, 0, 0}, {5, 0, 0}});
+    const std::string before = document.Writer().FormatToString();
+    std::string text;
+    for (int i = 0; i < 20000; ++i) {
+        text += "KVPolygon 1 1 1 brick.bmp 2 3 0 0 1 0 0 1\r\n";
+    }
+    const std::string path = dir.Write("large.kv", text);
+
+    // Memory runs out for the read buffer, for the first entities, and in the middle of the level.
+    for (const std::size_t budget : {1 << 20, (1 << 20) + 4096, 2 << 20, 4 << 20, 6 << 20}) {
+        std::vector<std::string> calls;
+        CdocMain opening(*registry, library, shell,
+                         [&calls](CdocMain&) { return std::make_unique<StubController>(calls); });
+        bool opened = false;
+        bool refused = false;
+        {
+            AllocationBudget limit(budget);
+            opened = opening.OnOpenDocument(path);
+            refused = limit.Refused();
+        }
+        ASSERT_TRUE(refused) << budget;
+        EXPECT_FALSE(opened) << budget;
+        EXPECT_EQ(opening.GetLastError(), "Cannot allocate memory");
+        EXPECT_FALSE(opening.GetLastReadResult().ok);
+        EXPECT_EQ(opening.GetEntityCount(), 0);
+        EXPECT_EQ(opening.GetController(), nullptr);
+        EXPECT_TRUE(opening.GetMissingTextureWords().empty());
+        EXPECT_FALSE(opening.IsModified());
+    }
+    EXPECT_EQ(document.Writer().FormatToString(), before) << "the level already open is unchanged";
+
+    CdocMain opening(*registry, library, shell, nullptr);
+    ASSERT_TRUE(opening.OnOpenDocument(path)) << "with memory again the same file opens";
+    EXPECT_EQ(opening.GetEntityCount(), 20000);
 }
 
 TEST_F(CdocMainTest, FailedSaveReportsWhyAndStaysModified) {

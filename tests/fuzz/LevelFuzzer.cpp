@@ -1,7 +1,9 @@
 // Loads arbitrary bytes as a level with the editor's document, saves it, loads and saves that again,
 // and checks that the second save repeats the first. Colours are left out of the comparison: the
 // file's integer-to-colour conversion is not an exact inverse and may lose one in each pass.
-#include "HeadlessEditor.h"
+#include "CdocMain.h"
+#include "EditorServices.h"
+#include "HeadlessShell.h"
 #include "LevelText.h"
 #include "LevelWriter.h"
 
@@ -29,8 +31,14 @@ private:
     int fd;
 };
 
-std::string LoadAndSave(HeadlessEditor& services, const std::string& bytes) {
-    const std::unique_ptr<CdocMain> document = services.NewDocument();
+// The editor's services with a shell that has no windows.
+struct Editor {
+    EditorServices services;
+    HeadlessShell shell;
+};
+
+std::string LoadAndSave(Editor& editor, const std::string& bytes) {
+    const std::unique_ptr<CdocMain> document = editor.services.NewDocument(editor.shell);
     const MemoryFile file(bytes);
     if (!document->OnOpenDocument(file.Path())) {
         std::abort();
@@ -56,9 +64,9 @@ std::vector<std::string_view> WordsWithoutColours(std::string_view text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static HeadlessEditor services;
-    const std::string saved = LoadAndSave(services, std::string(reinterpret_cast<const char*>(data), size));
-    const std::string again = LoadAndSave(services, saved);
+    static Editor editor;
+    const std::string saved = LoadAndSave(editor, std::string(reinterpret_cast<const char*>(data), size));
+    const std::string again = LoadAndSave(editor, saved);
     if (WordsWithoutColours(again) != WordsWithoutColours(saved)) {
         std::fprintf(stderr, "saving the saved level again changed it\n");
         std::abort();

@@ -1,11 +1,18 @@
 #include "OffscreenGl.h"
 
+// The surfaceless platform needs no X11 types, and Xlib's macros (None, CursorShape, ...) would
+// collide with the program's own names.
+#define EGL_NO_X11
 #define EGL_EGLEXT_PROTOTYPES
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <GL/glu.h>
+
+#if defined(None) || defined(CursorShape)
+#error "an X11 header was pulled in"
+#endif
 
 struct OffscreenGl::State {
     EGLDisplay display = EGL_NO_DISPLAY;

@@ -34,12 +34,12 @@ TEST(Reshape, ShiftKeepsThePivotWhereTheLastRecalculationLeftIt) {
     auto square = MakeSquare();
     Reshape tool;
     tool.Begin({0, 0}, {0, 0}, {9, 8, 0}, nullptr, square.get());
-    tool.Track({0, 0}, {14, 6, 0}, kShiftKey);
+    tool.Track({0, 0}, {14, 6, 0}, KeyShift);
     EXPECT_EQ(square->GetPivot(), Vector3(5, 5, 0));
     EXPECT_EQ(tool.GetStatusText(), "Translating control point 3 by 5.00,-2.00 (preserving control point)");
 
     tool.Track({0, 0}, {14, 6, 0}, 0);
-    tool.Track({0, 0}, {19, 6, 0}, kShiftKey);
+    tool.Track({0, 0}, {19, 6, 0}, KeyShift);
     ExpectPointsEqual(*square, {{0, 0, 0}, {10, 0, 0}, {20, 8, 0}, {0, 10, 0}});
     EXPECT_EQ(square->GetPivot(), Vector3(7.5, 5, 0));
 }
@@ -94,7 +94,7 @@ TEST(Reshape, EntityWithoutPointsIsLeftAlone) {
     Reshape tool;
     tool.Begin({1, 2}, {0, 0}, {7, 7, 0}, &view, &empty);
     tool.Track({0, 0}, {9, 9, 0}, 0);
-    tool.Track({0, 0}, {9, 9, 0}, kShiftKey);
+    tool.Track({0, 0}, {9, 9, 0}, KeyShift);
     tool.Reset();
     tool.Revert();
     EXPECT_EQ(empty.GetPointCount(), 0);

@@ -51,32 +51,32 @@ TEST(Scale, ScalesAboutThePivot) {
         {"unlocked",
          {23, 14, 0},
          {29, 12, 0},
-         kShiftKey,
+         KeyShift,
          {{-10, 5, 0}, {50, 5, 0}, {-10, 15, 0}},
          "Scaling by 3.00,0.50 (aspect unlocked)"},
         {"unlocked, across in x",
          {23, 14, 0},
          {17, 14, 0},
-         kShiftKey,
+         KeyShift,
          {{30, 0, 0}, {10, 0, 0}, {30, 20, 0}},
          "Scaling by -1.00,1.00 (aspect unlocked)"},
         {"unlocked, across in y",
          {23, 14, 0},
          {23, 2, 0},
-         kShiftKey,
+         KeyShift,
          {{10, 30, 0}, {30, 30, 0}, {10, -10, 0}},
          "Scaling by 1.00,-2.00 (aspect unlocked)"},
         // A press on the pivot's vertical line gives nothing to divide by in x: x stays unscaled.
         {"unlocked, press above the pivot",
          {20, 14, 0},
          {50, 18, 0},
-         kShiftKey,
+         KeyShift,
          {{10, -10, 0}, {30, -10, 0}, {10, 30, 0}},
          "Scaling by 1.00,2.00 (aspect unlocked)"},
         {"unlocked, press on the pivot",
          {20, 10, 0},
          {50, 18, 0},
-         kShiftKey,
+         KeyShift,
          {{10, 0, 0}, {30, 0, 0}, {10, 20, 0}},
          "Scaling by 1.00,1.00 (aspect unlocked)"},
         // Other key bits mean nothing to the tool.
@@ -107,12 +107,12 @@ TEST(Scale, ShiftSwitchesModesWithoutCompoundingAndThePressGivesTheEntityBack) {
     road->SetWidth(8.0);
     Scale tool;
     tool.Begin({0, 0}, {0, 0}, {23, 14, 0}, nullptr, road.get());
-    tool.Track({0, 0}, {29, 12, 0}, kShiftKey);
+    tool.Track({0, 0}, {29, 12, 0}, KeyShift);
     tool.Track({0, 0}, {26, 18, 0}, 0);
     ExpectPointsNear(*road, {{0, -10, 0}, {40, -10, 0}, {40, 30, 0}, {0, 30, 0}});
     EXPECT_EQ(road->GetWidth(), 8.0); // the width does not scale with the road
 
-    tool.Track({0, 0}, {23, 14, 0}, kShiftKey);
+    tool.Track({0, 0}, {23, 14, 0}, KeyShift);
     ExpectPointsEqual(*road, {{10, 0, 0}, {30, 0, 0}, {30, 20, 0}, {10, 20, 0}});
     tool.Track({0, 0}, {26, 18, 0}, 0);
     tool.Track({0, 0}, {23, 14, 0}, 0);

@@ -61,7 +61,7 @@ TEST(Tool, EachTrackRedrawsTheWholeView) {
     FakeToolView view;
     Tool tool;
     tool.Begin({0, 0}, {0, 0}, {0, 0, 0}, &view, polygon.get());
-    tool.Track({1, 0}, {1, 0, 0}, kShiftKey);
+    tool.Track({1, 0}, {1, 0, 0}, KeyShift);
     tool.Track({2, 0}, {2, 0, 0}, 0);
     EXPECT_EQ(view.invalidations, 2);
     // The base tool changes nothing and says nothing.

@@ -4,12 +4,12 @@
 #include "CursorShape.h"
 #include "Entity.h"
 #include "EntityRegistry.h"
+#include "FakeToolView.h"
 #include "RecordingShell.h"
 #include "TempDir.h"
 #include "TextureLibrary.h"
 #include "Tool.h"
 #include "ToolRegistry.h"
-#include "ToolView.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +17,6 @@
 #include <vector>
 
 namespace {
-
-class FakeToolView : public ToolView {
-public:
-    void Invalidate() override { ++invalidated; }
-    ClientPoint ClientToScreen(ClientPoint p) override { return {p.x + 1000, p.y + 1000}; }
-    void SetPointerPos(ClientPoint screen) override { pointer = screen; }
-
-    int invalidated = 0;
-    ClientPoint pointer;
-};
 
 // A level with its controller, driven the way the level view drives them.
 class EditControllerTest : public ::testing::Test {
@@ -329,8 +319,8 @@ TEST_F(EditControllerTest, CursorFollowsTheChosenTool) {
           Case{CommandSelect, CommandTranslate, CursorShape::SizeAll},
           Case{CommandRotate, 9999, CursorShape::Cross}}) {
         controller->SelectTool(c.toolId);
-        controller->UseCursor(c.argument);
-        EXPECT_EQ(shell.cursor, static_cast<int>(c.expected)) << c.toolId << " " << c.argument;
+        controller->UseCursor(c.argument, view);
+        EXPECT_EQ(view.cursor, c.expected) << c.toolId << " " << c.argument;
     }
 }
 
@@ -367,6 +357,46 @@ TEST_F(EditControllerTest, WholeSessionSurvivesSavingAndLoading) {
 }
 
 } // namespace
+
+TEST_F(EditControllerTest, TexturesMissingFromTheFolderSurviveSavingCancelledToolsAndCopies) {
+    // The fixture's library is empty: none of the level's textures can be found.
+    const std::string original = TempDir::Read("levels/town.kv");
+    ASSERT_NE(original.find(" asphalt.png 1.000000 "), std::string::npos);
+    ASSERT_TRUE(document.OnOpenDocument("levels/town.kv"));
+    controller = EditController::Of(document); // opening made a new one
+    EXPECT_EQ(document.GetMissingTextureWords(),
+              (std::vector<std::string>{"grass.png", "water.png", "asphalt.png", "brick.bmp"}));
+    EXPECT_EQ(document.Writer().FormatToString(), original);
+
+    Entity* grass = document.GetEntityAt(document.GetEntityCount() - 1);
+    ASSERT_EQ(grass->GetTexture()->missingWord, "grass.png");
+    controller->SelectTool(CommandTextureScale);
+    ASSERT_TRUE(Press(grass, {0, 0, 0}));
+    Drag({200, 100, 0});
+    EXPECT_NE(grass->GetTexture()->scale, 2.0);
+    controller->EndTool(true);
+    controller->SelectTool(CommandTranslate);
+    ASSERT_TRUE(Press(grass, {0, 0, 0}));
+    Drag({30, 0, 0});
+    controller->EndTool(true);
+    EXPECT_EQ(document.Writer().FormatToString(), original);
+
+    const std::unique_ptr<Entity> copy = grass->CreateSame();
+    ASSERT_TRUE(copy->CopyFrom(*grass));
+    std::string copied;
+    std::string line;
+    copy->WriteLine(copied, library);
+    grass->WriteLine(line, library);
+    EXPECT_EQ(copied, line);
+    EXPECT_EQ(copied.substr(0, 37), "KVPolygon 178 178 178 grass.png 2.000");
+
+    TempDir dir;
+    ASSERT_TRUE(document.OnSaveDocument(dir.File("town.kv")));
+    EXPECT_EQ(TempDir::Read(dir.File("town.kv")), original);
+    document.OnNewDocument();
+    controller = EditController::Of(document);
+    EXPECT_TRUE(document.GetMissingTextureWords().empty());
+}
 
 TEST_F(EditControllerTest, CancellingCreationReturnsToTheChosenTool) {
     Create("Sign", {{0, 0, 0}, {0, 10, 0}});

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-enum class CursorShape : int;
-
 // A shell that records what the document and its controller ask of it, in order.
 class RecordingShell : public DocumentShell {
 public:
@@ -24,10 +22,6 @@ public:
     void ResetEntityList(bool hoverOnly) override {
         calls.push_back(hoverOnly ? "reset-list:hover" : "reset-list:selection");
     }
-    void ShowCursor(CursorShape shape) override {
-        cursor = static_cast<int>(shape);
-        calls.push_back("cursor");
-    }
     void RefreshCommandStates() override { calls.push_back("commands"); }
     void ModifiedFlagChanged(CdocMain&) override { calls.push_back("modified-changed"); }
 
@@ -39,6 +33,5 @@ public:
 
     std::vector<std::string> calls;
     std::string message;
-    int cursor = -1;
     CdocMain* lastUpdated = nullptr;
 };

@@ -1,0 +1,47 @@
+#pragma once
+
+// The command ids of the menus, toolbars, accelerators and popup menu, in one place for every layer:
+// the document selects a tool by id, the tool registry maps tool ids to tools, the views and the
+// shell route and enable commands by id.
+enum CommandId : int {
+    // Drawing order.
+    CommandMoveToTop = 137,
+    CommandMoveDown = 138,
+    CommandMoveToBottom = 139,
+    CommandMoveUp = 32799,
+
+    // Tools. Select has no tool class: a press with it only selects.
+    CommandSelect = 140,
+    CommandTranslate = 141,
+    CommandRotate = 142,
+    CommandScale = 143,
+    CommandMovePivot = 144,
+    CommandChangeWidth = 145,
+    CommandReshape = 156,
+    CommandTextureScale = 157,
+
+    // Grid, handled by the active view.
+    CommandSnapToGrid = 146,
+    CommandIncreaseGrid = 147,
+    CommandDecreaseGrid = 148,
+    CommandSpecifyGrid = 149,
+
+    // Document.
+    CommandDelete = 151,
+    CommandFlipVertical = 154,
+    CommandFlipHorizontal = 155,
+
+    CommandShowHelp = 159,
+
+    // The four keys that reach the active view as commands.
+    CommandEscape = 32790,
+    CommandBackspace = 32792,
+    CommandSpace = 32794,
+    CommandEnter = 32796,
+
+    // Clipboard and undo.
+    CommandCopy = 57634,
+    CommandCut = 57635,
+    CommandPaste = 57637,
+    CommandUndo = 57643
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+// The key-state bits that come with a mouse event: the buttons and modifier keys held at the time.
+// Tools read only KeyShift.
+using KeyFlags = unsigned;
+
+enum KeyFlag : KeyFlags {
+    KeyNone = 0,
+    KeyLeftButton = 0x1,
+    KeyRightButton = 0x2,
+    KeyShift = 0x4,
+    KeyControl = 0x8,
+    KeyMiddleButton = 0x10
+};
