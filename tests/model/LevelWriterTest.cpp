@@ -173,6 +173,21 @@ TEST(LevelWriter, AKilledSaveLeavesNoFileBehind) {
     EXPECT_EQ(FilesIn(dir.Path()), 1u);
 }
 
+// Only regular files are replaced: a pipe or a folder where the level should be stays as it is.
+TEST(LevelWriter, OnlyRegularFilesAreReplaced) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.File("pipe.kv").c_str(), 0666), 0);
+    std::filesystem::create_directory(dir.File("folder.kv"));
+    std::string error;
+    EXPECT_FALSE(SignsNamed(1).Writer().SaveFile(dir.File("pipe.kv"), error));
+    EXPECT_EQ(error, "Not a regular file");
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.File("pipe.kv")));
+    EXPECT_FALSE(SignsNamed(1).Writer().SaveFile(dir.File("folder.kv"), error));
+    EXPECT_EQ(error, "Is a directory");
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder.kv")));
+    EXPECT_EQ(FilesIn(dir.Path()), 2u);
+}
+
 // Root saving a level that belongs to someone else keeps its owner, group and permissions.
 TEST(LevelWriter, RootKeepsTheOwnerOfTheLevel) {
     if (geteuid() != 0) {
