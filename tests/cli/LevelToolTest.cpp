@@ -333,6 +333,9 @@ TEST(LevelTool, NormalizeToAFileSavesAsTheEditorDoes) {
 // SIGKILL as soon as the save has written its first megabyte.
 TEST(LevelTool, AKilledNormalizeInPlaceLeavesNoFileBehind) {
     TempDir dir;
+    if (!dir.HoldsUnnamedFiles()) {
+        GTEST_SKIP() << "the temporary folder's file system has no unnamed files";
+    }
     const std::string level = dir.Write("level.kv", BigLevel(100000));
     const std::string original = TempDir::Read(level);
 

@@ -153,6 +153,9 @@ TEST(LevelWriter, AFailedSaveLeavesTheOldFileAsItWas) {
 // advance) leaves the old level and no other file.
 TEST(LevelWriter, AKilledSaveLeavesNoFileBehind) {
     TempDir dir;
+    if (!dir.HoldsUnnamedFiles()) {
+        GTEST_SKIP() << "the temporary folder's file system has no unnamed files";
+    }
     const std::string path = dir.Write("level.kv", "precious level\r\n");
     const pid_t child = fork();
     if (child == 0) {
