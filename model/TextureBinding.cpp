@@ -20,7 +20,9 @@ void TextureBinding::Apply() const {
     }
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    if (const Image* image = texture->GetImage()) {
+    if (TextureBinder* binder = TextureBinder::Current()) {
+        binder->Bind(*texture);
+    } else if (const Image* image = texture->GetImage()) {
         BuildMipmaps(*image);
     }
 }

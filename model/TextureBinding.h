@@ -19,6 +19,35 @@ public:
     bool CopyFrom(const TextureBinding& other);
 
     // Prepares GL texturing for the geometry that follows: off when disabled or without texture,
-    // otherwise on, in replace mode, with the image and its mipmaps loaded into the current texture.
+    // otherwise on, in replace mode, with the texture bound by the current TextureBinder (without one,
+    // the image and its mipmaps are loaded into the current texture).
     void Apply() const;
+};
+
+// Binds textures as texture objects of one GL context, uploading each once. Whoever draws into a context
+// installs that context's binder for the time of the drawing (UseTextureBinder).
+class TextureBinder {
+public:
+    virtual ~TextureBinder() = default;
+    virtual void Bind(const Texture& texture) = 0;
+
+    static TextureBinder* Current() { return current; }
+
+private:
+    friend class UseTextureBinder;
+    static inline TextureBinder* current = nullptr;
+};
+
+// Installs a binder for its lifetime and puts the previous one back.
+class UseTextureBinder {
+public:
+    explicit UseTextureBinder(TextureBinder* binder) : previous(TextureBinder::current) {
+        TextureBinder::current = binder;
+    }
+    ~UseTextureBinder() { TextureBinder::current = previous; }
+    UseTextureBinder(const UseTextureBinder&) = delete;
+    UseTextureBinder& operator=(const UseTextureBinder&) = delete;
+
+private:
+    TextureBinder* previous;
 };

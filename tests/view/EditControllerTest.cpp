@@ -394,6 +394,7 @@ TEST_F(EditControllerTest, TexturesMissingFromTheFolderSurviveSavingCancelledToo
     ASSERT_TRUE(document.OnSaveDocument(dir.File("town.kv")));
     EXPECT_EQ(TempDir::Read(dir.File("town.kv")), original);
     document.OnNewDocument();
+    controller = EditController::Of(document);
     EXPECT_TRUE(document.GetMissingTextureWords().empty());
 }
 
