@@ -1,5 +1,6 @@
 #include "LevelTool.h"
 
+#include "CommandLine.h"
 #include "Entity.h"
 #include "HeadlessEditor.h"
 #include "LevelWriter.h"
@@ -9,23 +10,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <istream>
+#include <optional>
 #include <ostream>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
-
-constexpr const char* kUsage =
-    "Usage: marvane-level normalize FILE\n"
-    "       marvane-level info FILE\n"
-    "\n"
-    "Reads a Marvane level (.kv) as the editor does. Textures are looked up in the\n"
-    "textures folder of the working directory.\n"
-    "\n"
-    "  normalize  print exactly the bytes that saving the level would write\n"
-    "  info       print the level as JSON, list position 0 (the top) first\n"
-    "\n"
-    "Exit status: 0 success, 1 usage error, 2 the file cannot be read or the output\n"
-    "cannot be written, "
-    "3 reading stopped at a line that names no entity kind.\n";
 
 // The length of the UTF-8 sequence that starts text, or 0 when it does not start with a valid one.
 std::size_t Utf8SequenceLength(std::string_view text) {
@@ -147,49 +138,176 @@ void WriteLevelJson(const CdocMain& document, std::ostream& out) {
     out << "]\n";
 }
 
-int RunLevelTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-        out << kUsage;
-        return 0;
-    }
-    if (arguments.size() == 1 && arguments[0] == "--version") {
-        out << "marvane-level " MARVANE_VERSION "\n";
-        return 0;
-    }
-    if (arguments.size() != 2 || (arguments[0] != "normalize" && arguments[0] != "info")) {
-        err << kUsage;
-        return 1;
-    }
-    const std::string& command = arguments[0];
-    const std::string& path = arguments[1];
+namespace {
 
+constexpr std::string_view kTool = "marvane-level";
+
+// Reading stopped at a line whose first word names no entity kind.
+constexpr int ExitUnread = 3;
+
+constexpr std::string_view kAbout =
+    "Reads a Marvane level (.kv) as the editor does. FILE may be - for standard input.\n"
+    "Textures are looked up in the textures folder of the working directory.\n";
+
+constexpr std::string_view kExitStatuses =
+    "Exit status: 0 success, 1 usage error, 2 the file cannot be read or the output\n"
+    "cannot be written, 3 reading stopped at a line that names no entity kind.\n";
+
+// An open level and the name that messages give its file.
+struct LoadedLevel {
     HeadlessEditor editor;
-    const std::unique_ptr<CdocMain> loaded = editor.NewDocument();
-    CdocMain& document = *loaded;
-    if (!document.OnOpenDocument(path)) {
-        err << "marvane-level: cannot read " << path << ": " << document.GetLastError() << "\n";
-        return 2;
+    std::unique_ptr<CdocMain> document = editor.NewDocument();
+    std::string name;
+};
+
+// A file that holds what was read from a stream, opened by path like any level file, so that
+// standard input goes through the same reading as a file on disk.
+class StreamCopy {
+public:
+    ~StreamCopy() {
+        if (fd >= 0) {
+            close(fd);
+        }
     }
-    errno = 0;
-    if (command == "normalize") {
-        document.Writer().Format([&out](std::string_view piece) {
-            out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    // False with errno set when the copy cannot be made.
+    bool Copy(std::istream& in) {
+        fd = memfd_create("standard-input", MFD_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
+        std::vector<char> block(1 << 16);
+        while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+            const char* data = block.data();
+            std::size_t size = static_cast<std::size_t>(in.gcount());
+            while (size > 0) {
+                const ssize_t written = write(fd, data, size);
+                if (written < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (written < 0) {
+                    return false;
+                }
+                data += written;
+                size -= static_cast<std::size_t>(written);
+            }
+        }
+        if (in.bad()) {
+            errno = EIO;
+            return false;
+        }
+        return true;
+    }
+    std::string Path() const { return "/proc/self/fd/" + std::to_string(fd); }
+
+private:
+    int fd = -1;
+};
+
+// Opens the level named by the command's operand ("-": standard input). On failure says why and
+// returns ExitFailed; else ExitOk.
+int Load(const Invocation& invocation, CommandStreams& streams, LoadedLevel& level) {
+    const std::string& operand = invocation.operands.front();
+    StreamCopy input;
+    std::string path = operand;
+    level.name = operand;
+    if (operand == "-") {
+        level.name = "standard input";
+        if (!input.Copy(streams.in)) {
+            streams.err << kTool << ": cannot read standard input: " << std::strerror(errno) << "\n";
+            return ExitFailed;
+        }
+        path = input.Path();
+    }
+    if (!level.document->OnOpenDocument(path)) {
+        streams.err << kTool << ": cannot read " << level.name << ": " << level.document->GetLastError()
+                    << "\n";
+        return ExitFailed;
+    }
+    if (const auto& missing = level.document->GetMissingTextureWords(); !missing.empty()) {
+        streams.err << kTool << ": " << level.name << ": not in the textures folder, kept as written:";
+        for (const std::string& word : missing) {
+            streams.err << ' ' << word;
+        }
+        streams.err << "\n";
+    }
+    return ExitOk;
+}
+
+// ExitUnread, after saying where, when reading stopped early; else ExitOk.
+int ReportUnread(const LoadedLevel& level, CommandStreams& streams) {
+    const LevelReadResult& read = level.document->GetLastReadResult();
+    if (read.unreadLines == 0) {
+        return ExitOk;
+    }
+    streams.err << kTool << ": " << level.name << ": reading stopped at line " << read.stopLine
+                << ", whose first word names no entity kind; " << read.unreadLines
+                << (read.unreadLines == 1 ? " line was" : " lines were") << " left unread\n";
+    return ExitUnread;
+}
+
+int Normalize(const Invocation& invocation, CommandStreams& streams) {
+    LoadedLevel level;
+    if (const int status = Load(invocation, streams, level); status != ExitOk) {
+        return status;
+    }
+    if (const std::optional<std::string> output = invocation.Option("--output")) {
+        // A level read only in part is not saved: the output keeps what it held.
+        if (const int status = ReportUnread(level, streams); status != ExitOk) {
+            streams.err << kTool << ": " << *output << " was not written\n";
+            return status;
+        }
+        if (!level.document->OnSaveDocument(*output)) {
+            streams.err << kTool << ": cannot write " << *output << ": " << level.document->GetLastError()
+                        << "\n";
+            return ExitFailed;
+        }
+        return ExitOk;
+    }
+    level.document->Writer().Format([&streams](std::string_view piece) {
+        streams.out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    });
+    const int status = CommandLine::FinishOutput(streams, kTool, ExitOk);
+    return status != ExitOk ? status : ReportUnread(level, streams);
+}
+
+int Info(const Invocation& invocation, CommandStreams& streams) {
+    LoadedLevel level;
+    if (const int status = Load(invocation, streams, level); status != ExitOk) {
+        return status;
+    }
+    WriteLevelJson(*level.document, streams.out);
+    const int status = CommandLine::FinishOutput(streams, kTool, ExitOk);
+    return status != ExitOk ? status : ReportUnread(level, streams);
+}
+
+const CommandLine& LevelToolCommands() {
+    static const CommandLine commands(
+        std::string(kTool), MARVANE_VERSION, std::string(kAbout), std::string(kExitStatuses),
+        {
+            {"normalize",
+             "FILE",
+             "print exactly the bytes that saving the level would write",
+             "Prints exactly the bytes that saving the level would write. With -o, saves the level\n"
+             "as the editor's Save does instead: the new file replaces OUT only once it is complete,\n"
+             "and OUT keeps its permissions; OUT may be FILE. When reading stopped early (status 3),\n"
+             "OUT is left as it was.\n",
+             {{"-o", "--output", "OUT", "save the level to OUT instead of printing it"}},
+             Normalize},
+            {"info",
+             "FILE",
+             "print the level as JSON, list position 0 (the top) first",
+             "Prints the loaded level as a JSON array, list position 0 (the top of the drawing\n"
+             "order) first; the README describes its fields.\n",
+             {},
+             Info},
         });
-    } else {
-        WriteLevelJson(document, out);
-    }
-    out.flush();
-    if (!out) {
-        err << "marvane-level: cannot write the output: " << (errno ? std::strerror(errno) : "write error")
-            << "\n";
-        return 2;
-    }
-    const LevelReadResult& read = document.GetLastReadResult();
-    if (read.unreadLines > 0) {
-        err << "marvane-level: " << path << ": reading stopped at line " << read.stopLine
-            << ", whose first word names no entity kind; " << read.unreadLines
-            << (read.unreadLines == 1 ? " line was" : " lines were") << " left unread\n";
-        return 3;
-    }
-    return 0;
+    return commands;
+}
+
+} // namespace
+
+int RunLevelTool(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
+                 std::ostream& err) {
+    CommandStreams streams{in, out, err};
+    return LevelToolCommands().Run(arguments, streams);
 }

@@ -1,8 +1,14 @@
 #include "LevelTool.h"
 
 #include <iostream>
+#include <new>
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    return RunLevelTool(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    try {
+        return RunLevelTool(std::vector<std::string>(argv + 1, argv + argc), std::cin, std::cout, std::cerr);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "marvane-level: out of memory\n";
+        return 2;
+    }
 }

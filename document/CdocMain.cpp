@@ -1,6 +1,7 @@
 #include "CdocMain.h"
 
 #include "CommandIds.h"
+#include "DocumentObserver.h"
 #include "DocumentShell.h"
 #include "Entity.h"
 #include "EntityRegistry.h"
@@ -9,19 +10,35 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string_view>
+#include <unordered_set>
+
+template <typename Notify> void CdocMain::NotifyObservers(Notify notify) {
+    // A copy, so that an observer may remove itself (or another) while it is being told.
+    const std::vector<DocumentObserver*> current = observers;
+    for (DocumentObserver* observer : current) {
+        if (std::find(observers.begin(), observers.end(), observer) != observers.end()) {
+            notify(*observer);
+        }
+    }
+}
 
 CdocMain::CdocMain(const EntityRegistry& registry_, const TextureLibrary& library_, DocumentShell& shell_,
                    ControllerFactory controllerFactory_)
     : registry(registry_), library(library_), shell(shell_),
       controllerFactory(std::move(controllerFactory_)) {}
 
-CdocMain::~CdocMain() = default;
+CdocMain::~CdocMain() {
+    NotifyObservers([this](DocumentObserver& o) { o.DocumentDestroyed(*this); });
+}
 
 bool CdocMain::OnNewDocument() {
     DeleteContents();
     SetModifiedFlag(false);
     lastError.clear();
     lastRead = LevelReadResult();
+    missingTextureWords.clear();
     CreateController();
     if (controller) {
         controller->SelectTool(CommandSelect);
@@ -43,12 +60,27 @@ bool CdocMain::OnOpenDocument(const std::string& path) {
         return false;
     }
     std::fclose(file);
+    missingTextureWords.clear();
     DeleteContents();
-    CreateController();
-    const LevelReader reader(
-        library, [this](std::string_view kind) { return registry.CreateEntity(kind); },
-        [this](std::unique_ptr<Entity> entity) { AppendLoaded(std::move(entity)); });
-    lastRead = reader.ReadFile(path);
+    try {
+        CreateController();
+        const LevelReader reader(
+            library, [this](std::string_view kind) { return registry.CreateEntity(kind); },
+            [this](std::unique_ptr<Entity> entity) { AppendLoaded(std::move(entity)); });
+        lastRead = reader.ReadFile(path);
+        if (lastRead.ok) {
+            CollectMissingTextureWords();
+        }
+    } catch (const std::bad_alloc&) {
+        // A level too large for the memory left fails to open like an unreadable file. What was
+        // read is released first, so that reporting it has memory to work with.
+        missingTextureWords.clear();
+        DeleteContents();
+        lastRead = LevelReadResult();
+        lastRead.ok = false;
+        lastRead.error = std::strerror(ENOMEM);
+    }
+    NotifyObservers([this](DocumentObserver& o) { o.EntitiesReset(*this); });
     if (!lastRead.ok) {
         lastError = lastRead.error;
         DeleteContents();
@@ -83,8 +115,12 @@ LevelWriter CdocMain::Writer() const {
 
 void CdocMain::DeleteContents() {
     controller.reset();
+    // The entities stay alive until the observers have let go of them.
+    std::vector<std::unique_ptr<Entity>> dropped = std::move(entities);
     entities.clear();
     nameIndex.Clear();
+    NotifyObservers([this](DocumentObserver& o) { o.EntitiesReset(*this); });
+    dropped.clear();
     shell.RefreshHierarchy();
     shell.RefreshColourTextureBar();
     RefreshCommandStates();
@@ -121,6 +157,7 @@ Entity* CdocMain::InsertEntity(int position, std::unique_ptr<Entity> entity) {
     nameIndex.Add(*inserted);
     entities.insert(entities.begin() + position, std::move(entity));
     RenumberFrom(position);
+    NotifyObservers([&](DocumentObserver& o) { o.EntityInserted(*this, position, *inserted); });
     return inserted;
 }
 
@@ -132,6 +169,7 @@ std::unique_ptr<Entity> CdocMain::TakeEntity(int position) {
     entities.erase(entities.begin() + position);
     nameIndex.Remove(*taken);
     RenumberFrom(position);
+    NotifyObservers([&](DocumentObserver& o) { o.EntityRemoved(*this, position, *taken); });
     return taken;
 }
 
@@ -150,6 +188,7 @@ void CdocMain::AssignNameAndNumber(Entity& entity) {
     entity.SetNumber(number);
     if (listed) {
         nameIndex.Add(entity);
+        EntityChanged(entity);
     }
 }
 
@@ -188,6 +227,9 @@ void CdocMain::ChangeDrawingOrder(OrderMove move, Entity* entity) {
         std::rotate(at + from, at + from + 1, at + to + 1);
     }
     RenumberFrom(std::min(from, to));
+    if (to != from) {
+        NotifyObservers([&](DocumentObserver& o) { o.EntityMoved(*this, from, to); });
+    }
     RefreshCommandStates();
     RefreshAll();
     SetModifiedFlag(true);
@@ -245,6 +287,22 @@ void CdocMain::RefreshCommandStates() {
     }
 }
 
+void CdocMain::AddObserver(DocumentObserver& observer) {
+    if (std::find(observers.begin(), observers.end(), &observer) == observers.end()) {
+        observers.push_back(&observer);
+    }
+}
+
+void CdocMain::RemoveObserver(DocumentObserver& observer) {
+    observers.erase(std::remove(observers.begin(), observers.end(), &observer), observers.end());
+}
+
+void CdocMain::EntityChanged(Entity& entity) {
+    if (PositionOf(&entity) >= 0) {
+        NotifyObservers([&](DocumentObserver& o) { o.EntityChanged(*this, entity); });
+    }
+}
+
 void CdocMain::CreateController() {
     controller = controllerFactory ? controllerFactory(*this) : nullptr;
 }
@@ -255,6 +313,18 @@ void CdocMain::AppendLoaded(std::unique_ptr<Entity> entity) {
     entity->pickIndex.value = GetEntityCount();
     nameIndex.Add(*entity);
     entities.push_back(std::move(entity));
+}
+
+void CdocMain::CollectMissingTextureWords() {
+    // A level may name the same missing texture a million times, or a million missing textures.
+    std::unordered_set<std::string_view> seen;
+    for (auto it = entities.rbegin(); it != entities.rend(); ++it) {
+        const TextureBinding* binding = (*it)->GetTexture();
+        if (binding && !binding->texture && !binding->missingWord.empty() &&
+            seen.insert(binding->missingWord).second) {
+            missingTextureWords.push_back(binding->missingWord);
+        }
+    }
 }
 
 void CdocMain::Flip(bool horizontal) {
@@ -271,6 +341,7 @@ void CdocMain::Flip(bool horizontal) {
         }
         entity->RecalculatePivot();
     }
+    NotifyObservers([this](DocumentObserver& o) { o.AllEntitiesChanged(*this); });
     SetModifiedFlag(true);
     RefreshAll();
 }

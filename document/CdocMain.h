@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class DocumentObserver;
 class DocumentShell;
 class Entity;
 class EntityRegistry;
@@ -33,7 +34,8 @@ public:
     // An empty level in the Select state.
     bool OnNewDocument();
     // Replaces the contents with the level file at path and selects the Select tool. On failure
-    // returns false and GetLastError tells why.
+    // (running out of memory included) returns false, the document is left empty and GetLastError
+    // tells why.
     bool OnOpenDocument(const std::string& path);
     // Writes the level to path; on failure returns false, GetLastError tells why, and the
     // document stays modified.
@@ -48,6 +50,9 @@ public:
     const std::string& GetLastError() const { return lastError; }
     // What the last load left unread (stopLine, unreadLines) or why it failed.
     const LevelReadResult& GetLastReadResult() const { return lastRead; }
+    // The texture words of the last opened level that name no file of the textures folder, each
+    // once, in the order of the file's lines. Those entities draw untextured and keep the word.
+    const std::vector<std::string>& GetMissingTextureWords() const { return missingTextureWords; }
 
     const std::vector<std::unique_ptr<Entity>>& Entities() const { return entities; }
     int GetEntityCount() const { return static_cast<int>(entities.size()); }
@@ -82,6 +87,14 @@ public:
     // Through the controller, or straight to the shell when there is none.
     void RefreshCommandStates();
 
+    // Observers are told of every change to the list and of changes to single entities; the
+    // observer must outlive its registration or be removed (at the latest when told that the
+    // document is destroyed).
+    void AddObserver(DocumentObserver& observer);
+    void RemoveObserver(DocumentObserver& observer);
+    // Whoever changes a listed entity in place (its colour, texture, points) tells the observers.
+    void EntityChanged(Entity& entity);
+
     DocumentController* GetController() const { return controller.get(); }
     DocumentShell& Shell() const { return shell; }
     const EntityRegistry& Registry() const { return registry; }
@@ -90,8 +103,10 @@ public:
 private:
     void CreateController();
     void AppendLoaded(std::unique_ptr<Entity> entity);
+    void CollectMissingTextureWords();
     void Flip(bool horizontal);
     void RenumberFrom(int position);
+    template <typename Notify> void NotifyObservers(Notify notify);
 
     const EntityRegistry& registry;
     const TextureLibrary& library;
@@ -100,9 +115,11 @@ private:
 
     std::vector<std::unique_ptr<Entity>> entities;
     NameNumberIndex nameIndex;
+    std::vector<DocumentObserver*> observers;
     // Declared after the entities so that it goes first: a live tool may point into the list.
     std::unique_ptr<DocumentController> controller;
     bool modified = false;
     std::string lastError;
     LevelReadResult lastRead;
+    std::vector<std::string> missingTextureWords;
 };

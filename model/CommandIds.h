@@ -43,18 +43,5 @@ enum CommandId : int {
     CommandCopy = 57634,
     CommandCut = 57635,
     CommandPaste = 57637,
-    CommandUndo = 57643,
-
-    // The framework's file and window commands.
-    CommandFileNew = 57600,
-    CommandFileOpen = 57601,
-    CommandFileClose = 57602,
-    CommandFileSave = 57603,
-    CommandFileSaveAs = 57604,
-    CommandAppExit = 57665,
-    CommandWindowNew = 57648,
-    CommandWindowArrange = 57649,
-    CommandWindowCascade = 57650,
-    CommandWindowTile = 57651,
-    CommandWindowSplit = 57653
+    CommandUndo = 57643
 };

@@ -10,6 +10,7 @@
 Entity::~Entity() = default;
 
 int Entity::InsertPoint(Vector3 point, int index) {
+    Changed();
     if (index == -1 || index == static_cast<int>(points.size())) {
         points.push_back(point);
     } else if (index < static_cast<int>(points.size())) {
@@ -27,16 +28,19 @@ int Entity::GetPoint(Vector3& out, int index) const {
 }
 
 int Entity::SetPoint(Vector3 point, int index) {
+    Changed();
     (index == -1 ? points.back() : points[index]) = point;
     return 1;
 }
 
 int Entity::ReplacePoint(Vector3 point, int index) {
+    Changed();
     points[index] = point;
     return 1;
 }
 
 int Entity::RemovePoint(int index, Vector3* out) {
+    Changed();
     const auto at = index == -1 ? points.end() - 1 : points.begin() + index;
     if (out) {
         *out = *at;
@@ -46,6 +50,7 @@ int Entity::RemovePoint(int index, Vector3* out) {
 }
 
 int Entity::ClearPoints() {
+    Changed();
     points.clear();
     return 1;
 }
@@ -66,6 +71,7 @@ bool Entity::HasValidPointCount() const {
 }
 
 void Entity::RecalculatePivot() {
+    Changed();
     BoundingBox box;
     if (GetBounds(box)) {
         pivot.x = (box.right - box.left) * 0.5 + box.left;
@@ -74,6 +80,7 @@ void Entity::RecalculatePivot() {
 }
 
 bool Entity::CopyFrom(const Entity& other) {
+    Changed();
     name = other.name;
     number = other.number;
     colour = other.colour;
@@ -120,6 +127,7 @@ bool Entity::GetBounds(BoundingBox& out) const {
 }
 
 bool Entity::ReadLine(std::string_view line, const TextureLibrary& library) {
+    Changed();
     int position = 0;
     long long coordinatesWanted = 0;
     long long coordinatesTaken = 0;
@@ -141,6 +149,9 @@ bool Entity::ReadLine(std::string_view line, const TextureLibrary& library) {
             if (word != "null") {
                 auto binding = std::make_unique<TextureBinding>();
                 binding->texture = library.FindTexture(word);
+                if (!binding->texture) {
+                    binding->missingWord = word;
+                }
                 textureBinding = std::move(binding);
             }
             break;
@@ -182,9 +193,13 @@ bool Entity::WriteLine(std::string& out, const TextureLibrary& library) const {
     AppendInteger(out, ColourToInteger(colour.y));
     out += ' ';
     AppendInteger(out, ColourToInteger(colour.z));
-    std::string textureName;
-    if (textureBinding && textureBinding->enabled && textureBinding->texture) {
-        textureName = library.GetTextureName(textureBinding->texture, true);
+    std::string libraryName;
+    std::string_view textureName;
+    if (textureBinding && textureBinding->enabled) {
+        if (textureBinding->texture) {
+            libraryName = library.GetTextureName(textureBinding->texture, true);
+        }
+        textureName = libraryName.empty() ? std::string_view(textureBinding->missingWord) : libraryName;
     }
     if (!textureName.empty()) {
         out += ' ';

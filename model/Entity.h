@@ -4,6 +4,7 @@
 #include "TextureBinding.h"
 #include "Vector3.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,22 +50,40 @@ public:
     virtual int ClearPoints();
     // Mode 1 is the picking pass: the pick index becomes the current GL selection name.
     virtual void Draw(int mode);
-    virtual void SetPivot(const Vector3& p) { pivot = p; }
+    virtual void SetPivot(const Vector3& p) {
+        pivot = p;
+        Changed();
+    }
     virtual void GetPivot(Vector3& out) const { out = pivot; }
-    virtual void SetColour(Vector3 c) { colour = c; }
+    virtual void SetColour(Vector3 c) {
+        colour = c;
+        Changed();
+    }
     virtual Vector3 GetColour() const { return colour; }
     // The entity owns the binding from then on.
-    virtual void SetTexture(std::unique_ptr<TextureBinding> binding) { textureBinding = std::move(binding); }
+    virtual void SetTexture(std::unique_ptr<TextureBinding> binding) {
+        textureBinding = std::move(binding);
+        Changed();
+    }
     virtual TextureBinding* GetTexture() const { return textureBinding.get(); }
     virtual bool HasValidPointCount() const;
     virtual std::string GetName() const { return name; }
-    virtual void SetName(std::string text) { name = std::move(text); }
+    virtual void SetName(std::string text) {
+        name = std::move(text);
+        Changed();
+    }
     virtual int GetPointCount() const { return static_cast<int>(points.size()); }
-    virtual void SetWidth(double value) { width = value; }
+    virtual void SetWidth(double value) {
+        width = value;
+        Changed();
+    }
     virtual double GetWidth() const { return width; }
     virtual void RecalculatePivot();
     virtual int GetNumber() const { return number; }
-    virtual void SetNumber(int value) { number = value; }
+    virtual void SetNumber(int value) {
+        number = value;
+        Changed();
+    }
     virtual bool CopyFrom(const Entity& other);
     virtual bool GetBounds(BoundingBox& out) const;
     // Parses one level-file line (kind word first) into this freshly made entity.
@@ -81,16 +100,24 @@ public:
         return p;
     }
     const std::vector<Vector3>& Points() const { return points; }
+    // Changes with every change made through the operations above, so that whoever keeps data derived
+    // from the entity (the view's cached geometry) can tell when to build it again. The fields of the
+    // texture binding are not covered: they are changed in place.
+    std::uint64_t Revision() const { return revision; }
+    // Grows with every change to any entity: a cache can skip looking at each entity while it stays put.
+    static std::uint64_t AnyRevision() { return anyRevision; }
 
     PickIndex pickIndex;
 
-protected:
     // The width of an outline drawn in pixels: at least 10 in the picking pass, so that thin lines
     // can still be hit.
     static float OutlineWidth(double width, int mode) {
         const float w = static_cast<float>(width);
         return mode == 1 && w < 10.0f ? 10.0f : w;
     }
+
+protected:
+    void Changed() { revision = ++anyRevision; }
 
     std::string name;
     int number = -1;
@@ -99,4 +126,10 @@ protected:
     Vector3 pivot;
     std::vector<Vector3> points;
     double width = 1.0;
+
+private:
+    static inline std::uint64_t anyRevision = 0;
+    // Unique among all entities ever made, so that a new entity at a freed address is never taken for
+    // the old one.
+    std::uint64_t revision = ++anyRevision;
 };

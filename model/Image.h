@@ -10,8 +10,10 @@ class Image {
 public:
     Image(int width, int height, std::vector<std::uint32_t> pixels);
 
-    // Decodes any common image format; nothing when the file is missing or not a readable image.
-    static std::optional<Image> Load(const std::string& path);
+    // Decodes any common image format; nothing when the file is missing, is no regular file (a named
+    // pipe, a device, a folder), is not a readable image, or does not fit in memory. The decoder
+    // refuses images above a few hundred megabytes unless anySize is set.
+    static std::optional<Image> Load(const std::string& path, bool anySize = false);
 
     int Width() const { return width; }
     int Height() const { return height; }

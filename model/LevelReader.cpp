@@ -7,13 +7,31 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr std::size_t kBlockSize = 1 << 20;
+// Storage that is not zero-filled: reading writes every byte that is then used, and a small file
+// must not pay for clearing a block of a megabyte.
+class Bytes {
+public:
+    explicit Bytes(std::size_t size_) : bytes(std::make_unique_for_overwrite<char[]>(size_)), count(size_) {}
+    char* data() { return bytes.get(); }
+    const char* data() const { return bytes.get(); }
+    std::size_t size() const { return count; }
+    char& operator[](std::size_t i) { return bytes[i]; }
+    void swap(Bytes& other) {
+        bytes.swap(other.bytes);
+        std::swap(count, other.count);
+    }
+
+private:
+    std::unique_ptr<char[]> bytes;
+    std::size_t count;
+};
 
 // Counts, over text fed in pieces, the line feeds and the lines that hold more than white space.
 struct LineCounter {
@@ -88,8 +106,10 @@ bool ReadAt(int fd, char* out, std::size_t size, off_t offset) {
 
 } // namespace
 
-LevelReader::LevelReader(const TextureLibrary& library_, CreateFn create_, AcceptFn accept_)
-    : library(library_), create(std::move(create_)), accept(std::move(accept_)) {}
+LevelReader::LevelReader(const TextureLibrary& library_, CreateFn create_, AcceptFn accept_,
+                         std::size_t blockSize_)
+    : library(library_), create(std::move(create_)), accept(std::move(accept_)),
+      blockSize(std::max<std::size_t>(1, blockSize_)) {}
 
 bool LevelReader::ReadOneLine(std::string_view line) const {
     if (IsBlank(line)) {
@@ -150,7 +170,7 @@ LevelReadResult LevelReader::ReadFile(const std::string& path) const {
     if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
         // A pipe cannot be read from its end: take it whole, then read the text.
         std::string text;
-        std::vector<char> block(kBlockSize);
+        Bytes block(blockSize);
         while (true) {
             const ssize_t got = read(file.Get(), block.data(), block.size());
             if (got < 0 && errno == EINTR) {
@@ -175,7 +195,7 @@ LevelReadResult LevelReader::ReadFile(const std::string& path) const {
     // The file is read from its end in blocks. buffer[begin, end) holds the bytes from chunkStart
     // up to the end of the lines still to read; new blocks go in front of them, into one buffer
     // that is reused, so reading costs no allocation per block.
-    std::vector<char> buffer(kBlockSize);
+    Bytes buffer(static_cast<std::size_t>(std::clamp<off_t>(info.st_size, 1, static_cast<off_t>(blockSize))));
     std::size_t begin = buffer.size();
     std::size_t end = buffer.size();
     off_t chunkStart = info.st_size;
@@ -191,8 +211,10 @@ LevelReadResult LevelReader::ReadFile(const std::string& path) const {
             // read the bytes in front of it, at least doubling the buffer for very long lines, so that
             // even a 100 MB line costs linear time.
             const std::size_t kept = end - begin;
-            if (buffer.size() < kept + kBlockSize) {
-                std::vector<char> larger(std::max(2 * buffer.size(), kept + kBlockSize));
+            const auto wanted =
+                static_cast<std::size_t>(std::min<off_t>(chunkStart, static_cast<off_t>(blockSize)));
+            if (buffer.size() < kept + wanted) {
+                Bytes larger(std::max(2 * buffer.size(), kept + wanted));
                 std::memcpy(larger.data() + larger.size() - kept, buffer.data() + begin, kept);
                 buffer.swap(larger);
             } else {
@@ -220,10 +242,11 @@ LevelReadResult LevelReader::ReadFile(const std::string& path) const {
             ReportStop(
                 result,
                 [&](LineCounter& counter) {
-                    std::vector<char> block(kBlockSize);
+                    Bytes block(
+                        static_cast<std::size_t>(std::min<off_t>(chunkStart, static_cast<off_t>(blockSize))));
                     for (off_t at = 0; at < chunkStart;) {
-                        const auto size =
-                            static_cast<std::size_t>(std::min<off_t>(chunkStart - at, kBlockSize));
+                        const auto size = static_cast<std::size_t>(
+                            std::min<off_t>(chunkStart - at, static_cast<off_t>(block.size())));
                         if (!ReadAt(file.Get(), block.data(), size, at)) {
                             error = errno;
                             return;

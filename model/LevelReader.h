@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +21,14 @@ struct LevelReadResult {
     std::int64_t unreadLines = 0;
 };
 
+// How much of a file reading takes at a time. The fuzzing build makes it small, so that line feeds
+// and long lines fall on block edges in most inputs.
+#ifdef MARVANE_READ_BLOCK_SIZE
+constexpr std::size_t kReadBlockSize = MARVANE_READ_BLOCK_SIZE;
+#else
+constexpr std::size_t kReadBlockSize = 1 << 20;
+#endif
+
 // Reads level files: lines from the last to the first, so the file's last line becomes the top of
 // the drawing order. Lines holding only white space are skipped.
 class LevelReader {
@@ -29,7 +38,8 @@ public:
     // Takes an entity that read its line.
     using AcceptFn = std::function<void(std::unique_ptr<Entity>)>;
 
-    LevelReader(const TextureLibrary& library, CreateFn create, AcceptFn accept);
+    LevelReader(const TextureLibrary& library, CreateFn create, AcceptFn accept,
+                std::size_t blockSize = kReadBlockSize);
 
     // Reads a file from disk in blocks, from its end; the file is never held whole in memory.
     LevelReadResult ReadFile(const std::string& path) const;
@@ -44,4 +54,5 @@ private:
     const TextureLibrary& library;
     CreateFn create;
     AcceptFn accept;
+    std::size_t blockSize;
 };

@@ -3,7 +3,9 @@
 #include "Entity.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -43,10 +45,109 @@ std::string ResolveTarget(std::string path) {
         }
         const std::string destination(link, static_cast<std::size_t>(length));
         const std::size_t slash = path.rfind('/');
-        path = destination.front() == '/' || slash == std::string::npos ? destination
-                                                                        : path.substr(0, slash + 1) + destination;
+        path = destination.front() == '/' || slash == std::string::npos
+                   ? destination
+                   : path.substr(0, slash + 1) + destination;
     }
     return path;
+}
+
+bool PWriteAll(int fd, std::string_view bytes, off_t offset) {
+    while (!bytes.empty()) {
+        const ssize_t written = pwrite(fd, bytes.data(), bytes.size(), offset);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+        offset += written;
+    }
+    return true;
+}
+
+// Reads up to size bytes from the start of the file; false with errno set on an error.
+bool ReadAll(int fd, std::size_t size, std::string& out) {
+    out.resize(size);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = pread(fd, out.data() + got, size - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(got);
+    return true;
+}
+
+// The errors by which open(O_TMPFILE) says that the file system, or the kernel, has no unnamed files.
+bool LacksUnnamedFiles(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// The new file of a save: open, and named once it is linked into the folder. Whatever is left of it
+// when the save gives up is removed.
+struct TemporaryFile {
+    int fd = -1;
+    std::string name;
+
+    ~TemporaryFile() {
+        Close();
+        if (!name.empty()) {
+            unlink(name.c_str());
+        }
+    }
+
+    // Gives the unnamed file a free hidden name beside the level; false with errno set on failure.
+    bool Link(const std::string& folder, const std::string& level) {
+        const std::string source = "/proc/self/fd/" + std::to_string(fd);
+        std::uint64_t seed =
+            static_cast<std::uint64_t>(getpid()) << 32 ^
+            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+            std::string candidate = folder + "/." + level + ".saving-";
+            for (int i = 0; i < 6; ++i) {
+                candidate += letters[(seed >> (10 + 6 * i)) % 62];
+            }
+            if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                name = std::move(candidate);
+                return true;
+            }
+            if (errno != EEXIST) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    bool Close() {
+        if (fd < 0) {
+            return true;
+        }
+        const int result = close(fd);
+        fd = -1;
+        return result == 0;
+    }
+};
+
+// Makes the folder's new entry survive a power cut. Best effort: the level is already replaced, and
+// a folder that cannot be opened for reading cannot be synced.
+void SyncFolder(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
 }
 
 } // namespace
@@ -55,8 +156,8 @@ LevelWriter::LevelWriter(const TextureLibrary& library_, std::size_t count_, Ent
     : library(library_), count(count_), at(std::move(at_)) {}
 
 void LevelWriter::Format(const std::function<void(std::string_view)>& sink) const {
+    // The piece grows as lines are added, so a small level costs no megabyte-sized allocation.
     std::string piece;
-    piece.reserve(kPieceSize + 4096);
     std::string line;
     for (std::size_t i = count; i-- > 0;) {
         at(i).WriteLine(line, library);
@@ -78,68 +179,142 @@ std::string LevelWriter::FormatToString() const {
     return text;
 }
 
-bool LevelWriter::SaveFile(const std::string& path, std::string& error) const {
+bool LevelWriter::SaveFile(const std::string& path, std::string& error, SaveMethod method) const {
     const std::string target = ResolveTarget(path);
+    struct stat old {};
+    const bool exists = stat(target.c_str(), &old) == 0;
     // Replacing the file by renaming needs only a writable folder; a file the user may not write
     // must stay protected, as it would from writing into it.
-    if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) {
+    if (exists && access(target.c_str(), W_OK) != 0) {
         error = std::strerror(errno);
         return false;
     }
     const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+    const std::string folder = slash == std::string::npos ? std::string(".")
+                               : slash == 0               ? std::string("/")
+                                                          : target.substr(0, slash);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temporary = folder + (slash == std::string::npos ? "/." : ".") + name + ".saving-XXXXXX";
 
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
+    // The new file is written without a name when the file system allows it, so that a save that
+    // never finishes (a kill, a power cut) leaves nothing behind; it gets a name only once complete.
+    TemporaryFile file;
+    int folderError = 0;
+    if (method == SaveMethod::Automatic) {
+        file.fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        folderError = file.fd < 0 ? errno : 0;
+    }
+    if (file.fd < 0 && (method == SaveMethod::NamedTemporary || LacksUnnamedFiles(folderError))) {
+        file.name = folder + "/." + name + ".saving-XXXXXX";
+        file.fd = mkostemp(file.name.data(), O_CLOEXEC);
+        folderError = file.fd < 0 ? errno : 0;
+        if (file.fd < 0) {
+            file.name.clear();
+        }
+    }
+    if (file.fd < 0) {
+        if (exists && (folderError == EACCES || folderError == EPERM || folderError == EROFS)) {
+            return SaveInPlace(target, error);
+        }
+        error = std::strerror(folderError);
         return false;
     }
     const auto fail = [&](int code) {
-        close(fd);
-        unlink(temporary.c_str());
         error = std::strerror(code);
         return false;
     };
 
-    // The new file gets the old one's permissions, or those a newly created file would have.
-    struct stat info {};
+    // The new file gets the old one's permissions, or those a newly created file would have. Root
+    // saving someone else's level leaves it theirs; the owner changes first, since that clears the
+    // set-user-ID and set-group-ID bits.
     mode_t mode;
-    if (stat(target.c_str(), &info) == 0) {
-        mode = info.st_mode & 07777;
+    if (exists) {
+        mode = old.st_mode & 07777;
+        struct stat fresh {};
+        if (geteuid() == 0 && fstat(file.fd, &fresh) == 0 &&
+            (fresh.st_uid != old.st_uid || fresh.st_gid != old.st_gid) &&
+            fchown(file.fd, old.st_uid, old.st_gid) != 0) {
+            return fail(errno);
+        }
     } else {
         const mode_t mask = umask(0);
         umask(mask);
         mode = 0666 & ~mask;
     }
-    if (fchmod(fd, mode) != 0) {
+    if (fchmod(file.fd, mode) != 0) {
         return fail(errno);
     }
 
     int writeError = 0;
     Format([&](std::string_view piece) {
-        if (writeError == 0 && !WriteAll(fd, piece)) {
+        if (writeError == 0 && !WriteAll(file.fd, piece)) {
             writeError = errno;
         }
     });
     if (writeError != 0) {
         return fail(writeError);
     }
-    if (fsync(fd) != 0) {
+    if (fsync(file.fd) != 0) {
         return fail(errno);
     }
-    if (close(fd) != 0) {
+    if (file.name.empty() && !file.Link(folder, name)) {
+        return fail(errno);
+    }
+    if (!file.Close()) {
+        return fail(errno);
+    }
+    if (rename(file.name.c_str(), target.c_str()) != 0) {
+        return fail(errno);
+    }
+    file.name.clear();
+    SyncFolder(folder);
+    return true;
+}
+
+bool LevelWriter::SaveInPlace(const std::string& target, std::string& error) const {
+    const int fd = open(target.c_str(), O_RDWR | O_CLOEXEC);
+    const auto protectedFolder = [&](int code) {
+        error = std::string("The folder is write-protected, and writing into the file failed: ") +
+                std::strerror(code);
+        return false;
+    };
+    if (fd < 0) {
+        return protectedFolder(errno);
+    }
+    // The old bytes stay in memory until the new ones are safely on disk, to be written back if
+    // the write fails part way.
+    std::string oldBytes;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !ReadAll(fd, static_cast<std::size_t>(info.st_size), oldBytes)) {
         const int code = errno;
-        unlink(temporary.c_str());
-        error = std::strerror(code);
+        close(fd);
+        return protectedFolder(code);
+    }
+    off_t offset = 0;
+    int writeError = 0;
+    Format([&](std::string_view piece) {
+        if (writeError == 0) {
+            if (PWriteAll(fd, piece, offset)) {
+                offset += static_cast<off_t>(piece.size());
+            } else {
+                writeError = errno;
+            }
+        }
+    });
+    if (writeError == 0 && (ftruncate(fd, offset) != 0 || fsync(fd) != 0)) {
+        writeError = errno;
+    }
+    if (writeError != 0) {
+        const bool restored = PWriteAll(fd, oldBytes, 0) &&
+                              ftruncate(fd, static_cast<off_t>(oldBytes.size())) == 0 && fsync(fd) == 0;
+        close(fd);
+        protectedFolder(writeError);
+        if (!restored) {
+            error += "; the old contents could not be written back";
+        }
         return false;
     }
-    if (rename(temporary.c_str(), target.c_str()) != 0) {
-        const int code = errno;
-        unlink(temporary.c_str());
-        error = std::strerror(code);
-        return false;
+    if (close(fd) != 0) {
+        return protectedFolder(errno);
     }
     return true;
 }

@@ -10,6 +10,10 @@ class TextureLibrary;
 
 // Writes levels: one line per entity, from the last list position (the bottom of the drawing order)
 // up to position 0, each line ending in "\r\n".
+// How a save makes its new file: unnamed until complete where the file system allows it, or under a
+// hidden name from the start, as on file systems without unnamed files.
+enum class SaveMethod { Automatic, NamedTemporary };
+
 class LevelWriter {
 public:
     using EntityAt = std::function<const Entity&(std::size_t position)>;
@@ -21,11 +25,17 @@ public:
     std::string FormatToString() const;
 
     // Writes the level to a new file beside path and renames it over path only when every byte
-    // reached the disk, so a failed save leaves the old file as it was. The new file keeps the old
-    // one's permissions. On failure returns false and sets error to the reason.
-    bool SaveFile(const std::string& path, std::string& error) const;
+    // reached the disk, so a failed save leaves the old file as it was. The new file has no name
+    // until it is complete (where the file system allows it), so that a killed save leaves none
+    // behind. It keeps the old file's permissions, and its owner and group when root saves. In a
+    // write-protected folder a writable file is written in place, and its old bytes are written
+    // back if that fails. On failure returns false and sets error to the reason.
+    bool SaveFile(const std::string& path, std::string& error,
+                  SaveMethod method = SaveMethod::Automatic) const;
 
 private:
+    bool SaveInPlace(const std::string& target, std::string& error) const;
+
     const TextureLibrary& library;
     std::size_t count;
     EntityAt at;

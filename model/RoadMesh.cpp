@@ -52,6 +52,124 @@ long long SegmentSteps(const Vector3* p) {
     return std::max<long long>(1, static_cast<long long>(steps));
 }
 
+// One sample of a segment: centre, the two offsets as the fixed and arctangent rules give them (before flip),
+// the flip state in force there, and what kind of tangent it has.
+struct Sample {
+    Vector3 c;
+    Vector3 a;
+    Vector3 b;
+    bool flip = false;
+    // Both tangent components non-zero: the offsets come from the general (arctangent) rule.
+    bool general = false;
+    // Exactly one tangent component zero.
+    bool axisAligned = false;
+    // After flip, A lies on the right of the direction of travel.
+    bool aOnRight = false;
+};
+
+// Samples t = i / m for i = 0 .. m of one segment with the offset rules.
+void SampleSegment(const Vector3* P, long long m, double h, std::vector<Sample>& samples) {
+    samples.clear();
+    samples.reserve(static_cast<std::size_t>(m + 1));
+    bool flip = false;
+    bool first = true;
+    double previousSlope = 0.0;
+    for (long long i = 0; i <= m; ++i) {
+        const double t = static_cast<double>(i) / static_cast<double>(m);
+        Sample sample;
+        Vector3 d;
+        for (int j = 0; j < 4; ++j) {
+            const double b = Bernstein(j, t);
+            const double db = BernsteinDerivative(j, t);
+            sample.c.x += b * P[j].x;
+            sample.c.y += b * P[j].y;
+            d.x += db * P[j].x;
+            d.y += db * P[j].y;
+        }
+        if (-1e-9 < d.x && d.x < 1e-9) {
+            d.x = 0.0;
+        }
+        if (-1e-9 < d.y && d.y < 1e-9) {
+            d.y = 0.0;
+        }
+        if (d.x == 0.0) {
+            // Travelling up or down, A = (-h, 0) and (h, 0) lie on the left of travel.
+            sample.a = Vector3(-h, 0.0, 0.0);
+            sample.b = Vector3(h, 0.0, 0.0);
+            if (!(d.y > 0.0)) {
+                std::swap(sample.a, sample.b);
+            }
+            sample.axisAligned = d.y != 0.0;
+            sample.aOnRight = false;
+        } else if (d.y == 0.0) {
+            // Travelling right or left, A = (0, -h) and (0, h) lie on the right of travel.
+            sample.a = Vector3(0.0, -h, 0.0);
+            sample.b = Vector3(0.0, h, 0.0);
+            if (d.x < 0.0) {
+                std::swap(sample.a, sample.b);
+            }
+            sample.axisAligned = true;
+            sample.aOnRight = true;
+        } else {
+            const double slope = d.y / d.x;
+            if (first) {
+                first = false;
+            } else if ((previousSlope < -1.0 && slope > 1.0) || (previousSlope > 1.0 && slope < -1.0)) {
+                flip = !flip;
+            }
+            previousSlope = slope;
+            const Vector3 w = RotateVector(Vector3(h, 0.0, 0.0), std::atan(slope));
+            sample.a = RotateVector(w, -kHalfPi);
+            sample.b = RotateVector(w, kHalfPi);
+            sample.general = true;
+            // A = h (sin a, -cos a) is on the right of travel when D.x > 0, on the left when D.x < 0.
+            sample.aOnRight = d.x > 0.0;
+        }
+        sample.flip = flip;
+        if (flip) {
+            sample.aOnRight = !sample.aOnRight;
+        }
+        samples.push_back(sample);
+    }
+}
+
+// An exactly horizontal or vertical tangent inside a segment that has general samples takes the side
+// of its nearest general sample (the earlier one on a tie), so that the strip does not fold there.
+// Segments without general samples, and samples with no tangent, keep their fixed offsets.
+void MatchAxisAlignedSides(std::vector<Sample>& samples) {
+    const std::size_t count = samples.size();
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::size_t before = none; // the last general sample before i
+    std::size_t after = 0;     // the first general sample at or after i, or count
+    for (std::size_t i = 0; i < count; ++i) {
+        Sample& sample = samples[i];
+        if (sample.general) {
+            before = i;
+            continue;
+        }
+        if (!sample.axisAligned) {
+            continue;
+        }
+        if (after < i) {
+            after = i;
+        }
+        while (after < count && !samples[after].general) {
+            ++after;
+        }
+        std::size_t nearest = before;
+        if (after < count && (before == none || after - i < i - before)) {
+            nearest = after;
+        }
+        if (nearest == none) {
+            return; // the segment has no general sample
+        }
+        if (sample.aOnRight != samples[nearest].aOnRight) {
+            std::swap(sample.a, sample.b);
+            sample.aOnRight = !sample.aOnRight;
+        }
+    }
+}
+
 } // namespace
 
 std::vector<RoadStripVertex> BuildRoadStrip(const std::vector<Vector3>& points, double width,
@@ -81,74 +199,32 @@ std::vector<RoadStripVertex> BuildRoadStrip(const std::vector<Vector3>& points, 
     strip.reserve(vertices);
 
     const double h = width * 0.5;
+    std::vector<Sample> samples;
     for (int s = 0; s < segments; ++s) {
         const Vector3* P = &points[3 * s];
         const long long m = steps[s];
-        bool flip = false;
-        bool first = true;
+        SampleSegment(P, m, h, samples);
+        MatchAxisAlignedSides(samples);
         double distance = 0.0;
-        double previousSlope = 0.0;
         Vector3 previous;
         for (long long i = 0; i <= m; ++i) {
-            const double t = static_cast<double>(i) / static_cast<double>(m);
-            Vector3 c;
-            Vector3 d;
-            for (int j = 0; j < 4; ++j) {
-                const double b = Bernstein(j, t);
-                const double db = BernsteinDerivative(j, t);
-                c.x += b * P[j].x;
-                c.y += b * P[j].y;
-                d.x += db * P[j].x;
-                d.y += db * P[j].y;
-            }
-            if (-1e-9 < d.x && d.x < 1e-9) {
-                d.x = 0.0;
-            }
-            if (-1e-9 < d.y && d.y < 1e-9) {
-                d.y = 0.0;
-            }
-            Vector3 a;
-            Vector3 b;
-            if (d.x == 0.0) {
-                a = Vector3(-h, 0.0, 0.0);
-                b = Vector3(h, 0.0, 0.0);
-                if (!(d.y > 0.0)) {
-                    std::swap(a, b);
-                }
-            } else if (d.y == 0.0) {
-                a = Vector3(0.0, -h, 0.0);
-                b = Vector3(0.0, h, 0.0);
-                if (d.x < 0.0) {
-                    std::swap(a, b);
-                }
-            } else {
-                const double slope = d.y / d.x;
-                if (first) {
-                    first = false;
-                } else if ((previousSlope < -1.0 && slope > 1.0) || (previousSlope > 1.0 && slope < -1.0)) {
-                    flip = !flip;
-                }
-                previousSlope = slope;
-                const Vector3 w = RotateVector(Vector3(h, 0.0, 0.0), std::atan(slope));
-                a = RotateVector(w, -kHalfPi);
-                b = RotateVector(w, kHalfPi);
-            }
+            const Sample& sample = samples[static_cast<std::size_t>(i)];
             // A segment whose last two control points coincide has no tangent at its end.
             if (i == m && P[2] == P[3]) {
                 continue;
             }
-            a = c + a;
-            b = c + b;
-            if (flip) {
+            Vector3 a = sample.c + sample.a;
+            Vector3 b = sample.c + sample.b;
+            if (sample.flip) {
                 std::swap(a, b);
             }
             if (i > 0) {
-                distance += (c - previous).Length();
+                distance += (sample.c - previous).Length();
             }
             const double s0 = distance * textureScale * 0.01;
             strip.push_back({a.x, a.y, s0, 0.0});
             strip.push_back({b.x, b.y, s0, 1.0});
-            previous = c;
+            previous = sample.c;
         }
     }
     return strip;

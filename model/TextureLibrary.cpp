@@ -39,7 +39,7 @@ std::unique_ptr<TextureLibrary> TextureLibrary::Build(const std::string& folder)
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         std::string path = folder + "/" + name;
-        auto texture = std::make_unique<Texture>(Image::Load(path));
+        auto texture = std::make_unique<Texture>(path);
         library->Add(std::move(path), std::move(texture));
     }
     return library;

@@ -8,6 +8,7 @@
 #include "EditController.h"
 #include "EditorServices.h"
 #include "EntityRegistry.h"
+#include "FrameworkCommands.h"
 
 #include <QAction>
 #include <QActionGroup>

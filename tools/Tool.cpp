@@ -1,8 +1,5 @@
 #include "Tool.h"
 
-#include <charconv>
-#include <cmath>
-
 Tool::~Tool() = default;
 
 CursorShape Tool::GetCursor() const {
@@ -57,30 +54,4 @@ std::string Tool::GetStatusText() const {
 
 bool Tool::CanUseOn(const Entity&, ClientPoint, const Vector3&, double) const {
     return true;
-}
-
-std::string Tool::FormatStatus(std::string_view pattern, std::initializer_list<double> values) {
-    constexpr std::string_view fixed = "%.2f";
-    constexpr std::string_view integer = "%i";
-    std::string out;
-    auto value = values.begin();
-    char buffer[400];
-    while (!pattern.empty()) {
-        const bool isFixed = pattern.starts_with(fixed);
-        const bool isInteger = pattern.starts_with(integer);
-        if ((isFixed || isInteger) && value != values.end()) {
-            // A double's fixed form has at most 309 digits before the point, so the buffer always suffices.
-            const auto result =
-                isFixed ? std::to_chars(buffer, buffer + sizeof buffer, *value, std::chars_format::fixed, 2)
-                        : std::to_chars(buffer, buffer + sizeof buffer,
-                                        static_cast<long long>(std::trunc(*value)));
-            out.append(buffer, result.ptr);
-            pattern.remove_prefix(isFixed ? fixed.size() : integer.size());
-            ++value;
-        } else {
-            out += pattern.front();
-            pattern.remove_prefix(1);
-        }
-    }
-    return out;
 }

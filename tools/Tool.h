@@ -4,13 +4,12 @@
 #include "Entity.h"
 #include "KeyFlags.h"
 #include "OverlayCanvas.h"
+#include "StatusText.h"
 #include "ToolView.h"
 #include "Vector3.h"
 
-#include <initializer_list>
 #include <memory>
 #include <string>
-#include <string_view>
 
 // Base of the interactive tools. A tool changes one entity for the length of one press: Begin keeps a
 // backup copy, every Track recomputes the entity from that copy, Revert puts the copy back.
@@ -36,9 +35,6 @@ public:
 protected:
     // True once Begin has taken an entity, so that entity and backup may be used.
     bool HasEntity() const { return entity != nullptr && backup != nullptr; }
-    // printf-like, for "%.2f" and "%i" only, but always with '.' as the decimal point: a status text
-    // must not change with the process locale.
-    static std::string FormatStatus(std::string_view pattern, std::initializer_list<double> values);
     // Sets every control point of the entity to transform(the backup's point), in index order.
     template <class Transform> void RecomputePoints(Transform transform) {
         for (int i = 0; i < entity->GetPointCount() && i < backup->GetPointCount(); ++i) {

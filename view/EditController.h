@@ -49,6 +49,7 @@ public:
     int GetToolId() const { return toolId; }
     Tool* GetTool() const { return tool.get(); }
     CdocMain& GetDocument() const { return document; }
+    const ToolRegistry& GetTools() const { return tools; }
 
     // After an entity is finished, the next one of the same kind is started at once.
     bool continuous = false;

@@ -3,8 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -13,11 +21,89 @@ struct ToolRun {
     std::string out, err;
 };
 
-ToolRun Tool(std::vector<std::string> arguments) {
+ToolRun Tool(std::vector<std::string> arguments, const std::string& input = "") {
+    std::istringstream in(input);
     std::ostringstream out, err;
-    const int status = RunLevelTool(arguments, out, err);
+    const int status = RunLevelTool(arguments, in, out, err);
     return {status, out.str(), err.str()};
 }
+
+std::size_t FilesIn(const std::string& folder) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
+// A level of about 7 MB per 100,000 roads, each line unchanged by a save.
+std::string BigLevel(int roads) {
+    std::string text;
+    const std::string line = "Road 255 127 63 null 1.0 4 0.000000 0.000000 50.000000 0.000000 100.000000 "
+                             "50.000000 100.000000 100.000000 25.000000\r\n";
+    text.reserve(line.size() * static_cast<std::size_t>(roads));
+    for (int i = 0; i < roads; ++i) {
+        text += line;
+    }
+    return text;
+}
+
+// Starts "marvane-level normalize level -o level" in a child process; prepare runs in the child first.
+template <class Prepare> pid_t StartNormalizeInPlace(const std::string& level, Prepare prepare) {
+    const pid_t child = fork();
+    if (child == 0) {
+        rlimit core{0, 0};
+        setrlimit(RLIMIT_CORE, &core);
+        prepare();
+        execl(MARVANE_LEVEL_TOOL, MARVANE_LEVEL_TOOL, "normalize", level.c_str(), "-o", level.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return child;
+}
+
+// The bytes the process has written so far, or -1 once it is gone.
+long long BytesWritten(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == "wchar:") {
+            return value;
+        }
+    }
+    return -1;
+}
+
+// Runs marvane-level in a child process whose address space is limited to limitBytes, with the
+// standard output and error going to files of dir. Returns the wait status.
+int RunLimited(const std::vector<std::string>& arguments, rlim_t limitBytes, const TempDir& dir) {
+    const std::string out = dir.File("out"), err = dir.File("err");
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit limit{limitBytes, limitBytes};
+        const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (setrlimit(RLIMIT_AS, &limit) != 0 || outFd < 0 || errFd < 0 || dup2(outFd, 1) < 0 ||
+            dup2(errFd, 2) < 0) {
+            _exit(127);
+        }
+        std::vector<char*> argv{const_cast<char*>(MARVANE_LEVEL_TOOL)};
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 } // namespace
 
@@ -33,12 +119,35 @@ TEST(LevelTool, NormalizeGivesTheBytesASaveWrites) {
         dir.Write("messy.kv", "  Tree 255 0 0 null 1.0 2 20 30 25 30\n\n"
                               "Road 255 127 63 brick.bmp 2 4 0 0 50 0 100 50 100 100 12.5 \r\n"
                               "Sign 33 0 0 nosuch.png 4 2 0 0 0 10\r\n");
+    const ToolRun normalized = Tool({"normalize", messy});
+    EXPECT_EQ(normalized.status, 0);
     EXPECT_EQ(
-        Tool({"normalize", messy}).out,
+        normalized.out,
         "Tree 255 0 0 null 1.0 2 20.000000 30.000000 25.000000 30.000000\r\n"
         "Road 255 127 63 brick.bmp 2.000000 4 0.000000 0.000000 50.000000 0.000000 100.000000 50.000000 "
         "100.000000 100.000000 12.500000\r\n"
-        "Sign 32 0 0 null 1.0 2 0.000000 0.000000 0.000000 10.000000\r\n");
+        "Sign 32 0 0 nosuch.png 4.000000 2 0.000000 0.000000 0.000000 10.000000\r\n");
+    EXPECT_EQ(normalized.err,
+              "marvane-level: " + messy + ": not in the textures folder, kept as written: nosuch.png\n");
+}
+
+TEST(LevelTool, TexturesOutsideTheTexturesFolderAreKeptAndNamed) {
+    const std::string town = std::filesystem::absolute("levels/town.kv").string();
+    const std::string original = TempDir::Read(town);
+    TempDir dir; // no textures folder
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    const ToolRun normalized = Tool({"normalize", town});
+    const ToolRun info = Tool({"info", town});
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(normalized.status, 0);
+    EXPECT_EQ(normalized.out, original);
+    const std::string named =
+        "marvane-level: " + town +
+        ": not in the textures folder, kept as written: grass.png water.png asphalt.png brick.bmp\n";
+    EXPECT_EQ(normalized.err, named);
+    EXPECT_EQ(info.status, 0);
+    EXPECT_EQ(info.err, named);
 }
 
 TEST(LevelTool, InfoPrintsTheLoadedLevelAsJson) {
@@ -86,10 +195,17 @@ TEST(LevelTool, ErrorsAndUnreadLines) {
 }
 
 TEST(LevelTool, AnOutputThatCannotBeWrittenIsAnError) {
-    std::ostream broken(nullptr);
-    std::ostringstream err;
-    EXPECT_EQ(RunLevelTool({"normalize", "levels/town.kv"}, broken, err), 2);
-    EXPECT_EQ(err.str(), "marvane-level: cannot write the output: write error\n");
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{"normalize", "levels/town.kv"},
+                                                                       {"info", "levels/town.kv"},
+                                                                       {"--help"},
+                                                                       {"--version"},
+                                                                       {"info", "--help"}}) {
+        std::istringstream in;
+        std::ostream broken(nullptr);
+        std::ostringstream err;
+        EXPECT_EQ(RunLevelTool(arguments, in, broken, err), 2) << arguments[0];
+        EXPECT_EQ(err.str(), "marvane-level: cannot write the output: write error\n");
+    }
 }
 
 TEST(LevelTool, TextureNamesKeepTheirCharacters) {
@@ -110,13 +226,172 @@ TEST(LevelTool, TextureNamesKeepTheirCharacters) {
 TEST(LevelTool, HelpVersionAndUsage) {
     const ToolRun help = Tool({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: marvane-level normalize FILE", 0), 0u);
+    EXPECT_EQ(help.out.rfind("Usage: marvane-level normalize FILE [-o OUT]\n"
+                             "       marvane-level info FILE\n",
+                             0),
+              0u);
     EXPECT_EQ(Tool({"--version"}).out.rfind("marvane-level ", 0), 0u);
+    // Help after a command, wherever it stands, and whatever else is wrong on the line.
     for (const auto& arguments :
-         std::vector<std::vector<std::string>>{{}, {"info"}, {"list", "x.kv"}, {"info", "a", "b"}}) {
+         std::vector<std::vector<std::string>>{{"normalize", "--help"},
+                                               {"normalize", "a.kv", "-o", "b.kv", "-h"},
+                                               {"normalize", "-x", "--help"}}) {
         const ToolRun run = Tool(arguments);
-        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out.rfind("Usage: marvane-level normalize FILE [-o OUT]\n", 0), 0u) << run.out;
+        EXPECT_NE(run.out.find("-o, --output OUT"), std::string::npos);
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_EQ(Tool({"info", "-h"}).out.rfind("Usage: marvane-level info FILE\n", 0), 0u);
+
+    // Each usage error says what was wrong, then shows the short usage.
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } errors[] = {
+        {{}, "no command given"},
+        {{"frob"}, "unknown command 'frob'"},
+        {{"--frob"}, "unknown option '--frob'"},
+        {{"info"}, "info takes one file; none given"},
+        {{"info", "a", "b"}, "info takes one file; 2 given"},
+        {{"info", "a", "-o", "b"}, "unknown option '-o' for info"},
+        {{"normalize", "a", "-o"}, "option -o needs OUT"},
+        {{"normalize", "a", "--output="}, "option --output needs OUT"},
+        {{"normalize", "a", "-o", "b", "--output", "c"}, "option --output given twice"},
+        {{"--version", "x"}, "--version takes no arguments"},
+    };
+    for (const auto& e : errors) {
+        const ToolRun run = Tool(e.arguments);
+        EXPECT_EQ(run.status, 1) << e.message;
         EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("Usage:"), std::string::npos);
+        EXPECT_EQ(run.err, "marvane-level: " + e.message +
+                               "\nUsage: marvane-level normalize FILE [-o OUT]\n"
+                               "       marvane-level info FILE\n"
+                               "Run 'marvane-level --help' for more.\n");
+    }
+    // After "--" everything is a file, even one named like an option.
+    EXPECT_EQ(Tool({"info", "--", "--help"}).err,
+              "marvane-level: cannot read --help: No such file or directory\n");
+}
+
+TEST(LevelTool, DashReadsTheLevelFromStandardInput) {
+    const std::string town = TempDir::Read("levels/town.kv");
+    const ToolRun normalized = Tool({"normalize", "-"}, town);
+    EXPECT_EQ(normalized.status, 0);
+    EXPECT_EQ(normalized.out, town);
+    EXPECT_EQ(Tool({"info", "-"}, town).out, Tool({"info", "levels/town.kv"}).out);
+    const ToolRun stopped = Tool({"info", "-"}, "Tree 255 0 0 null 1.0 0\r\nroad 1\r\nSign 1 1 1\r\n");
+    EXPECT_EQ(stopped.status, 3);
+    EXPECT_EQ(stopped.err, "marvane-level: standard input: reading stopped at line 2, whose first word names "
+                           "no entity kind; 2 lines were left unread\n");
+    EXPECT_EQ(Tool({"info", "-"}).out, "[]\n");
+}
+
+TEST(LevelTool, NormalizeToAFileSavesAsTheEditorDoes) {
+    TempDir dir;
+    const std::string messy =
+        dir.Write("messy.kv", "Tree 255 0 0 null 1.0 2 20 30 25 30\n\nSign 1 1 1 null 1 0\n");
+    const std::string expected = Tool({"normalize", messy}).out;
+    const std::string out = dir.File("out.kv");
+    const ToolRun run = Tool({"normalize", messy, "-o", out});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(TempDir::Read(out), expected);
+
+    // In place, keeping the file's permissions; the other spellings of the option.
+    chmod(messy.c_str(), 0640);
+    EXPECT_EQ(Tool({"normalize", messy, "--output=" + messy}).status, 0);
+    EXPECT_EQ(TempDir::Read(messy), expected);
+    struct stat info {};
+    stat(messy.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(Tool({"normalize", "--output", out, "-"}, "Sign 1 1 1 null 1 0\n").status, 0);
+    EXPECT_EQ(TempDir::Read(out), "Sign 1 1 1 null 1.0 0\r\n");
+
+    // A level read only in part leaves the output as it was.
+    const std::string stopped =
+        dir.Write("stopped.kv", "Sign 1 1 1\r\nroad 1\r\nTree 255 0 0 null 1.0 0\r\n");
+    const ToolRun partial = Tool({"normalize", stopped, "-o", out});
+    EXPECT_EQ(partial.status, 3);
+    EXPECT_EQ(partial.err, "marvane-level: " + stopped +
+                               ": reading stopped at line 2, whose first word names no entity kind; 2 lines "
+                               "were left unread\nmarvane-level: " +
+                               out + " was not written\n");
+    EXPECT_EQ(TempDir::Read(out), "Sign 1 1 1 null 1.0 0\r\n");
+    EXPECT_EQ(Tool({"normalize", stopped, "-o", dir.File("never.kv")}).status, 3);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("never.kv")));
+
+    const ToolRun unwritable = Tool({"normalize", messy, "-o", dir.File("missing/out.kv")});
+    EXPECT_EQ(unwritable.status, 2);
+    EXPECT_EQ(unwritable.err,
+              "marvane-level: cannot write " + dir.File("missing/out.kv") + ": No such file or directory\n");
+}
+
+// A normalize in place that is killed while it writes the level leaves the old level as it was and
+// no other file in the folder: once by the file-size limit's signal at a fixed byte count, once by
+// SIGKILL as soon as the save has written its first megabyte.
+TEST(LevelTool, AKilledNormalizeInPlaceLeavesNoFileBehind) {
+    TempDir dir;
+    const std::string level = dir.Write("level.kv", BigLevel(100000));
+    const std::string original = TempDir::Read(level);
+
+    const pid_t limited = StartNormalizeInPlace(level, [] {
+        rlimit size{1 << 20, 1 << 20};
+        setrlimit(RLIMIT_FSIZE, &size);
+        std::signal(SIGXFSZ, SIG_DFL);
+    });
+    int status = 0;
+    waitpid(limited, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(TempDir::Read(level), original);
+    EXPECT_EQ(FilesIn(dir.Path()), 1u);
+
+    // The kill lands within the write of a 35 MB level; a child that finished first is run again on a
+    // larger level.
+    bool killed = false;
+    for (int roads = 500000; !killed && roads <= 2000000; roads *= 2) {
+        dir.Write("level.kv", BigLevel(roads));
+        const std::string big = TempDir::Read(level);
+        const pid_t child = StartNormalizeInPlace(level, [] {});
+        long long written = 0;
+        while ((written = BytesWritten(child)) >= 0 && written < (1 << 20)) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        EXPECT_EQ(FilesIn(dir.Path()), 1u);
+        EXPECT_TRUE(TempDir::Read(level) == big);
+    }
+    EXPECT_TRUE(killed);
+}
+
+TEST(LevelTool, RunningOutOfMemoryIsAnOrdinaryFailure) {
+    if (kAddressSanitizer) {
+        GTEST_SKIP() << "the address sanitizer's shadow memory does not fit under an address-space limit";
+    }
+    TempDir dir;
+    // One polygon of ten million points: about 40 MB of text, 240 MB of points.
+    std::string text = "KVPolygon 1 1 1 null 1.0 10000000";
+    text.reserve(text.size() + 40000000 + 2);
+    for (int i = 0; i < 10000000; ++i) {
+        text += " 0 0";
+    }
+    text += "\r\n";
+    const std::string level = dir.Write("large.kv", text);
+    const std::string small = dir.Write("small.kv", "Tree 255 0 0 null 1.0 2 0 0 5 0\r\n");
+    constexpr rlim_t kLimit = 256 << 20;
+
+    ASSERT_EQ(RunLimited({"normalize", small}, kLimit, dir), 0) << "the tool starts under the limit";
+    for (const char* command : {"normalize", "info"}) {
+        const int status = RunLimited({command, level}, kLimit, dir);
+        ASSERT_TRUE(WIFEXITED(status)) << command << ": ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 2) << command;
+        EXPECT_EQ(TempDir::Read(dir.File("out")), "") << command;
+        EXPECT_EQ(TempDir::Read(dir.File("err")),
+                  "marvane-level: cannot read " + level + ": Cannot allocate memory\n")
+            << command;
     }
 }

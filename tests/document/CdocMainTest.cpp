@@ -1,6 +1,8 @@
 #include "CdocMain.h"
 
+#include "AllocationBudget.h"
 #include "Building.h"
+#include "DocumentObserver.h"
 #include "Entity.h"
 #include "EntityRegistry.h"
 #include "RecordingShell.h"
@@ -351,6 +353,44 @@ TEST_F(CdocMainTest, OpeningAMissingFileFailsAndKeepsTheLevel) {
     EXPECT_TRUE(document.IsModified());
 }
 
+TEST_F(CdocMainTest, RunningOutOfMemoryWhileLoadingFailsLikeAnUnreadableFile) {
+    TempDir dir;
+    Add("Tree", {{0, 0, 0}, {5, 0, 0}});
+    const std::string before = document.Writer().FormatToString();
+    std::string text;
+    for (int i = 0; i < 20000; ++i) {
+        text += "KVPolygon 1 1 1 brick.bmp 2 3 0 0 1 0 0 1\r\n";
+    }
+    const std::string path = dir.Write("large.kv", text);
+
+    // Memory runs out for the read buffer, for the first entities, and in the middle of the level.
+    for (const std::size_t budget : {1 << 20, (1 << 20) + 4096, 2 << 20, 4 << 20, 6 << 20}) {
+        std::vector<std::string> calls;
+        CdocMain opening(*registry, library, shell,
+                         [&calls](CdocMain&) { return std::make_unique<StubController>(calls); });
+        bool opened = false;
+        bool refused = false;
+        {
+            AllocationBudget limit(budget);
+            opened = opening.OnOpenDocument(path);
+            refused = limit.Refused();
+        }
+        ASSERT_TRUE(refused) << budget;
+        EXPECT_FALSE(opened) << budget;
+        EXPECT_EQ(opening.GetLastError(), "Cannot allocate memory");
+        EXPECT_FALSE(opening.GetLastReadResult().ok);
+        EXPECT_EQ(opening.GetEntityCount(), 0);
+        EXPECT_EQ(opening.GetController(), nullptr);
+        EXPECT_TRUE(opening.GetMissingTextureWords().empty());
+        EXPECT_FALSE(opening.IsModified());
+    }
+    EXPECT_EQ(document.Writer().FormatToString(), before) << "the level already open is unchanged";
+
+    CdocMain opening(*registry, library, shell, nullptr);
+    ASSERT_TRUE(opening.OnOpenDocument(path)) << "with memory again the same file opens";
+    EXPECT_EQ(opening.GetEntityCount(), 20000);
+}
+
 TEST_F(CdocMainTest, FailedSaveReportsWhyAndStaysModified) {
     TempDir dir;
     Add("Tree", {{0, 0, 0}, {1, 0, 0}});
@@ -358,6 +398,71 @@ TEST_F(CdocMainTest, FailedSaveReportsWhyAndStaysModified) {
     EXPECT_FALSE(document.OnSaveDocument(dir.File("missing-folder/level.kv")));
     EXPECT_FALSE(document.GetLastError().empty());
     EXPECT_TRUE(document.IsModified());
+}
+
+// Logs what the document tells its observers, with the list's length at the time of each call.
+class RecordingObserver : public DocumentObserver {
+public:
+    void EntityInserted(CdocMain& d, int position, Entity& e) override {
+        Log(d, "inserted:" + std::to_string(position) + ":" + e.GetName());
+    }
+    void EntityRemoved(CdocMain& d, int position, Entity& e) override {
+        Log(d, "removed:" + std::to_string(position) + ":" + e.GetName());
+    }
+    void EntityMoved(CdocMain& d, int from, int to) override {
+        Log(d, "moved:" + std::to_string(from) + ":" + std::to_string(to));
+    }
+    void EntityChanged(CdocMain& d, Entity& e) override { Log(d, "changed:" + e.GetName()); }
+    void AllEntitiesChanged(CdocMain& d) override { Log(d, "all-changed"); }
+    void EntitiesReset(CdocMain& d) override { Log(d, "reset"); }
+    void DocumentDestroyed(CdocMain&) override { calls.push_back("destroyed"); }
+
+    void Log(CdocMain& d, const std::string& call) {
+        calls.push_back(call + "/" + std::to_string(d.GetEntityCount()));
+    }
+    std::vector<std::string> calls;
+};
+
+TEST_F(CdocMainTest, ObserversHearEachListChangeAfterItHappened) {
+    RecordingObserver observer;
+    document.AddObserver(observer);
+    document.AddObserver(observer);
+    Add("Road");
+    Add("Tree");
+    Entity* building = Add("Building");
+    document.ChangeDrawingOrder(MoveToTop, building);
+    document.ChangeDrawingOrder(MoveToTop, building);
+    document.EntityChanged(*building);
+    auto stray = registry->CreateEntity("Sign");
+    document.EntityChanged(*stray);
+    document.FlipVertical();
+    stub->current = building;
+    stub->mode = ModeTool;
+    document.DeleteSelected();
+    EXPECT_EQ(observer.calls,
+              (std::vector<std::string>{"inserted:0:Road01/1", "inserted:1:Tree01/2",
+                                        "inserted:2:Building01/3", "moved:2:0/3", "changed:Building01/3",
+                                        "all-changed/3", "removed:0:Building01/2"}));
+
+    observer.calls.clear();
+    TempDir dir;
+    ASSERT_TRUE(document.OnOpenDocument(dir.Write("level.kv", "Tree 255 0 0 null 1.0 2 20 30 25 30\r\n")));
+    document.DeleteContents();
+    EXPECT_EQ(observer.calls, (std::vector<std::string>{"reset/0", "reset/1", "reset/0"}));
+
+    observer.calls.clear();
+    document.RemoveObserver(observer);
+    Add("Road");
+    EXPECT_TRUE(observer.calls.empty());
+}
+
+TEST_F(CdocMainTest, ObserversAreToldWhenTheDocumentGoes) {
+    RecordingObserver observer;
+    {
+        CdocMain other(*registry, library, shell, nullptr);
+        other.AddObserver(observer);
+    }
+    EXPECT_EQ(observer.calls, (std::vector<std::string>{"destroyed"}));
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "EntityRegistry.h"
 
 #include "Entity.h"
+#include "Fifo.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -105,4 +107,24 @@ TEST(EntityRegistry, AbsentIconFolderStillGivesEveryKind) {
     }
     registry->DestroyIcons();
     EXPECT_EQ(registry->GetKindNames().size(), 5u);
+}
+
+TEST(EntityRegistry, IconsThatAreNoRegularFileAreNeverReadAndStayEmpty) {
+    TempDir icons;
+    icons.Write("Tree.bmp", TwoPixelBitmap());
+    ASSERT_TRUE(MakeFifo(icons.File("Road.bmp")));
+    ASSERT_TRUE(MakeFifo(icons.File("pipe")));
+    std::filesystem::create_symlink(icons.File("pipe"), icons.File("Sign.bmp"));
+    std::filesystem::create_symlink("/dev/zero", icons.File("Building.bmp"));
+    std::filesystem::create_directory(icons.File("KVPolygon.bmp"));
+
+    std::unique_ptr<EntityRegistry> registry;
+    ASSERT_TRUE(FinishesWithin(std::chrono::seconds(10),
+                               [&] { registry = EntityRegistry::Build(icons.Path()); },
+                               {icons.File("Road.bmp"), icons.File("pipe")}));
+    for (const char* kind : {"Road", "Sign", "Building", "KVPolygon"}) {
+        EXPECT_EQ(registry->GetKindIcon(kind), nullptr) << kind;
+    }
+    ASSERT_NE(registry->GetKindIcon("Tree"), nullptr);
+    EXPECT_EQ(registry->GetKindIcon("Tree")->Width(), 2);
 }

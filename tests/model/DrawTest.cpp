@@ -2,6 +2,7 @@
 #include "KVPolygon.h"
 #include "OffscreenGl.h"
 #include "Road.h"
+#include "RoadMesh.h"
 #include "Sign.h"
 #include "Texture.h"
 #include "Tree.h"
@@ -13,6 +14,11 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
+
+#ifndef GL_BGR_EXT
+#define GL_BGR_EXT 0x80E0
+#endif
 
 namespace {
 
@@ -192,4 +198,120 @@ TEST_F(Draw, ApplyLoadsTheImageWithItsMipmaps) {
     glEnable(GL_TEXTURE_2D);
     disabled.Apply();
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+}
+
+// Images whose width is no power of two but whose height is: GLU's own resizing used to leave the
+// last row of the first mipmap level black, a dark line at every texture repeat.
+TEST_F(Draw, TexturesOfAnySizeDrawWithoutADarkEdge) {
+    struct Case {
+        int width, height, fittedWidth, fittedHeight;
+    };
+    for (const Case c : {Case{100, 64, 128, 64}, Case{3, 2, 4, 2}, Case{6, 4, 8, 4}, Case{5, 4, 4, 4},
+                         Case{5, 1, 4, 1}, Case{64, 100, 64, 128}, Case{1, 1, 1, 1}, Case{64, 32, 64, 32}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        // GLU's choice of size for the image, from its own builder on a texture of its own.
+        const std::vector<std::uint32_t> pixels(static_cast<std::size_t>(c.width) * c.height, 0xFF3366CC);
+        const Image image(c.width, c.height, pixels);
+        GLuint own = 0;
+        glGenTextures(1, &own);
+        glBindTexture(GL_TEXTURE_2D, own);
+        const std::vector<unsigned char> bgr = image.ToBgr24();
+        gluBuild2DMipmaps(GL_TEXTURE_2D, 3, c.width, c.height, GL_BGR_EXT, GL_UNSIGNED_BYTE, bgr.data());
+        GLint gluWidth = 0, gluHeight = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &gluWidth);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &gluHeight);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDeleteTextures(1, &own);
+
+        const Texture texture(image);
+        TextureBinding binding;
+        binding.texture = &texture;
+        binding.Apply();
+        GLint width = 0, height = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        EXPECT_EQ(width, c.fittedWidth);
+        EXPECT_EQ(height, c.fittedHeight);
+        EXPECT_EQ(width, gluWidth);
+        EXPECT_EQ(height, gluHeight);
+
+        // Every texel of the first level, and every pixel of a quad that repeats the texture.
+        std::vector<unsigned char> texels(static_cast<std::size_t>(width) * height * 4);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        int dark = 0;
+        for (std::size_t i = 0; i < texels.size(); i += 4) {
+            dark += texels[i] != 0x33 || texels[i + 1] != 0x66 || texels[i + 2] != 0xCC;
+        }
+        EXPECT_EQ(dark, 0) << "texels of the first level that are not the image's colour";
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBegin(GL_QUADS);
+        glTexCoord2d(0, 0);
+        glVertex2d(-100, -100);
+        glTexCoord2d(3, 0);
+        glVertex2d(100, -100);
+        glTexCoord2d(3, 3);
+        glVertex2d(100, 100);
+        glTexCoord2d(0, 3);
+        glVertex2d(-100, 100);
+        glEnd();
+        glDisable(GL_TEXTURE_2D);
+        int off = 0;
+        for (int y = -100; y < 100; ++y) {
+            for (int x = -100; x < 100; x += 7) {
+                off += At(x, y) != 0x3366CCu;
+            }
+        }
+        EXPECT_EQ(off, 0) << "pixels of the drawn texture that are not its colour";
+    }
+}
+
+// A grid-snapped road whose last sample has an exactly vertical tangent: the strip must cover the
+// whole band between its two edges there too, without the triangular bite a fold leaves.
+TEST_F(Draw, GridSnappedRoadCoversEveryPixelBetweenItsEdges) {
+    const std::vector<Vector3> points = {{-60, -60, 0}, {-10, -60, 0}, {40, -10, 0}, {40, 40, 0}};
+    auto road = Make<Road>({points[0], points[1], points[2], points[3]});
+    road->Draw(0);
+    const std::vector<RoadStripVertex> strip = BuildRoadStrip(points, road->GetWidth(), 0.0);
+    const std::size_t samples = strip.size() / 2;
+    ASSERT_EQ(samples, 9u);
+    // The edges, from each vertex pair by the side of travel it lies on.
+    std::vector<Vector3> right, left;
+    for (std::size_t i = 0; i < samples; ++i) {
+        const double t = static_cast<double>(i) / static_cast<double>(samples - 1);
+        Vector3 c, d;
+        for (int j = 0; j < 4; ++j) {
+            c += Vector3(points[j].x * Bernstein(j, t), points[j].y * Bernstein(j, t), 0);
+            d += Vector3(points[j].x * BernsteinDerivative(j, t), points[j].y * BernsteinDerivative(j, t), 0);
+        }
+        const Vector3 a(strip[2 * i].x, strip[2 * i].y, 0);
+        const Vector3 b(strip[2 * i + 1].x, strip[2 * i + 1].y, 0);
+        const bool aOnRight = d.x * (a.y - c.y) - d.y * (a.x - c.x) < 0;
+        right.push_back(aOnRight ? a : b);
+        left.push_back(aOnRight ? b : a);
+    }
+    int checked = 0;
+    int missed = 0;
+    for (std::size_t i = 0; i + 1 < samples; ++i) {
+        // The quad between two samples, counter-clockwise; pixels at least one pixel inside it.
+        const Vector3 quad[4] = {right[i], right[i + 1], left[i + 1], left[i]};
+        for (int y = -100; y < 100; ++y) {
+            for (int x = -100; x < 100; ++x) {
+                const double px = x + 0.5;
+                const double py = y + 0.5;
+                bool inside = true;
+                for (int e = 0; e < 4 && inside; ++e) {
+                    const Vector3& p = quad[e];
+                    const Vector3& q = quad[(e + 1) % 4];
+                    const double length = std::hypot(q.x - p.x, q.y - p.y);
+                    inside = (q.x - p.x) * (py - p.y) - (q.y - p.y) * (px - p.x) >= length;
+                }
+                if (inside) {
+                    ++checked;
+                    missed += At(x, y) == 0;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 2500);
+    EXPECT_EQ(missed, 0);
 }

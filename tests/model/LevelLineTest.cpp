@@ -131,15 +131,36 @@ TEST(LevelLine, TextureWords) {
     textured.GetTexture()->enabled = false; // a disabled binding is stored as no texture
     EXPECT_EQ(Written(textured, *library).substr(0, 28), "KVPolygon 10 20 30 null 1.0 ");
 
-    // "NULL" is a texture name, not the absence of one; an unknown name keeps a binding without texture.
-    for (const char* word : {"NULL", "Brick.bmp", "old\\brick.bmp", "missing.png"}) {
+    // "NULL" is a texture name, not the absence of one. A word that names no texture of the library
+    // gives a binding without texture that keeps the word, and writes it back byte for byte with
+    // its current scale.
+    for (const std::string word : {"NULL", "Brick.bmp", "old\\brick.bmp", "missing.png", "t\xe9\tx\rt"}) {
         Sign sign;
-        ASSERT_TRUE(sign.ReadLine(std::string("Sign 1 1 1 ") + word + " 3.5 0", *library));
+        ASSERT_TRUE(sign.ReadLine("Sign 1 1 1 " + word + " 3.5 0", *library));
         ASSERT_TRUE(sign.HasTexture()) << word;
-        EXPECT_EQ(sign.GetTexture()->texture, nullptr) << word;
-        EXPECT_EQ(sign.GetTexture()->scale, 3.5);
+        TextureBinding& binding = *sign.GetTexture();
+        EXPECT_EQ(binding.texture, nullptr) << word;
+        EXPECT_EQ(binding.missingWord, word);
+        EXPECT_TRUE(binding.enabled);
+        EXPECT_EQ(binding.scale, 3.5);
+        EXPECT_EQ(Written(sign, *library), "Sign 1 1 1 " + word + " 3.500000 0");
+        binding.scale = 0.25;
+        EXPECT_EQ(Written(sign, *library), "Sign 1 1 1 " + word + " 0.250000 0");
+
+        Sign copy;
+        ASSERT_TRUE(copy.CopyFrom(sign));
+        EXPECT_EQ(Written(copy, *library), Written(sign, *library));
+
+        binding.enabled = false;
         EXPECT_EQ(Written(sign, *library), "Sign 1 1 1 null 1.0 0");
+        binding.enabled = true;
+        binding.texture = library->GetTextureAt(1); // choosing a texture replaces the word
+        EXPECT_EQ(Written(sign, *library), "Sign 1 1 1 grass.png 0.250000 0");
+        EXPECT_EQ(Written(copy, *library), "Sign 1 1 1 " + word + " 0.250000 0");
     }
+    Sign found;
+    ASSERT_TRUE(found.ReadLine("Sign 1 1 1 brick.bmp 1 0", *library));
+    EXPECT_EQ(found.GetTexture()->missingWord, "");
     Sign none;
     ASSERT_TRUE(none.ReadLine("Sign 1 1 1 null 3.5 0", *library));
     EXPECT_FALSE(none.HasTexture());

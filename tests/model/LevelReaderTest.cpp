@@ -38,12 +38,14 @@ std::unique_ptr<Entity> Create(std::string_view kind) {
     return nullptr;
 }
 
-Loaded ReadWith(const std::string& text, bool fromFile) {
+// blockSize 0: from memory; otherwise from a file, in blocks of that size.
+Loaded ReadWith(const std::string& text, std::size_t blockSize) {
     static const TextureLibrary library;
     Loaded loaded;
-    LevelReader reader(library, Create,
-                       [&](std::unique_ptr<Entity> e) { loaded.entities.push_back(std::move(e)); });
-    if (fromFile) {
+    LevelReader reader(
+        library, Create, [&](std::unique_ptr<Entity> e) { loaded.entities.push_back(std::move(e)); },
+        blockSize ? blockSize : kReadBlockSize);
+    if (blockSize > 0) {
         TempDir dir;
         loaded.result = reader.ReadFile(dir.Write("level.kv", text));
     } else {
@@ -52,13 +54,20 @@ Loaded ReadWith(const std::string& text, bool fromFile) {
     return loaded;
 }
 
+// Reads from memory and from a file in blocks of several sizes (tiny ones put line feeds and line
+// starts on block edges), and checks that all agree.
 Loaded Read(const std::string& text) {
-    Loaded fromText = ReadWith(text, false);
-    Loaded fromFile = ReadWith(text, true);
-    EXPECT_EQ(fromText.Kinds(), fromFile.Kinds());
-    EXPECT_EQ(fromText.result.stopLine, fromFile.result.stopLine);
-    EXPECT_EQ(fromText.result.unreadLines, fromFile.result.unreadLines);
-    EXPECT_TRUE(fromFile.result.ok);
+    Loaded fromText = ReadWith(text, 0);
+    for (const std::size_t blockSize : {kReadBlockSize, std::size_t{1}, std::size_t{2}, std::size_t{7}}) {
+        if (blockSize < kReadBlockSize && text.size() > 100000) {
+            continue; // one-byte reads of megabytes would only cost time
+        }
+        Loaded fromFile = ReadWith(text, blockSize);
+        EXPECT_EQ(fromText.Kinds(), fromFile.Kinds()) << blockSize;
+        EXPECT_EQ(fromText.result.stopLine, fromFile.result.stopLine) << blockSize;
+        EXPECT_EQ(fromText.result.unreadLines, fromFile.result.unreadLines) << blockSize;
+        EXPECT_TRUE(fromFile.result.ok);
+    }
     return fromText;
 }
 
@@ -137,7 +146,8 @@ TEST(LevelReader, FileErrorsAreReported) {
 TEST(LevelReader, PipesAreReadWhole) {
     static const TextureLibrary library;
     std::vector<std::string> kinds;
-    LevelReader reader(library, Create, [&](std::unique_ptr<Entity> e) { kinds.push_back(e->GetClassName()); });
+    LevelReader reader(library, Create,
+                       [&](std::unique_ptr<Entity> e) { kinds.push_back(e->GetClassName()); });
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     const std::string text = "Sign 1 1 1 null 1.0 0\r\nTree 1 1 1 null 1.0 0\r\n";

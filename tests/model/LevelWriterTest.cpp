@@ -105,24 +105,136 @@ TEST(LevelWriter, AReadOnlyLevelIsNotReplaced) {
     EXPECT_EQ(FilesIn(dir.Path()), 1u);
 }
 
+// Runs body in a child process, as the user nobody when the test runs as root, and returns its exit
+// status (-1 when it did not exit).
+template <class Body> int AsNobody(Body body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(100);
+        }
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST(LevelWriter, AFailedSaveLeavesTheOldFileAsItWas) {
+    for (const SaveMethod method : {SaveMethod::Automatic, SaveMethod::NamedTemporary}) {
+        TempDir dir;
+        const std::string path = dir.Write("level.kv", "precious level\r\n");
+        std::string error;
+        EXPECT_FALSE(SignsNamed(1).Writer().SaveFile(dir.File("missing/level.kv"), error, method));
+        EXPECT_EQ(error, "No such file or directory");
+
+        // A disk that fills up part way through the write.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous{};
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit small = previous;
+        small.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &small);
+        const bool saved = SignsNamed(1000).Writer().SaveFile(path, error, method);
+        setrlimit(RLIMIT_FSIZE, &previous);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(error, "File too large");
+        EXPECT_EQ(TempDir::Read(path), "precious level\r\n");
+        EXPECT_EQ(FilesIn(dir.Path()), 1u);
+
+        // Both ways replace the file and leave nothing else in the folder.
+        ASSERT_TRUE(SignsNamed(2).Writer().SaveFile(path, error, method)) << error;
+        EXPECT_EQ(TempDir::Read(path), SignsNamed(2).Writer().FormatToString());
+        EXPECT_EQ(FilesIn(dir.Path()), 1u);
+    }
+}
+
+// A save killed while it writes (here by the file-size limit's signal, at a byte count fixed in
+// advance) leaves the old level and no other file.
+TEST(LevelWriter, AKilledSaveLeavesNoFileBehind) {
     TempDir dir;
     const std::string path = dir.Write("level.kv", "precious level\r\n");
-    std::string error;
-    EXPECT_FALSE(SignsNamed(1).Writer().SaveFile(dir.File("missing/level.kv"), error));
-    EXPECT_EQ(error, "No such file or directory");
-
-    // A disk that fills up part way through the write.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    rlimit small = previous;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool saved = SignsNamed(1000).Writer().SaveFile(path, error);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(error, "File too large");
+    const pid_t child = fork();
+    if (child == 0) {
+        rlimit core{0, 0};
+        setrlimit(RLIMIT_CORE, &core);
+        rlimit size{1 << 16, 1 << 16};
+        setrlimit(RLIMIT_FSIZE, &size);
+        std::signal(SIGXFSZ, SIG_DFL);
+        std::string error;
+        SignsNamed(20000).Writer().SaveFile(path, error);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
     EXPECT_EQ(TempDir::Read(path), "precious level\r\n");
     EXPECT_EQ(FilesIn(dir.Path()), 1u);
+}
+
+// Root saving a level that belongs to someone else keeps its owner, group and permissions.
+TEST(LevelWriter, RootKeepsTheOwnerOfTheLevel) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root";
+    }
+    TempDir dir;
+    const std::string path = dir.Write("level.kv", "old\r\n");
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    chmod(path.c_str(), 0664);
+    std::string error;
+    ASSERT_TRUE(SignsNamed(1).Writer().SaveFile(path, error)) << error;
+    struct stat info {};
+    stat(path.c_str(), &info);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+    EXPECT_EQ(info.st_mode & 07777, 0664u);
+    EXPECT_EQ(TempDir::Read(path).substr(0, 4), "Sign");
+}
+
+// In a folder the user may not write, a file the user may write is saved in place; when that write
+// fails, the old bytes go back and the error names the write-protected folder.
+TEST(LevelWriter, AWriteProtectedFolderSavesInPlace) {
+    TempDir dir;
+    const std::string path = dir.Write("level.kv", "old level\r\n");
+    chmod(path.c_str(), 0666);
+    chmod(dir.Path().c_str(), 0555);
+    struct stat before {};
+    stat(path.c_str(), &before);
+    EXPECT_EQ(AsNobody([&] {
+                  std::string error;
+                  return SignsNamed(3).Writer().SaveFile(path, error) ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(TempDir::Read(path), SignsNamed(3).Writer().FormatToString());
+    struct stat after {};
+    stat(path.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(FilesIn(dir.Path()), 1u);
+
+    // A shorter level leaves no tail of the longer one.
+    EXPECT_EQ(AsNobody([&] {
+                  std::string error;
+                  return SignsNamed(1).Writer().SaveFile(path, error) ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(TempDir::Read(path), SignsNamed(1).Writer().FormatToString());
+
+    EXPECT_EQ(
+        AsNobody([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &small);
+            std::string error;
+            if (SignsNamed(1000).Writer().SaveFile(path, error)) {
+                return 1;
+            }
+            return error == "The folder is write-protected, and writing into the file failed: File too large"
+                       ? 0
+                       : 2;
+        }),
+        0);
+    EXPECT_EQ(TempDir::Read(path), SignsNamed(1).Writer().FormatToString());
+    EXPECT_EQ(FilesIn(dir.Path()), 1u);
+    chmod(dir.Path().c_str(), 0700);
 }

@@ -143,3 +143,84 @@ TEST(RoadMesh, HugeAndBrokenRoadsStayBounded) {
     EXPECT_LE(strip.size(), 2u * (kRoadStepBudget + 2000));
     EXPECT_GE(strip.size(), 2u * 1000);
 }
+
+namespace {
+
+// The tangent of a segment at t, as the mesh computes it.
+Vector3 Tangent(const Vector3* p, double t) {
+    Vector3 d;
+    for (int j = 0; j < 4; ++j) {
+        d += Vector3(p[j].x * BernsteinDerivative(j, t), p[j].y * BernsteinDerivative(j, t), 0);
+    }
+    return d;
+}
+
+bool AOnRight(const Vector3& d, const RoadStripVertex& a, const RoadStripVertex& b) {
+    return d.x * (b.y - a.y) - d.y * (b.x - a.x) > 0;
+}
+
+} // namespace
+
+// (0, 0), (50, 0), (100, 50), (100, 100) starts exactly horizontal and ends exactly vertical; between
+// them the tangent has D.x > 0, so A lies on the right of travel at every sample, the ends included.
+TEST(RoadMesh, AxisAlignedSamplesKeepTheSideOfTheirSegment) {
+    const std::vector<Vector3> points = Points({{0, 0, 0}, {50, 0, 0}, {100, 50, 0}, {100, 100, 0}});
+    const auto strip = BuildRoadStrip(points, 20, 1.0);
+    ASSERT_EQ(strip.size(), 18u); // L = 170.7: m = 8
+    for (std::size_t i = 0; i < 9; ++i) {
+        EXPECT_TRUE(AOnRight(Tangent(points.data(), i / 8.0), strip[2 * i], strip[2 * i + 1])) << i;
+    }
+    // The mended end sample: centre (100, 100), A on the right of travel upwards.
+    EXPECT_EQ(strip[16].x, 110);
+    EXPECT_EQ(strip[16].y, 100);
+    EXPECT_EQ(strip[17].x, 90);
+    // A horizontal tangent with D.x < 0 inside a curve heading left and down (A on the left there).
+    const std::vector<Vector3> left = Points({{100, 100, 0}, {100, 50, 0}, {50, 0, 0}, {0, 0, 0}});
+    const auto back = BuildRoadStrip(left, 20, 1.0);
+    for (std::size_t i = 0; i < 9; ++i) {
+        EXPECT_FALSE(AOnRight(Tangent(left.data(), i / 8.0), back[2 * i], back[2 * i + 1])) << i;
+    }
+}
+
+// Every segment on a 3 x 3 grid of 50 units: an exactly horizontal or vertical sample takes the side
+// of the nearest general sample of its segment (the earlier on a tie), so the strip does not fold
+// between them; segments with no general sample keep their fixed offsets.
+TEST(RoadMesh, GridSnappedSegmentsDoNotFoldAtAxisAlignedSamples) {
+    const double grid[] = {0, 50, 100};
+    int mended = 0;
+    for (int code = 0; code < 9 * 9 * 9 * 9; ++code) {
+        std::vector<Vector3> p;
+        for (int k = 0, c = code; k < 4; ++k, c /= 9) {
+            p.push_back({grid[c % 9 % 3], grid[c % 9 / 3], 0});
+        }
+        const auto strip = BuildRoadStrip(p, 10, 1.0);
+        const std::size_t m = strip.size() / 2 - (p[2] == p[3] ? 0 : 1);
+        std::vector<int> general;
+        for (std::size_t i = 0; i <= m && 2 * i < strip.size(); ++i) {
+            const Vector3 d = Tangent(p.data(), static_cast<double>(i) / static_cast<double>(m));
+            if (std::abs(d.x) >= 1e-9 && std::abs(d.y) >= 1e-9) {
+                general.push_back(static_cast<int>(i));
+            }
+        }
+        for (std::size_t i = 0; i <= m && 2 * i < strip.size(); ++i) {
+            const Vector3 d = Tangent(p.data(), static_cast<double>(i) / static_cast<double>(m));
+            const bool xZero = std::abs(d.x) < 1e-9;
+            const bool yZero = std::abs(d.y) < 1e-9;
+            if (xZero == yZero || general.empty()) {
+                continue;
+            }
+            int nearest = general.front();
+            for (int g : general) {
+                if (std::abs(g - static_cast<int>(i)) < std::abs(nearest - static_cast<int>(i))) {
+                    nearest = g;
+                }
+            }
+            const Vector3 dn = Tangent(p.data(), static_cast<double>(nearest) / static_cast<double>(m));
+            EXPECT_EQ(AOnRight(d, strip[2 * i], strip[2 * i + 1]),
+                      AOnRight(dn, strip[2 * nearest], strip[2 * nearest + 1]))
+                << "segment " << code << " sample " << i;
+            ++mended;
+        }
+    }
+    EXPECT_GT(mended, 1000);
+}

@@ -5,6 +5,7 @@
 #include "CviewLevel.h"
 #include "EditController.h"
 #include "EditorServices.h"
+#include "FrameworkCommands.h"
 #include "Entity.h"
 #include "TempDir.h"
 

@@ -358,6 +358,46 @@ TEST_F(EditControllerTest, WholeSessionSurvivesSavingAndLoading) {
 
 } // namespace
 
+TEST_F(EditControllerTest, TexturesMissingFromTheFolderSurviveSavingCancelledToolsAndCopies) {
+    // The fixture's library is empty: none of the level's textures can be found.
+    const std::string original = TempDir::Read("levels/town.kv");
+    ASSERT_NE(original.find(" asphalt.png 1.000000 "), std::string::npos);
+    ASSERT_TRUE(document.OnOpenDocument("levels/town.kv"));
+    controller = EditController::Of(document); // opening made a new one
+    EXPECT_EQ(document.GetMissingTextureWords(),
+              (std::vector<std::string>{"grass.png", "water.png", "asphalt.png", "brick.bmp"}));
+    EXPECT_EQ(document.Writer().FormatToString(), original);
+
+    Entity* grass = document.GetEntityAt(document.GetEntityCount() - 1);
+    ASSERT_EQ(grass->GetTexture()->missingWord, "grass.png");
+    controller->SelectTool(CommandTextureScale);
+    ASSERT_TRUE(Press(grass, {0, 0, 0}));
+    Drag({200, 100, 0});
+    EXPECT_NE(grass->GetTexture()->scale, 2.0);
+    controller->EndTool(true);
+    controller->SelectTool(CommandTranslate);
+    ASSERT_TRUE(Press(grass, {0, 0, 0}));
+    Drag({30, 0, 0});
+    controller->EndTool(true);
+    EXPECT_EQ(document.Writer().FormatToString(), original);
+
+    const std::unique_ptr<Entity> copy = grass->CreateSame();
+    ASSERT_TRUE(copy->CopyFrom(*grass));
+    std::string copied;
+    std::string line;
+    copy->WriteLine(copied, library);
+    grass->WriteLine(line, library);
+    EXPECT_EQ(copied, line);
+    EXPECT_EQ(copied.substr(0, 37), "KVPolygon 178 178 178 grass.png 2.000");
+
+    TempDir dir;
+    ASSERT_TRUE(document.OnSaveDocument(dir.File("town.kv")));
+    EXPECT_EQ(TempDir::Read(dir.File("town.kv")), original);
+    document.OnNewDocument();
+    controller = EditController::Of(document);
+    EXPECT_TRUE(document.GetMissingTextureWords().empty());
+}
+
 TEST_F(EditControllerTest, CancellingCreationReturnsToTheChosenTool) {
     Create("Sign", {{0, 0, 0}, {0, 10, 0}});
     controller->SelectTool(CommandRotate);

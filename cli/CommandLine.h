@@ -1,0 +1,81 @@
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The exit statuses every command of a command-line tool shares.
+enum ExitStatus : int {
+    ExitOk = 0,
+    ExitUsage = 1,
+    ExitFailed = 2, // an input cannot be read or an output cannot be written
+};
+
+// The streams a command runs with.
+struct CommandStreams {
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+};
+
+// One option of a command: "-o OUT" (shortFlag "-o", longFlag "--output", value "OUT"). An option
+// without a value is a switch. Every option has a long flag; the short one may be empty.
+struct OptionSpec {
+    std::string_view shortFlag;
+    std::string_view longFlag;
+    std::string_view value;
+    std::string_view help;
+};
+
+// What the command line gave a command: its operands in order and the values of its options.
+struct Invocation {
+    std::vector<std::string> operands;
+    std::vector<std::pair<std::string_view, std::string>> options; // long flag, value ("" for a switch)
+
+    // The value of the option with that long flag, if it was given.
+    std::optional<std::string> Option(std::string_view longFlag) const;
+};
+
+struct CommandSpec {
+    std::string_view name;
+    std::string_view operand; // "FILE": the command takes exactly one
+    std::string_view summary; // one line for the tool's help
+    std::string_view help;    // the paragraph of the command's own help
+    std::vector<OptionSpec> options;
+    std::function<int(const Invocation&, CommandStreams&)> run;
+};
+
+// A tool made of commands: "TOOL COMMAND [OPTION...] OPERAND". The rules are the same for every
+// command: "--help" (or "-h") anywhere after the command shows the command's help; "--" ends the
+// options; "-" alone is an operand (standard input); a usage error says what was wrong, then
+// shows the short usage on the error stream, and the status is ExitUsage. Help and version texts
+// that cannot be written are reported like any other output and give ExitFailed.
+class CommandLine {
+public:
+    CommandLine(std::string tool, std::string version, std::string about, std::string exitStatuses,
+                std::vector<CommandSpec> commands);
+
+    int Run(const std::vector<std::string>& arguments, CommandStreams& streams) const;
+
+    // The synopsis lines, one per command, that open the help and follow a usage error.
+    std::string Usage() const;
+    std::string Help() const;
+    std::string CommandHelp(const CommandSpec& command) const;
+
+    // Flushes out; when that fails, says so on err and returns ExitFailed, else status.
+    static int FinishOutput(CommandStreams& streams, std::string_view tool, int status);
+
+private:
+    int UsageError(CommandStreams& streams, const std::string& message) const;
+    int Print(CommandStreams& streams, const std::string& text) const;
+    std::string Synopsis(const CommandSpec& command) const;
+
+    std::string tool;
+    std::string version;
+    std::string about;
+    std::string exitStatuses;
+    std::vector<CommandSpec> commands;
+};

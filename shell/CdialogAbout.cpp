@@ -1,0 +1,74 @@
+#include "CdialogAbout.h"
+
+#include "ToolbarImages.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+
+namespace {
+
+const char* const kDefaultAddress = "https://zarnik.example/marvane";
+
+// The box's template is 232 by 60 dialog units of an 8-point font; one unit is a quarter of the
+// average character width across and an eighth of the line height down.
+QRect Units(const QFontMetrics& metrics, int x, int y, int width, int height) {
+    const double across = metrics.averageCharWidth() / 4.0;
+    const double down = metrics.height() / 8.0;
+    return QRect(qRound(x * across), qRound(y * down), qRound(width * across), qRound(height * down));
+}
+
+} // namespace
+
+CdialogAbout::CdialogAbout(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("About Marvane"));
+    setWindowIcon(ProgramIcon());
+    const QFontMetrics metrics(font());
+    setFixedSize(Units(metrics, 0, 0, 232, 60).size());
+
+    auto* icon = new QLabel(this);
+    icon->setPixmap(ProgramIconPixmap());
+    icon->setGeometry(Units(metrics, 12, 18, 20, 20));
+    icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    auto* text = new QLabel(QStringLiteral("Marvane Version 1.0"), this);
+    text->setGeometry(Units(metrics, 42, 18, 119, 8).adjusted(0, 0, 0, metrics.height() / 2));
+
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setGeometry(Units(metrics, 180, 36, 48, 18));
+    okButton->setDefault(true);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+
+    const QString address = WebAddress();
+    // An ampersand in the address is shown, not taken as an access key.
+    webButton = new QPushButton(QString(address).replace('&', QStringLiteral("&&")), this);
+    webButton->setGeometry(Units(metrics, 42, 42, 120, 14));
+    webButton->setAutoDefault(false);
+    connect(webButton, &QPushButton::clicked, this, &CdialogAbout::OpenWebPage);
+}
+
+QString CdialogAbout::WebAddress() {
+    const QSettings settings(QStringLiteral("Zarnik"), QStringLiteral("Marvane"));
+    const QString address = settings.value(QStringLiteral("About/WebAddress")).toString().trimmed();
+    return address.isEmpty() ? QString::fromLatin1(kDefaultAddress) : address;
+}
+
+QUrl CdialogAbout::OpenableUrl(const QString& address) {
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        url.host().isEmpty()) {
+        return {};
+    }
+    return url;
+}
+
+void CdialogAbout::OpenWebPage() {
+    const QUrl url = OpenableUrl(WebAddress());
+    if (url.isEmpty()) {
+        return;
+    }
+    emit webPageRequested(url);
+    QDesktopServices::openUrl(url);
+}

@@ -1,0 +1,162 @@
+#include "DesktopIntegration.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace DesktopIntegration {
+
+namespace {
+
+bool HasControlCharacter(const std::string& text) {
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7f) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool WriteFile(const std::filesystem::path& path, const std::string& bytes, std::string& error) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) {
+        error = path.parent_path().string() + ": " + ec.message();
+        return false;
+    }
+    // Written beside and renamed over, so that a desktop reading the file never sees half of it.
+    const std::filesystem::path temporary = path.string() + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << bytes;
+        out.close();
+        if (!out) {
+            error = temporary.string() + ": " + std::strerror(errno);
+            std::filesystem::remove(temporary, ec);
+            return false;
+        }
+    }
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) {
+        error = path.string() + ": " + ec.message();
+        std::filesystem::remove(temporary, ec);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string MimeTypeXml() {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+           "  <mime-type type=\"application/x-marvane-level\">\n"
+           "    <comment>Marvane.Level</comment>\n"
+           "    <sub-class-of type=\"text/plain\"/>\n"
+           "    <generic-icon name=\"text-x-generic\"/>\n"
+           "    <glob pattern=\"*.kv\"/>\n"
+           "  </mime-type>\n"
+           "</mime-info>\n";
+}
+
+std::string ExecArgument(const std::string& argument) {
+    static const std::string reserved = " \t\n\"'\\><~|&;$*?#()`";
+    bool quote = argument.empty();
+    for (char c : argument) {
+        if (reserved.find(c) != std::string::npos) {
+            quote = true;
+        }
+    }
+    std::string quoted;
+    for (char c : argument) {
+        if (quote && (c == '"' || c == '`' || c == '$' || c == '\\')) {
+            quoted += '\\';
+        }
+        quoted += c;
+    }
+    if (quote) {
+        quoted = "\"" + quoted + "\"";
+    }
+    // The string rule comes on top of the quoting rule: every backslash is written twice.
+    std::string value;
+    for (char c : quoted) {
+        if (c == '\\') {
+            value += "\\\\";
+        } else if (c == '%') {
+            value += "%%";
+        } else {
+            value += c;
+        }
+    }
+    return value;
+}
+
+std::string StringValue(const std::string& value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == ' ' && i == 0) {
+            out += "\\s";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string DesktopEntry(const std::string& executable, const std::string& workingFolder,
+                         const std::string& iconPath) {
+    if (HasControlCharacter(executable) || HasControlCharacter(workingFolder) ||
+        HasControlCharacter(iconPath)) {
+        return {};
+    }
+    const std::string program = ExecArgument(executable);
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Version=1.0\n"
+           "Name=Marvane\n"
+           "GenericName=Level Editor\n"
+           "Comment=Edit the levels of a top-down road-driving game\n"
+           "Exec=" +
+           program +
+           " %f\n"
+           "Path=" +
+           StringValue(workingFolder) +
+           "\n"
+           "Icon=" +
+           StringValue(iconPath) +
+           "\n"
+           "Terminal=false\n"
+           "MimeType=application/x-marvane-level;\n"
+           "Categories=Development;\n"
+           "Actions=Print;\n"
+           "\n"
+           "[Desktop Action Print]\n"
+           "Name=Print\n"
+           "Exec=" +
+           program + " --print %f\n";
+}
+
+bool Register(const Paths& paths, const Runner& run, std::string& error) {
+    const std::filesystem::path home(paths.dataHome);
+    const std::filesystem::path icon = home / "icons/hicolor/32x32/apps/marvane.png";
+    const std::string entry = DesktopEntry(paths.executable, paths.workingFolder, icon.string());
+    if (entry.empty()) {
+        error = "a path holds a control character";
+        return false;
+    }
+    if (!WriteFile(home / "mime/packages/marvane.xml", MimeTypeXml(), error) ||
+        !WriteFile(icon, paths.iconPng, error) ||
+        !WriteFile(home / "applications/marvane.desktop", entry, error)) {
+        return false;
+    }
+    run("update-mime-database", {(home / "mime").string()});
+    run("update-desktop-database", {(home / "applications").string()});
+    return true;
+}
+
+} // namespace DesktopIntegration

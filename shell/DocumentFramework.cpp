@@ -1,0 +1,332 @@
+#include "DocumentFramework.h"
+
+#include "EditorServices.h"
+#include "RecentFileList.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+std::string FileNameOf(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+std::string Lines(std::int64_t count) {
+    return std::to_string(count) + (count == 1 ? " line was" : " lines were");
+}
+
+} // namespace
+
+std::string SaveChangesText(const std::string& title) {
+    return "Save changes to " + title + "?";
+}
+
+std::string OpenFailedText(const std::string& path, const std::string& reason) {
+    return "Could not open " + path + ".\n\n" + reason;
+}
+
+std::string SaveFailedText(const std::string& path, const std::string& reason) {
+    return "Could not save " + path + ".\n\n" + reason +
+           "\n\nThe level is still open and has not been saved.";
+}
+
+std::string StoppedReadingText(const std::string& title, std::int64_t stopLine, std::int64_t unreadLines) {
+    return "Reading " + title + " stopped at line " + std::to_string(stopLine) +
+           ", whose first word is no kind of entity.\n\n" + Lines(unreadLines) +
+           " not read. Saving the level over this file would lose them.";
+}
+
+std::string SaveOverPartialText(const std::string& title, std::int64_t unreadLines) {
+    return title + " was not read to its end: " + Lines(unreadLines) +
+           " not read.\n\nSaving replaces the file and loses those lines. Save anyway?";
+}
+
+std::string MissingTexturesText(const std::vector<std::string>& words) {
+    // A level may name thousands of missing textures; the box lists the first few.
+    constexpr std::size_t kListed = 20;
+    std::string text = "These textures were not found in the textures folder:\n";
+    for (std::size_t i = 0; i < words.size() && i < kListed; ++i) {
+        text += "\n" + words[i];
+    }
+    if (words.size() > kListed) {
+        text += "\n... and " + std::to_string(words.size() - kListed) + " more";
+    }
+    return text + "\n\nThe entities using them are drawn without texture; saving keeps their texture names.";
+}
+
+DocumentFramework::DocumentFramework(const EditorServices& services_, DocumentShell& shell_, FrameworkUi& ui_,
+                                     RecentFileList& recentFiles_)
+    : services(services_), shell(shell_), ui(ui_), recentFiles(recentFiles_) {}
+
+DocumentFramework::~DocumentFramework() {
+    CloseAllDocuments();
+}
+
+CdocMain* DocumentFramework::NewDocument() {
+    auto entry = std::make_unique<Entry>();
+    entry->document = services.NewDocument(shell);
+    if (!entry->document->OnNewDocument()) {
+        return nullptr;
+    }
+    entry->title = kBaseName + std::to_string(++untitledCount);
+    CdocMain* document = entry->document.get();
+    entries.push_back(std::move(entry));
+    ui.DocumentAdded(*document);
+    return document;
+}
+
+CdocMain* DocumentFramework::OpenDocument(const std::string& path) {
+    const std::string absolute = AbsolutePath(path);
+    if (CdocMain* open = FindByPath(absolute)) {
+        return open;
+    }
+    auto entry = std::make_unique<Entry>();
+    entry->document = services.NewDocument(shell);
+    if (!entry->document->OnOpenDocument(absolute)) {
+        const std::string reason = entry->document->GetLastError();
+        entry.reset();
+        recentFiles.Remove(absolute);
+        ui.RecentFilesChanged();
+        ui.ShowMessage(OpenFailedText(absolute, reason));
+        return nullptr;
+    }
+    entry->path = absolute;
+    entry->title = FileNameOf(absolute);
+    const LevelReadResult& read = entry->document->GetLastReadResult();
+    entry->stopLine = read.stopLine;
+    entry->unreadLines = read.unreadLines;
+    CdocMain* document = entry->document.get();
+    entries.push_back(std::move(entry));
+    recentFiles.Add(absolute);
+    ui.RecentFilesChanged();
+    ui.DocumentAdded(*document);
+    ReportOpen(*entries.back());
+    return document;
+}
+
+void DocumentFramework::ReportOpen(const Entry& entry) {
+    if (entry.stopLine > 0) {
+        ui.ShowMessage(StoppedReadingText(entry.title, entry.stopLine, entry.unreadLines));
+    }
+    const std::vector<std::string>& missing = entry.document->GetMissingTextureWords();
+    if (!missing.empty()) {
+        ui.ShowMessage(MissingTexturesText(missing));
+    }
+}
+
+bool DocumentFramework::Save(CdocMain& document) {
+    Entry* entry = Find(document);
+    if (entry == nullptr) {
+        return false;
+    }
+    if (entry->path.empty()) {
+        return SaveAs(document);
+    }
+    if (entry->stopLine > 0 && !ui.Confirm(SaveOverPartialText(entry->title, entry->unreadLines))) {
+        return false;
+    }
+    return SaveTo(*entry, entry->path);
+}
+
+bool DocumentFramework::SaveAs(CdocMain& document) {
+    Entry* entry = Find(document);
+    if (entry == nullptr) {
+        return false;
+    }
+    const std::string suggested = entry->path.empty() ? WithLevelExtension(entry->title) : entry->path;
+    const std::optional<std::string> chosen = ui.AskSavePath(suggested);
+    if (!chosen || chosen->empty()) {
+        return false;
+    }
+    const std::string path = AbsolutePath(WithLevelExtension(*chosen));
+    if (entry->stopLine > 0 && path == entry->path &&
+        !ui.Confirm(SaveOverPartialText(entry->title, entry->unreadLines))) {
+        return false;
+    }
+    if (const CdocMain* other = FindByPath(path); other != nullptr && other != &document) {
+        ui.ShowMessage("Could not save " + path +
+                       ".\n\nThat file is open in another window; close it first.");
+        return false;
+    }
+    return SaveTo(*entry, path);
+}
+
+bool DocumentFramework::SaveTo(Entry& entry, const std::string& path) {
+    if (!entry.document->OnSaveDocument(path)) {
+        // The document keeps its modified flag, its name and its path; the file on disk is untouched.
+        ui.ShowMessage(SaveFailedText(path, entry.document->GetLastError()));
+        return false;
+    }
+    const bool renamed = entry.path != path;
+    entry.path = path;
+    entry.title = FileNameOf(path);
+    entry.stopLine = 0;
+    entry.unreadLines = 0;
+    recentFiles.Add(path);
+    ui.RecentFilesChanged();
+    if (renamed) {
+        ui.TitleChanged(*entry.document);
+    }
+    return true;
+}
+
+bool DocumentFramework::SaveModified(CdocMain& document) {
+    Entry* entry = Find(document);
+    if (entry == nullptr || !document.IsModified()) {
+        return true;
+    }
+    switch (ui.AskSaveChanges(SaveChangesText(entry->title))) {
+    case SaveAnswer::Save:
+        return Save(document);
+    case SaveAnswer::DontSave:
+        return true;
+    case SaveAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+bool DocumentFramework::SaveAllModified() {
+    for (CdocMain* document : Documents()) {
+        if (!SaveModified(*document)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DocumentFramework::CloseDocument(CdocMain& document) {
+    if (!SaveModified(document)) {
+        return false;
+    }
+    Remove(document);
+    return true;
+}
+
+void DocumentFramework::CloseAllDocuments() {
+    while (!entries.empty()) {
+        Remove(*entries.back()->document);
+    }
+}
+
+bool DocumentFramework::CanCloseView(CdocMain& document) {
+    const Entry* entry = Find(document);
+    if (entry == nullptr || entry->views > 1) {
+        return true;
+    }
+    return SaveModified(document);
+}
+
+void DocumentFramework::ViewAdded(CdocMain& document) {
+    if (Entry* entry = Find(document)) {
+        ++entry->views;
+        ui.TitleChanged(document);
+    }
+}
+
+void DocumentFramework::ViewRemoved(CdocMain& document) {
+    Entry* entry = Find(document);
+    if (entry == nullptr) {
+        return;
+    }
+    if (--entry->views <= 0) {
+        Remove(document);
+    } else {
+        ui.TitleChanged(document);
+    }
+}
+
+int DocumentFramework::ViewCount(const CdocMain& document) const {
+    const Entry* entry = Find(document);
+    return entry == nullptr ? 0 : entry->views;
+}
+
+std::string DocumentFramework::GetTitle(const CdocMain& document) const {
+    const Entry* entry = Find(document);
+    return entry == nullptr ? std::string() : entry->title;
+}
+
+std::string DocumentFramework::GetPath(const CdocMain& document) const {
+    const Entry* entry = Find(document);
+    return entry == nullptr ? std::string() : entry->path;
+}
+
+std::string DocumentFramework::WindowTitle(const CdocMain& document, int view) const {
+    const Entry* entry = Find(document);
+    if (entry == nullptr) {
+        return {};
+    }
+    return entry->views > 1 ? entry->title + ":" + std::to_string(view) : entry->title;
+}
+
+std::vector<CdocMain*> DocumentFramework::Documents() const {
+    std::vector<CdocMain*> documents;
+    for (const auto& entry : entries) {
+        documents.push_back(entry->document.get());
+    }
+    return documents;
+}
+
+CdocMain* DocumentFramework::FindByPath(const std::string& path) const {
+    if (path.empty()) {
+        return nullptr;
+    }
+    const std::string absolute = AbsolutePath(path);
+    for (const auto& entry : entries) {
+        if (entry->path == absolute) {
+            return entry->document.get();
+        }
+    }
+    return nullptr;
+}
+
+bool DocumentFramework::IsOpen(const CdocMain* document) const {
+    return document != nullptr && Find(*document) != nullptr;
+}
+
+std::string DocumentFramework::WithLevelExtension(const std::string& path) {
+    const std::string extension = kExtension;
+    if (path.size() >= extension.size()) {
+        std::string end = path.substr(path.size() - extension.size());
+        std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (end == extension) {
+            return path;
+        }
+    }
+    return path + extension;
+}
+
+std::string DocumentFramework::AbsolutePath(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path result =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+    if (error) {
+        result = std::filesystem::absolute(path, error).lexically_normal();
+    }
+    return result.string();
+}
+
+DocumentFramework::Entry* DocumentFramework::Find(const CdocMain& document) const {
+    for (const auto& entry : entries) {
+        if (entry->document.get() == &document) {
+            return entry.get();
+        }
+    }
+    return nullptr;
+}
+
+void DocumentFramework::Remove(CdocMain& document) {
+    const auto it = std::find_if(entries.begin(), entries.end(),
+                                 [&](const auto& entry) { return entry->document.get() == &document; });
+    if (it == entries.end()) {
+        return;
+    }
+    // Taken out of the list first, so that the windows closing now and the panels refreshed while
+    // it is deleted no longer find it.
+    std::unique_ptr<Entry> entry = std::move(*it);
+    entries.erase(it);
+    ui.DocumentRemoving(document);
+    entry->document->DeleteContents();
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "CdocMain.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class DocumentShell;
+class EditorServices;
+class RecentFileList;
+
+enum class SaveAnswer { Save, DontSave, Cancel };
+
+// What the document framework asks of its windows and dialogs.
+class FrameworkUi {
+public:
+    virtual ~FrameworkUi() = default;
+
+    // "Save changes to NAME?" with Save, Don't Save and Cancel.
+    virtual SaveAnswer AskSaveChanges(const std::string& text) = 0;
+    // The Save As dialog, starting at suggestedPath; nothing when cancelled.
+    virtual std::optional<std::string> AskSavePath(const std::string& suggestedPath) = 0;
+    // A warning with Yes and No; true for Yes.
+    virtual bool Confirm(const std::string& text) = 0;
+    virtual void ShowMessage(const std::string& text) = 0;
+    // A document was made or opened and needs its first window.
+    virtual void DocumentAdded(CdocMain& document) = 0;
+    // A document is about to be deleted: its windows go.
+    virtual void DocumentRemoving(CdocMain& document) = 0;
+    // The document's name or path changed.
+    virtual void TitleChanged(CdocMain& document) = 0;
+    virtual void RecentFilesChanged() = 0;
+};
+
+// The open levels with their file paths and names: File New, Open, Save, Save As and Close, the
+// save prompt, window titles and the recent-file list. The windows ask it before they close.
+class DocumentFramework {
+public:
+    DocumentFramework(const EditorServices& services, DocumentShell& shell, FrameworkUi& ui,
+                      RecentFileList& recentFiles);
+    ~DocumentFramework();
+    DocumentFramework(const DocumentFramework&) = delete;
+    DocumentFramework& operator=(const DocumentFramework&) = delete;
+
+    // A new empty level named Marvane1, Marvane2, ... in the Select state.
+    CdocMain* NewDocument();
+    // Opens a level file. When it is open already, that document is given back. On failure the
+    // reason is shown, a recent-file entry for it is dropped, and the result is null.
+    CdocMain* OpenDocument(const std::string& path);
+
+    // Saves to the document's file, or asks for one when it has none. False when cancelled or failed;
+    // a failure is shown and the document stays modified.
+    bool Save(CdocMain& document);
+    bool SaveAs(CdocMain& document);
+    // Asks whether to save a modified document; false for Cancel or a save that did not succeed.
+    bool SaveModified(CdocMain& document);
+    // SaveModified for every document in turn; false (nothing closed) as soon as one is cancelled.
+    bool SaveAllModified();
+    // Asks to save when modified, then removes the document; false when the user cancelled.
+    bool CloseDocument(CdocMain& document);
+    // Removes every document without asking.
+    void CloseAllDocuments();
+
+    // A window of document is about to close: the last one asks to save first. False keeps it open.
+    bool CanCloseView(CdocMain& document);
+    void ViewAdded(CdocMain& document);
+    // The last view's removal removes the document.
+    void ViewRemoved(CdocMain& document);
+    int ViewCount(const CdocMain& document) const;
+
+    // The file name for an opened or saved level, Marvane1 ... for a new one.
+    std::string GetTitle(const CdocMain& document) const;
+    // The absolute path, empty for a level never saved.
+    std::string GetPath(const CdocMain& document) const;
+    // The title of the view-th window (from 1) of the document: the title alone when it has one
+    // window, else "TITLE:N".
+    std::string WindowTitle(const CdocMain& document, int view) const;
+
+    std::vector<CdocMain*> Documents() const;
+    CdocMain* FindByPath(const std::string& path) const;
+    bool IsOpen(const CdocMain* document) const;
+
+    // ".kv" is added when the name does not end in it.
+    static std::string WithLevelExtension(const std::string& path);
+    // The absolute form of a path, with "." and ".." resolved and links followed as far as they exist.
+    static std::string AbsolutePath(const std::string& path);
+    static constexpr const char* kFileFilter = "Marvane Levels (*.kv)";
+    static constexpr const char* kExtension = ".kv";
+    static constexpr const char* kBaseName = "Marvane";
+
+private:
+    struct Entry {
+        std::unique_ptr<CdocMain> document;
+        std::string path;
+        std::string title;
+        int views = 0;
+        // Set when reading stopped before the start of path: saving over it would lose those lines.
+        std::int64_t stopLine = 0;
+        std::int64_t unreadLines = 0;
+    };
+
+    Entry* Find(const CdocMain& document) const;
+    bool SaveTo(Entry& entry, const std::string& path);
+    void Remove(CdocMain& document);
+    void ReportOpen(const Entry& entry);
+
+    const EditorServices& services;
+    DocumentShell& shell;
+    FrameworkUi& ui;
+    RecentFileList& recentFiles;
+    std::vector<std::unique_ptr<Entry>> entries;
+    int untitledCount = 0;
+};
+
+// The messages the framework shows, as functions of plain values so that their texts can be checked.
+std::string SaveChangesText(const std::string& title);
+std::string OpenFailedText(const std::string& path, const std::string& reason);
+std::string SaveFailedText(const std::string& path, const std::string& reason);
+std::string StoppedReadingText(const std::string& title, std::int64_t stopLine, std::int64_t unreadLines);
+std::string SaveOverPartialText(const std::string& title, std::int64_t unreadLines);
+// Lists at most 20 of the words.
+std::string MissingTexturesText(const std::vector<std::string>& words);

@@ -1,0 +1,41 @@
+#include "EntityClipboard.h"
+
+#include "CdocMain.h"
+#include "Entity.h"
+
+EntityClipboard::EntityClipboard() = default;
+EntityClipboard::~EntityClipboard() = default;
+
+void EntityClipboard::Copy(CdocMain* document) {
+    if (document == nullptr || document->GetController() == nullptr) {
+        return;
+    }
+    const Entity* current = document->GetController()->GetCurrentEntity();
+    if (current == nullptr) {
+        return;
+    }
+    entity.reset();
+    std::unique_ptr<Entity> copy = current->CreateSame();
+    copy->CopyFrom(*current);
+    entity = std::move(copy);
+}
+
+void EntityClipboard::Cut(CdocMain* document) {
+    if (document == nullptr) {
+        return;
+    }
+    Copy(document);
+    document->DeleteSelected();
+}
+
+void EntityClipboard::Paste(CdocMain* document) {
+    if (document == nullptr || !entity || document->GetController() == nullptr) {
+        return;
+    }
+    document->AssignNameAndNumber(*entity);
+    Entity* pasted = document->InsertEntity(0, std::move(entity));
+    document->SetModifiedFlag(true);
+    document->GetController()->SelectEntity(pasted);
+    document->RefreshAll();
+    Copy(document);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class QSettings;
+
+// The most recently opened or saved level files, newest first, at most a fixed number of them.
+class RecentFileList {
+public:
+    explicit RecentFileList(int size);
+
+    // Puts path at the front, dropping an older entry for the same path and the oldest beyond the size.
+    void Add(const std::string& path);
+    void Remove(const std::string& path);
+    const std::vector<std::string>& Entries() const { return entries; }
+    int Size() const { return size; }
+
+    // The text of entry index (0 = newest) in the File menu: its number as access key, then the file
+    // name when the file lies in folder, else the path; a path longer than 30 characters shows only
+    // its first folder, "..." and the file name. Ampersands are doubled so that they show.
+    std::string MenuText(int index, const std::string& folder) const;
+
+    // The "Recent File List" group, keys File1 to FileN.
+    void Load(QSettings& settings);
+    void Save(QSettings& settings) const;
+
+private:
+    int size;
+    std::vector<std::string> entries;
+};

@@ -1,0 +1,251 @@
+#include "ResourceTables.h"
+
+#include "CommandIds.h"
+#include "FrameworkCommands.h"
+
+#include <map>
+
+namespace {
+
+const std::vector<MenuItem> kEditItems = {
+    {CommandUndo, "&Undo\tCtrl+Z"},   {0, ""},
+    {CommandCut, "Cu&t\tCtrl+X"},     {CommandCopy, "&Copy\tCtrl+C"},
+    {CommandPaste, "&Paste\tCtrl+V"}, {CommandDelete, "Delete"},
+};
+
+const std::vector<MenuItem> kToolsItems = {
+    {CommandSelect, "Select"},
+    {CommandTranslate, "Translate"},
+    {CommandRotate, "Rotate"},
+    {CommandScale, "Scale"},
+    {CommandMovePivot, "Move pivot point"},
+    {CommandChangeWidth, "Change width"},
+    {CommandReshape, "Reshape"},
+    {CommandTextureScale, "Texture scale"},
+    {0, ""},
+    {CommandFlipVertical, "Flip vertical"},
+    {CommandFlipHorizontal, "Flip horizontal"},
+};
+
+const std::vector<MenuItem> kOrderItems = {
+    {CommandMoveToTop, "Move to top"},
+    {CommandMoveUp, "Move up"},
+    {CommandMoveDown, "Move down"},
+    {CommandMoveToBottom, "Move to bottom"},
+};
+
+const std::vector<MenuItem> kWindowItems = {
+    {CommandWindowNew, "&New Window"}, {CommandWindowCascade, "&Cascade"},
+    {CommandWindowTile, "&Tile"},      {CommandWindowArrange, "&Arrange Icons"},
+    {CommandWindowSplit, "S&plit"},
+};
+
+const std::map<int, const char*> kStrings = {
+    // The program's own commands.
+    {CommandMoveToTop, "Move to top"},
+    {CommandMoveUp, "Move up"},
+    {CommandMoveDown, "Move down"},
+    {CommandMoveToBottom, "Move to bottom"},
+    {CommandSelect, "Select an entity"},
+    {CommandTranslate, "Translate an entity"},
+    {CommandRotate, "Rotate an entity"},
+    {CommandScale, "Scale an entity"},
+    {CommandMovePivot, "Move an entity's pivot point"},
+    {CommandChangeWidth, "Change width of an entity"},
+    {CommandSnapToGrid, "Snap to grid"},
+    {CommandIncreaseGrid, "Increase grid resolution"},
+    {CommandDecreaseGrid, "Decrease grid resolution"},
+    {CommandSpecifyGrid, "Specify grid resolution"},
+    {CommandDelete, "Delete selected entity"},
+    {CommandFlipVertical, "Flip vertical"},
+    {CommandFlipHorizontal, "Flip horizontal"},
+    {CommandReshape, "Reshape an entity"},
+    {CommandTextureScale, "Scale an entity's texture"},
+    {CommandShowHelp, "Show help"},
+    // The framework's standard commands.
+    {CommandFileNew, "Create a new document\nNew"},
+    {CommandFileOpen, "Open an existing document\nOpen"},
+    {CommandFileClose, "Close the active document\nClose"},
+    {CommandFileSave, "Save the active document\nSave"},
+    {CommandFileSaveAs, "Save the active document with a new name\nSave As"},
+    {CommandFilePrintSetup, "Change the printer and printing options\nPrint Setup"},
+    {CommandFilePrint, "Print the active document\nPrint"},
+    {CommandFilePrintPreview, "Display full pages\nPrint Preview"},
+    {CommandRecentFile1, "Open this document"},
+    {CommandRecentFile1 + 1, "Open this document"},
+    {CommandRecentFile1 + 2, "Open this document"},
+    {CommandRecentFile1 + 3, "Open this document"},
+    {CommandWindowNew, "Open another window for the active document\nNew Window"},
+    {CommandWindowArrange, "Arrange icons at the bottom of the window\nArrange Icons"},
+    {CommandWindowCascade, "Arrange windows so they overlap\nCascade Windows"},
+    {CommandWindowTile, "Arrange windows as non-overlapping tiles\nTile Windows"},
+    {CommandWindowSplit, "Split the active window into panes\nSplit"},
+    {CommandAppAbout, "Display program information, version number and copyright\nAbout"},
+    {CommandAppExit, "Quit the application; prompts to save documents\nExit"},
+    {CommandNextPane, "Switch to the next window pane\nNext Pane"},
+    {CommandPreviousPane, "Switch back to the previous window pane\nPrevious Pane"},
+    {CommandCopy, "Copy the selection and put it on the Clipboard\nCopy"},
+    {CommandCut, "Cut the selection and put it on the Clipboard\nCut"},
+    {CommandPaste, "Insert Clipboard contents\nPaste"},
+    {CommandUndo, "Undo the last action\nUndo"},
+    {CommandViewToolbar, "Show or hide the toolbar\nToggle ToolBar"},
+    {CommandViewStatusBar, "Show or hide the status bar\nToggle StatusBar"},
+};
+
+} // namespace
+
+const std::vector<Menu>& MenuBar128() {
+    static const std::vector<Menu> menus = {
+        {"&File",
+         {{CommandFileNew, "&New\tCtrl+N"},
+          {CommandFileOpen, "&Open...\tCtrl+O"},
+          {0, ""},
+          {CommandFilePrintSetup, "P&rint Setup..."},
+          {0, ""},
+          {CommandRecentFile1, "Recent File"},
+          {0, ""},
+          {CommandAppExit, "E&xit"}}},
+        {"&View", {{CommandViewToolbar, "&Toolbar"}, {CommandViewStatusBar, "&Status Bar"}}},
+        {"&Help", {{CommandAppAbout, "&About Marvane..."}}},
+    };
+    return menus;
+}
+
+const std::vector<Menu>& MenuBar129() {
+    static const std::vector<Menu> menus = {
+        {"&File",
+         {{CommandFileNew, "&New\tCtrl+N"},
+          {CommandFileOpen, "&Open...\tCtrl+O"},
+          {CommandFileClose, "&Close"},
+          {CommandFileSave, "&Save\tCtrl+S"},
+          {CommandFileSaveAs, "Save &As..."},
+          {0, ""},
+          {CommandFilePrint, "&Print...\tCtrl+P"},
+          {CommandFilePrintPreview, "Print Pre&view"},
+          {CommandFilePrintSetup, "P&rint Setup..."},
+          {0, ""},
+          {CommandRecentFile1, "Recent File"},
+          {0, ""},
+          {CommandAppExit, "E&xit"}}},
+        {"&Edit", kEditItems},
+        {"&View",
+         {{CommandViewToolbar, "&Toolbar"},
+          {CommandViewStatusBar, "&Status Bar"},
+          {0, ""},
+          {CommandSnapToGrid, "Snap to grid"},
+          {CommandIncreaseGrid, "Increase grid resolution"},
+          {CommandDecreaseGrid, "Decrease grid resolution"},
+          {CommandSpecifyGrid, "Specify grid resolution"}}},
+        {"Tools", kToolsItems},
+        {"Z-Order", kOrderItems},
+        {"&Window", kWindowItems},
+        {"&Help", {{CommandShowHelp, "Show Help"}, {0, ""}, {CommandAppAbout, "&About Marvane..."}}},
+    };
+    return menus;
+}
+
+const char* MenuItemText(int id) {
+    for (const auto* bar : {&MenuBar129(), &MenuBar128()}) {
+        for (const Menu& menu : *bar) {
+            for (const MenuItem& item : menu.items) {
+                if (item.id == id) {
+                    return item.text;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+const std::vector<Toolbar>& Toolbars() {
+    static const std::vector<Toolbar> toolbars = {
+        {128,
+         "Main",
+         16,
+         15,
+         Band::Top,
+         {CommandFileNew, CommandFileOpen, CommandFileSave, 0, CommandCut, CommandCopy, CommandPaste, 0,
+          CommandDelete, 0, CommandFilePrint, CommandAppAbout}},
+        {130,
+         "Tools",
+         15,
+         16,
+         Band::Top,
+         {CommandSelect, CommandTranslate, CommandRotate, CommandScale, CommandMovePivot, CommandChangeWidth,
+          CommandReshape, CommandTextureScale, 0, CommandFlipVertical, CommandFlipHorizontal}},
+        {134,
+         "Z-Order",
+         16,
+         15,
+         Band::Top,
+         {CommandMoveToTop, CommandMoveUp, CommandMoveDown, CommandMoveToBottom}},
+        {132,
+         "View control",
+         16,
+         15,
+         Band::Bottom,
+         {CommandSnapToGrid, CommandIncreaseGrid, CommandDecreaseGrid, CommandSpecifyGrid}},
+    };
+    return toolbars;
+}
+
+std::vector<int> ButtonCommands(const Toolbar& toolbar) {
+    std::vector<int> commands;
+    for (int id : toolbar.buttons) {
+        if (id != 0) {
+            commands.push_back(id);
+        }
+    }
+    return commands;
+}
+
+const std::vector<Accelerator>& Accelerators() {
+    using Qt::AltModifier;
+    using Qt::ControlModifier;
+    using Qt::KeypadModifier;
+    using Qt::NoModifier;
+    using Qt::ShiftModifier;
+    static const std::vector<Accelerator> accelerators = {
+        {Qt::Key_Backspace, NoModifier, CommandBackspace},
+        {Qt::Key_Escape, NoModifier, CommandEscape},
+        {Qt::Key_Return, NoModifier, CommandEnter},
+        {Qt::Key_Enter, KeypadModifier, CommandEnter},
+        {Qt::Key_Space, NoModifier, CommandSpace},
+        {Qt::Key_C, ControlModifier, CommandCopy},
+        {Qt::Key_Insert, ControlModifier, CommandCopy},
+        {Qt::Key_X, ControlModifier, CommandCut},
+        {Qt::Key_Delete, ShiftModifier, CommandCut},
+        {Qt::Key_V, ControlModifier, CommandPaste},
+        {Qt::Key_Insert, ShiftModifier, CommandPaste},
+        {Qt::Key_Delete, NoModifier, CommandDelete},
+        {Qt::Key_Z, ControlModifier, CommandUndo},
+        {Qt::Key_Backspace, AltModifier, CommandUndo},
+        {Qt::Key_N, ControlModifier, CommandFileNew},
+        {Qt::Key_O, ControlModifier, CommandFileOpen},
+        {Qt::Key_S, ControlModifier, CommandFileSave},
+        {Qt::Key_P, ControlModifier, CommandFilePrint},
+        {Qt::Key_F6, NoModifier, CommandNextPane},
+        {Qt::Key_F6, ShiftModifier, CommandPreviousPane},
+        {Qt::Key_Minus, KeypadModifier, CommandDecreaseGrid},
+        {Qt::Key_Plus, KeypadModifier, CommandIncreaseGrid},
+        {Qt::Key_S, NoModifier, CommandSnapToGrid},
+        {Qt::Key_F1, NoModifier, CommandShowHelp},
+    };
+    return accelerators;
+}
+
+std::string CommandString(int id) {
+    const auto it = kStrings.find(id);
+    return it == kStrings.end() ? std::string() : std::string(it->second);
+}
+
+std::string CommandPrompt(int id) {
+    const std::string text = CommandString(id);
+    return text.substr(0, text.find('\n'));
+}
+
+std::string CommandShortName(int id) {
+    const std::string text = CommandString(id);
+    const auto newline = text.find('\n');
+    return newline == std::string::npos ? std::string() : text.substr(newline + 1);
+}

@@ -1,0 +1,168 @@
+#include "RenderFixture.h"
+
+#include "Building.h"
+#include "KVPolygon.h"
+#include "Road.h"
+#include "Sign.h"
+#include "Tree.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+namespace {
+
+class Picking : public RenderFixture {
+protected:
+    // The client point of a level position under the first projection.
+    ClientPoint At(int x, int y) const {
+        const OrthoProjection& p = frame.camera.GetProjection();
+        return {x - static_cast<int>(p.left), frame.camera.clientHeight - (y - static_cast<int>(p.bottom))};
+    }
+    Entity* PickAt(int x, int y) { return renderer.PickEntity(frame, *document, At(x, y)); }
+
+    // The first name GL's selection reports for the 2 by 2 pick square at a client point, or -1.
+    int SelectedName(ClientPoint p) const {
+        GLuint buffer[4096];
+        glSelectBuffer(4096, buffer);
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glRenderMode(GL_SELECT);
+        glLoadIdentity();
+        gluPickMatrix(p.x, frame.camera.clientHeight - p.y, 2, 2, viewport);
+        const BoundingBox& box = frame.camera.viewBox;
+        gluOrtho2D(box.left, box.right, box.bottom, box.top);
+        glMatrixMode(GL_MODELVIEW);
+        glInitNames();
+        glPushName(0);
+        for (int i = document->GetEntityCount() - 1; i >= 0; --i) {
+            document->GetEntityAt(i)->Draw(1);
+        }
+        const int n = glRenderMode(GL_RENDER);
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        int name = -1;
+        for (int r = 0, i = 0; r < n; ++r) {
+            name = static_cast<int>(buffer[i + 3]);
+            i += 3 + static_cast<int>(buffer[i]);
+        }
+        return name;
+    }
+};
+
+} // namespace
+
+TEST_F(Picking, TheEntityOnTopIsFoundAndMovingItDownShowsTheOther) {
+    KVPolygon& lower = Add<KVPolygon>({{-50, -50, 0}, {20, -50, 0}, {20, 20, 0}, {-50, 20, 0}});
+    KVPolygon& upper = Add<KVPolygon>({{-20, -20, 0}, {50, -20, 0}, {50, 50, 0}, {-20, 50, 0}}, 0);
+    EXPECT_EQ(PickAt(0, 0), &upper);
+    EXPECT_EQ(PickAt(-40, -40), &lower);
+    EXPECT_EQ(PickAt(40, 40), &upper);
+    EXPECT_EQ(PickAt(80, 0), nullptr);
+    document->ChangeDrawingOrder(MoveToBottom, &upper);
+    EXPECT_EQ(PickAt(0, 0), &lower);
+    std::vector<unsigned> hits;
+    EXPECT_EQ(renderer.Pick(frame, *document, At(0, 0), hits), 2);
+    EXPECT_EQ(hits, (std::vector<unsigned>{0, 1}));
+}
+
+TEST_F(Picking, AStackOfFortyFindsTheTop) {
+    for (int i = 0; i < 40; ++i) {
+        Add<Building>({{-30, -30, 0}, {30, 30, 0}});
+    }
+    std::vector<unsigned> hits;
+    EXPECT_EQ(renderer.Pick(frame, *document, At(30, 0), hits), 40);
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.front(), 0u);
+    EXPECT_EQ(PickAt(-30, 10), document->GetEntityAt(0));
+    // Only the outline is drawn, so the middle finds nothing.
+    EXPECT_EQ(PickAt(0, 0), nullptr);
+}
+
+TEST_F(Picking, OutlinesAreHitAcrossTheirPickingWidth) {
+    struct Case {
+        const char* what;
+        double width;
+        int reach; // the farthest client-pixel distance from the line that still hits
+    };
+    // The pick square reaches one pixel beyond the pointer.
+    for (const Case& c : {Case{"thin building", 2.0, 6}, Case{"wide building", 12.0, 7}, Case{"sign", 2.0, 6},
+                          Case{"wide sign", 16.0, 9}, Case{"tree", 0.0, 6}}) {
+        document->DeleteContents();
+        document->OnNewDocument();
+        Entity* e = nullptr;
+        if (std::string(c.what).find("building") != std::string::npos) {
+            e = &Add<Building>({{-60, -20, 0}, {60, 20, 0}});
+        } else if (std::string(c.what).find("sign") != std::string::npos) {
+            e = &Add<Sign>({{-60, 20, 0}, {60, 20, 0}});
+        } else {
+            // Centre 20 below the line y = 20 through the top of the ring.
+            e = &Add<Tree>({{0, -20, 0}, {0, 20, 0}});
+        }
+        if (c.width > 0) {
+            e->SetWidth(c.width);
+        }
+        EXPECT_EQ(PickAt(0, 20 + c.reach), e) << c.what;
+        EXPECT_EQ(PickAt(0, 20 + c.reach + 1), nullptr) << c.what;
+        EXPECT_EQ(PickAt(0, 20 - c.reach), e) << c.what;
+    }
+}
+
+TEST_F(Picking, TheSelectionsDiscsLieOnTop) {
+    Sign& sign = Add<Sign>({{-40, -30, 0}, {40, -30, 0}});
+    KVPolygon& cover = Add<KVPolygon>({{-80, -80, 0}, {80, -80, 0}, {80, 80, 0}, {-80, 80, 0}}, 0);
+    Controller().SelectTool(CommandTranslate);
+    Controller().SelectEntity(&sign);
+    // The disc is a ring of radius 2: two pixels beside a control point it is under the pointer,
+    // on the point itself the square inside the ring misses it.
+    EXPECT_EQ(PickAt(42, -30), &sign);
+    EXPECT_EQ(PickAt(-40, -28), &sign);
+    EXPECT_EQ(PickAt(0, -28), &sign);
+    EXPECT_EQ(PickAt(-40, -30), &cover);
+    EXPECT_EQ(PickAt(20, 20), &cover);
+    Controller().SelectEntity(nullptr);
+    EXPECT_EQ(PickAt(42, -30), &cover);
+}
+
+TEST_F(Picking, FillsAreFoundWhereGlSelectionFindsThem) {
+    // Off the pixel lattice, so that no corner of a pick square lies exactly on an edge.
+    Add<Road>({{-90.3, -70.1, 0},
+               {-40.2, 30.3, 0},
+               {10.1, -60.2, 0},
+               {80.4, 20.3, 0},
+               {70.2, 60.1, 0},
+               {30.3, 75.2, 0},
+               {-60.1, 50.4, 0}});
+    Add<KVPolygon>({{-80.2, 40.1, 0}, {-30.3, 70.2, 0}, {-60.1, 10.3, 0}, {-20.4, -10.2, 0}});
+    Add<KVPolygon>({{30.1, 30.3, 0}, {90.2, 40.4, 0}, {60.3, 75.1, 0}}, 0);
+    Add<Road>({{-100.2, 0.3, 0}, {-60.1, 0.3, 0}, {-20.3, 0.3, 0}, {-10.1, -80.2, 0}}, 1);
+    glViewport(0, 0, frame.camera.clientWidth, frame.camera.clientHeight);
+    int found = 0;
+    for (int y = 0; y < frame.camera.clientHeight; y += 3) {
+        for (int x = 0; x < frame.camera.clientWidth; x += 3) {
+            Entity* e = renderer.PickEntity(frame, *document, {x, y});
+            const int expected = SelectedName({x, y});
+            ASSERT_EQ(e ? e->pickIndex.value : -1, expected) << x << "," << y;
+            found += e != nullptr;
+        }
+    }
+    EXPECT_GT(found, 500);
+}
+
+TEST_F(Picking, AfterPanningTheEntityUnderThePointerIsFound) {
+    KVPolygon& polygon = Add<KVPolygon>({{300, 300, 0}, {340, 300, 0}, {320, 340, 0}});
+    EXPECT_EQ(renderer.PickEntity(frame, *document, {125, 85 - 20}), nullptr);
+    frame.camera.Pan({0, 0}, {-240, 240});
+    EXPECT_EQ(renderer.PickEntity(frame, *document, {125, 85 - 20}), &polygon);
+}
+
+TEST_F(Picking, AnEmptyLevelOrNoControllerFindsNothing) {
+    std::vector<unsigned> hits{7};
+    EXPECT_EQ(renderer.Pick(frame, *document, {10, 10}, hits), 0);
+    EXPECT_TRUE(hits.empty());
+    Add<KVPolygon>({{-80, -80, 0}, {80, -80, 0}, {80, 80, 0}});
+    document->DeleteContents();
+    EXPECT_EQ(renderer.Pick(frame, *document, {100, 100}, hits), 0);
+}

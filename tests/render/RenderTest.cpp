@@ -1,0 +1,315 @@
+#include "RenderFixture.h"
+
+#include "Building.h"
+#include "GridDrawing.h"
+#include "KVPolygon.h"
+#include "Road.h"
+#include "Sign.h"
+#include "Tree.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr unsigned kBackground = 0x333333;
+constexpr unsigned kGrey = 0x595959;
+constexpr unsigned kWhite = 0xFFFFFF;
+constexpr unsigned kLightGrey = 0xB3B3B3;
+
+class Rendering : public RenderFixture {
+protected:
+    // GL rounds colours to 8 bits from single precision: 0.7 may give 178 or 179.
+    static bool Near(unsigned a, unsigned b) {
+        return std::abs(Red(a) - Red(b)) <= 1 && std::abs(Green(a) - Green(b)) <= 1 &&
+               std::abs(Blue(a) - Blue(b)) <= 1;
+    }
+    // A line at an integer level coordinate lies on a pixel boundary: either neighbour may show it.
+    bool VerticalLineAt(double x, double y, unsigned colour) const {
+        return Near(Level(x - 0.5, y), colour) || Near(Level(x + 0.5, y), colour);
+    }
+    bool HorizontalLineAt(double x, double y, unsigned colour) const {
+        return Near(Level(x, y - 0.5), colour) || Near(Level(x, y + 0.5), colour);
+    }
+
+    // The grid exactly as the lines are defined: runs from the axes by repeated addition.
+    void ReferenceGrid(double s) const {
+        const BoundingBox& b = frame.camera.viewBox;
+        glBegin(GL_LINES);
+        const auto line = [](bool vertical, double at, double from, double to, double grey) {
+            glColor3d(grey, grey, grey);
+            if (vertical) {
+                glVertex2d(at, from);
+                glVertex2d(at, to);
+            } else {
+                glVertex2d(from, at);
+                glVertex2d(to, at);
+            }
+        };
+        const auto run = [&](bool vertical, double step, double limit, double from, double to) {
+            double v = 0.0;
+            do {
+                line(vertical, v, from, to, v == 0.0 ? 1.0 : 0.35);
+                v += step;
+            } while (step > 0 ? v <= limit : v >= limit);
+            line(vertical, v - step, from, to, 0.7);
+        };
+        if (b.right >= 0) {
+            run(true, s, b.right, b.bottom, b.top);
+        }
+        if (b.left <= 0) {
+            run(true, -s, b.left, b.bottom, b.top);
+        }
+        if (b.bottom <= 0) {
+            run(false, -s, b.bottom, b.left, b.right);
+        }
+        if (b.top >= 0) {
+            run(false, s, b.top, b.left, b.right);
+        }
+        glEnd();
+    }
+
+    std::vector<unsigned> ReferencePass() const {
+        glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        const UseTextureBinder textures(&const_cast<LevelRenderer&>(renderer).Textures());
+        for (int i = document->GetEntityCount() - 1; i >= 0; --i) {
+            document->GetEntityAt(i)->Draw(0);
+        }
+        return Pixels();
+    }
+
+    static int Differences(const std::vector<unsigned>& a, const std::vector<unsigned>& b) {
+        int n = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            n += a[i] != b[i];
+        }
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(Rendering, GridHasWhiteAxesAndLightGreyOutermostLines) {
+    Render();
+    // 210 by 170: lines at x = -100 .. 100 and y = -75 .. 75.
+    EXPECT_EQ(Level(12.5, 12.5), kBackground);
+    EXPECT_TRUE(VerticalLineAt(0, 12.5, kWhite));
+    EXPECT_TRUE(HorizontalLineAt(12.5, 0, kWhite));
+    for (double x : {25.0, 50.0, 75.0, -25.0, -50.0, -75.0}) {
+        EXPECT_TRUE(VerticalLineAt(x, 12.5, kGrey)) << x;
+    }
+    EXPECT_TRUE(VerticalLineAt(100, 12.5, kLightGrey));
+    EXPECT_TRUE(VerticalLineAt(-100, 12.5, kLightGrey));
+    EXPECT_TRUE(HorizontalLineAt(12.5, 75, kLightGrey));
+    EXPECT_TRUE(HorizontalLineAt(12.5, -75, kLightGrey));
+    EXPECT_TRUE(HorizontalLineAt(12.5, 50, kGrey));
+}
+
+TEST_F(Rendering, GridFarFromTheOriginStillShowsEveryLine) {
+    frame.camera.MoveBy(Vector3(1e6, 2e6, 0));
+    Render();
+    EXPECT_TRUE(VerticalLineAt(1e6 + 25, 2e6 + 12.5, kGrey));
+    EXPECT_TRUE(VerticalLineAt(1e6 + 100, 2e6 + 12.5, kLightGrey));
+    EXPECT_TRUE(VerticalLineAt(1e6 - 100, 2e6 + 12.5, kGrey));
+    EXPECT_TRUE(HorizontalLineAt(1e6 + 12.5, 2e6 + 75, kLightGrey));
+    EXPECT_TRUE(HorizontalLineAt(1e6 + 12.5, 2e6 - 75, kGrey));
+}
+
+TEST_F(Rendering, GridOfAnyStepIsThePictureOfItsLines) {
+    for (double step : {25.0, 7.5, 2.5, 1.0, 0.75, 0.3, 0.07}) {
+        frame.camera.gridStep = step;
+        Render();
+        const std::vector<unsigned> drawn = Pixels();
+        glClear(GL_COLOR_BUFFER_BIT);
+        ReferenceGrid(step);
+        EXPECT_EQ(Differences(drawn, Pixels()), 0) << step;
+    }
+}
+
+TEST_F(Rendering, GridOfAVanishingStepFinishesAndReadsGrey) {
+    for (double step : {1e-9, 1e-14, 1e-300}) {
+        frame.camera.gridStep = step;
+        Render();
+        EXPECT_EQ(Level(12.5, 12.5), kGrey) << step;
+        EXPECT_EQ(Level(-60.5, -40.5), kGrey) << step;
+    }
+}
+
+TEST_F(Rendering, RoadShowsItsColourOnItsStrip) {
+    frame.drawGrid = false;
+    Add<Road>({{-60, 0, 0}, {-20, 0, 0}, {20, 0, 0}, {60, 0, 0}});
+    Render();
+    const unsigned c = Level(0.5, 5.5);
+    EXPECT_NEAR(Red(c), 255, 1);
+    EXPECT_NEAR(Green(c), 128, 1);
+    EXPECT_NEAR(Blue(c), 64, 1);
+    EXPECT_EQ(Level(0.5, 14.5), kBackground);
+}
+
+TEST_F(Rendering, EntitiesLookAsTheirOwnDrawingMakesThem) {
+    frame.drawGrid = false;
+    Add<Road>({{-90, -70, 0}, {-40, 30, 0}, {10, -60, 0}, {80, 20, 0}, {70, 60, 0}});
+    Add<KVPolygon>({{-80, 40, 0}, {-30, 70, 0}, {-60, 10, 0}, {-20, -10, 0}});
+    Add<KVPolygon>({{30, 30, 0}, {90, 40, 0}, {60, 75, 0}}).SetTexture([this] {
+        auto binding = std::make_unique<TextureBinding>();
+        binding->texture = library->FindTexture("brick.bmp");
+        binding->scale = 3.0;
+        return binding;
+    }());
+    Add<KVPolygon>({{-100, -80, 0}, {100, 80, 0}});
+    Add<Building>({{-50, -50, 0}, {-10, -20, 0}});
+    Add<Building>({{20, -70, 0}, {70, -40, 0}}).SetWidth(12.0);
+    Add<Sign>({{-90, 60, 0}, {90, -30, 0}});
+    for (double r : {1.5, 2.9, 5.0, 33.0}) {
+        Add<Tree>({{r * 2 - 40, -30, 0}, {r * 2 - 40 + r, -30, 0}});
+    }
+    Add<Tree>({{0.3, 0.7, 0}, {40.3, 10.9, 0}});
+    ASSERT_NE(library->FindTexture("brick.bmp"), nullptr);
+    Render();
+    const std::vector<unsigned> drawn = Pixels();
+    EXPECT_EQ(Differences(drawn, ReferencePass()), 0);
+    // A tree's width follows its radius once it is drawn.
+    EXPECT_DOUBLE_EQ(document->GetEntityAt(document->GetEntityCount() - 1)->GetWidth(),
+                     std::hypot(40.0, 10.2));
+}
+
+TEST_F(Rendering, ChangedEntitiesAreDrawnAsTheyAreNow) {
+    frame.drawGrid = false;
+    Road& road = Add<Road>({{-60, 0, 0}, {-20, 0, 0}, {20, 0, 0}, {60, 0, 0}});
+    Render();
+    road.ReplacePoint(Vector3(-60, 50, 0), 0);
+    road.SetColour(Vector3(0, 1, 0));
+    road.SetTexture(std::make_unique<TextureBinding>());
+    road.GetTexture()->texture = library->FindTexture("brick.bmp");
+    Render();
+    EXPECT_EQ(Differences(Pixels(), ReferencePass()), 0);
+    road.GetTexture()->enabled = false;
+    Render();
+    EXPECT_EQ(Level(0.5, 0.5), 0x00FF00u);
+    document->TakeEntity(0);
+    Render();
+    EXPECT_EQ(Level(0.5, 0.5), kBackground);
+}
+
+TEST_F(Rendering, MarkersXorTheFrameAndXorTwiceRestoreIt) {
+    frame.drawGrid = false;
+    Sign& sign = Add<Sign>({{-40, -30, 0}, {40, 30, 0}});
+    Controller().SelectTool(141);
+    Controller().SelectEntity(&sign);
+    ASSERT_EQ(Controller().GetMode(), ModeTool);
+    frame.drawMarkers = false;
+    Render();
+    const std::vector<unsigned> plain = Pixels();
+    frame.drawMarkers = true;
+    Render();
+    ClientPoint point;
+    ASSERT_TRUE(frame.camera.LevelToClient(Vector3(-40, -30, 0), point));
+    // Corner pixels of the 6 by 6 square: background XOR white, line pixels elsewhere.
+    EXPECT_EQ(Client(point.x - 3, point.y + 2), kBackground ^ kWhite);
+    EXPECT_EQ(Client(point.x - 4, point.y + 2), kBackground);
+    ASSERT_TRUE(frame.camera.LevelToClient(Vector3(0, 0, 0), point));
+    EXPECT_EQ(Client(point.x + 2, point.y + 2), kBackground ^ 0x408000u);
+    for (const Vector3& p : {Vector3(-40, -30, 0), Vector3(40, 30, 0)}) {
+        ASSERT_TRUE(frame.camera.LevelToClient(p, point));
+        renderer.DrawMarker(frame, markers, point, false, kWhite);
+    }
+    renderer.DrawMarker(frame, markers, point, false, 0x408000u);
+    EXPECT_GT(Differences(Pixels(), plain), 0);
+    ASSERT_TRUE(frame.camera.LevelToClient(Vector3(0, 0, 0), point));
+    renderer.DrawMarker(frame, markers, point, false, 0x408000u);
+    ASSERT_TRUE(frame.camera.LevelToClient(Vector3(40, 30, 0), point));
+    renderer.DrawMarker(frame, markers, point, false, 0x408000u);
+    EXPECT_EQ(Differences(Pixels(), plain), 0);
+}
+
+TEST_F(Rendering, MouseMarkerFollowsWithoutAFrameAndEachFrameShowsOne) {
+    frame.drawGrid = false;
+    ASSERT_TRUE(Controller().BeginCreate("Tree"));
+    frame.mouseMarkerPoint = {50, 60};
+    Render();
+    EXPECT_TRUE(markers.markerShown);
+    EXPECT_EQ(Client(47, 57), kBackground ^ kWhite);
+    EXPECT_EQ(Client(52, 62), kBackground ^ kWhite);
+    EXPECT_EQ(Client(53, 62), kBackground);
+    renderer.MoveMouseMarker(frame, markers, {100, 20});
+    EXPECT_EQ(Client(47, 57), kBackground);
+    EXPECT_EQ(Client(97, 17), kBackground ^ kWhite);
+    // A frame drawn without a movement shows the marker once, at the remembered mouse point.
+    Render();
+    EXPECT_EQ(Client(97, 17), kBackground);
+    EXPECT_EQ(Client(47, 57), kBackground ^ kWhite);
+    Controller().EndCreate(true);
+    Render();
+    EXPECT_FALSE(markers.markerShown);
+    EXPECT_EQ(Client(47, 57), kBackground);
+}
+
+TEST_F(Rendering, ADocumentWithoutControllerIsNotDrawn) {
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    document->DeleteContents();
+    Render();
+    EXPECT_EQ(Client(10, 10), 0xFF0000u);
+}
+
+TEST_F(Rendering, TexturesAreUploadedOncePerContextAndReleased) {
+    frame.drawGrid = false;
+    for (int i = 0; i < 3; ++i) {
+        auto& polygon =
+            Add<KVPolygon>({{-50.0 + 30 * i, 0, 0}, {-30.0 + 30 * i, 0, 0}, {-40.0 + 30 * i, 30, 0}});
+        auto binding = std::make_unique<TextureBinding>();
+        binding->texture = library->FindTexture(i == 2 ? "grass.png" : "brick.bmp");
+        polygon.SetTexture(std::move(binding));
+    }
+    Render();
+    Render();
+    EXPECT_EQ(renderer.Textures().GetObjectCount(), 2);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(bound, 0);
+    renderer.ReleaseContext();
+    EXPECT_EQ(renderer.Textures().GetObjectCount(), 0);
+    Render();
+    EXPECT_EQ(Differences(Pixels(), ReferencePass()), 0);
+}
+
+namespace {
+
+// A view on a screen with two physical pixels per logical pixel.
+class ScaledRendering : public RenderFixture {
+protected:
+    ScaledRendering() : RenderFixture(420, 340) {
+        frame.camera = ViewCamera();
+        frame.camera.Resize(210, 170);
+        frame.devicePixelRatio = 2.0;
+    }
+};
+
+} // namespace
+
+TEST_F(ScaledRendering, OneLevelUnitIsOneLogicalPixelAndLinesAndMarkersScale) {
+    frame.drawGrid = false;
+    Building& building = Add<Building>({{-50, -40, 0}, {50, 40, 0}});
+    Render();
+    // The building's left edge at x = -50 is 2 logical pixels wide: 4 physical columns around 110.
+    const int row = 170;
+    int covered = 0;
+    for (int x = 100; x < 120; ++x) {
+        covered += gl.ReadPixel(x, row) == 0x00FFFFu;
+    }
+    EXPECT_EQ(covered, 4);
+    Controller().SelectTool(141);
+    Controller().SelectEntity(&building);
+    Render();
+    // The pivot marker at the centre: 12 by 12 physical pixels.
+    int marked = 0;
+    for (int y = 150; y < 190; ++y) {
+        for (int x = 190; x < 230; ++x) {
+            marked += gl.ReadPixel(x, y) == (kBackground ^ 0x408000u);
+        }
+    }
+    EXPECT_EQ(marked, 144);
+}

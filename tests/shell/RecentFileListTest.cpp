@@ -1,0 +1,59 @@
+#include "RecentFileList.h"
+
+#include "TempDir.h"
+
+#include <QSettings>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Paths = std::vector<std::string>;
+
+TEST(RecentFileList, KeepsFourNewestFirstWithoutDuplicates) {
+    RecentFileList list(4);
+    for (const char* path : {"/a.kv", "/b.kv", "/c.kv", "/d.kv", "/e.kv"}) {
+        list.Add(path);
+    }
+    EXPECT_EQ(list.Entries(), (Paths{"/e.kv", "/d.kv", "/c.kv", "/b.kv"}));
+    list.Add("/c.kv");
+    EXPECT_EQ(list.Entries(), (Paths{"/c.kv", "/e.kv", "/d.kv", "/b.kv"}));
+    list.Remove("/e.kv");
+    list.Add("");
+    EXPECT_EQ(list.Entries(), (Paths{"/c.kv", "/d.kv", "/b.kv"}));
+}
+
+TEST(RecentFileList, MenuTexts) {
+    RecentFileList list(4);
+    list.Add("/home/designer/levels/a very long folder name/town.kv");
+    list.Add("/home/designer/R&D.kv");
+    list.Add("/work/data/levels/town.kv");
+    EXPECT_EQ(list.MenuText(0, "/work/data/levels"), "&1 town.kv");
+    EXPECT_EQ(list.MenuText(0, "/elsewhere"), "&1 /work/data/levels/town.kv");
+    EXPECT_EQ(list.MenuText(1, "/"), "&2 /home/designer/R&&D.kv");
+    EXPECT_EQ(list.MenuText(2, ""), "&3 /home/.../town.kv");
+    EXPECT_EQ(list.MenuText(3, ""), "");
+}
+
+TEST(RecentFileList, SavesAndLoadsTheSettingsGroup) {
+    TempDir dir;
+    {
+        QSettings settings(QString::fromStdString(dir.File("Marvane.conf")), QSettings::IniFormat);
+        RecentFileList list(4);
+        list.Add("/x.kv");
+        list.Add("/y.kv");
+        list.Save(settings);
+        EXPECT_EQ(settings.value("Recent File List/File1").toString(), "/y.kv");
+        list.Remove("/y.kv");
+        list.Save(settings);
+        EXPECT_FALSE(settings.contains("Recent File List/File2"));
+        settings.setValue("Recent File List/File3", "/x.kv");
+        settings.setValue("Recent File List/File4", "/z.kv");
+        settings.setValue("Recent File List/File9", "/ignored.kv");
+    }
+    QSettings settings(QString::fromStdString(dir.File("Marvane.conf")), QSettings::IniFormat);
+    RecentFileList list(4);
+    list.Load(settings);
+    EXPECT_EQ(list.Entries(), (Paths{"/x.kv", "/z.kv"}));
+}
+
+} // namespace

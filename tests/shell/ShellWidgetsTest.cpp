@@ -1,0 +1,183 @@
+#include "CdialogAbout.h"
+#include "CdialogHelp.h"
+#include "EditController.h"
+#include "Entity.h"
+#include "EntityRegistry.h"
+#include "FrameworkCommands.h"
+#include "LevelPrinter.h"
+#include "LockIndicators.h"
+#include "RecordingShell.h"
+#include "TempDir.h"
+#include "TextureLibrary.h"
+#include "ToolRegistry.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTextBrowser>
+#include <QtTest>
+
+// Stands in for the desktop's browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+class ShellWidgetsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void aboutBoxShowsTheProgramAndOpensOnlyWebAddresses();
+    void helpShowsTheTutorialAndCloses();
+    void levelsRenderAsTheViewDrawsThemAndPrintToPdf();
+    void lockIndicatorsReadTheXServer();
+};
+
+void ShellWidgetsTest::aboutBoxShowsTheProgramAndOpensOnlyWebAddresses() {
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    QSettings settings(QStringLiteral("Zarnik"), QStringLiteral("Marvane"));
+    settings.setValue(QStringLiteral("About/WebAddress"), QStringLiteral("https://levels.example/R&D"));
+    {
+        CdialogAbout about;
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QCOMPARE(about.windowTitle(), QStringLiteral("About Marvane"));
+        QStringList texts;
+        for (const QLabel* label : about.findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        QVERIFY(texts.contains(QStringLiteral("Marvane Version 1.0")));
+        QCOMPARE(about.OkButton()->text(), QStringLiteral("OK"));
+        QVERIFY(about.OkButton()->isDefault());
+        QCOMPARE(about.WebButton()->text(), QStringLiteral("https://levels.example/R&&D"));
+        QTest::mouseClick(about.WebButton(), Qt::LeftButton);
+        QCOMPARE(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("https://levels.example/R&D"))});
+        QVERIFY(about.isVisible());
+        QTest::mouseClick(about.OkButton(), Qt::LeftButton);
+        QVERIFY(!about.isVisible());
+        QCOMPARE(about.result(), int(QDialog::Accepted));
+    }
+    // A setting naming a local program is shown but never opened.
+    settings.setValue(QStringLiteral("About/WebAddress"), QStringLiteral("file:///bin/sh"));
+    {
+        CdialogAbout about;
+        about.show();
+        QTest::mouseClick(about.WebButton(), Qt::LeftButton);
+        QCOMPARE(catcher.opened.size(), 1);
+    }
+    QVERIFY(CdialogAbout::OpenableUrl(QStringLiteral("http://a.example/x")).isValid());
+    QVERIFY(CdialogAbout::OpenableUrl(QStringLiteral("javascript:alert(1)")).isEmpty());
+    QVERIFY(CdialogAbout::OpenableUrl(QStringLiteral("https://")).isEmpty());
+    settings.remove(QStringLiteral("About/WebAddress"));
+    QCOMPARE(CdialogAbout::WebAddress(), QStringLiteral("https://zarnik.example/marvane"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+void ShellWidgetsTest::helpShowsTheTutorialAndCloses() {
+    CdialogHelp help;
+    help.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&help));
+    QCOMPARE(help.windowTitle(), QStringLiteral("Help"));
+    QVERIFY(help.isModal());
+    QPushButton* close = help.CloseButton();
+    QCOMPARE(close->text(), QStringLiteral("Close"));
+    QCOMPARE(close->width(), 100);
+    // Right-aligned above the page.
+    const QRect page = help.Page()->geometry();
+    QVERIFY(close->geometry().bottom() < page.top());
+    QVERIFY(qAbs(close->geometry().right() - page.right()) <= 2);
+    const QString text = help.Page()->toPlainText();
+    QVERIFY(text.startsWith(QStringLiteral("A short tutorial")));
+    const QStringList starts = {"The middle mouse button pans",
+                                "To add an entity",
+                                "Enter or a right click",
+                                "Delete deletes",
+                                "While adding:",
+                                "A right click at any other time",
+                                "While using a tool:",
+                                "While scaling,",
+                                "The width tool",
+                                "The status bar shows",
+                                "S toggles grid snapping.",
+                                "The clipboard commands",
+                                "Coordinates are ordinary Cartesian"};
+    qsizetype at = 0;
+    for (const QString& start : starts) {
+        const qsizetype found = text.indexOf(start, at);
+        QVERIFY2(found > at, qPrintable(start));
+        at = found;
+    }
+    QTest::mouseClick(close, Qt::LeftButton);
+    QVERIFY(!help.isVisible());
+
+    CdialogHelp again;
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    again.close();
+    QVERIFY(!again.isVisible());
+}
+
+void ShellWidgetsTest::levelsRenderAsTheViewDrawsThemAndPrintToPdf() {
+    auto registry = EntityRegistry::Build();
+    auto tools = ToolRegistry::Build();
+    auto library = TextureLibrary::Build();
+    RecordingShell shell;
+    CdocMain document(*registry, *library, shell, EditController::Factory(*tools));
+    document.OnNewDocument();
+    auto polygon = registry->CreateEntity("KVPolygon");
+    for (const Vector3& p :
+         {Vector3{0, 0, 0}, Vector3{100, 0, 0}, Vector3{100, 100, 0}, Vector3{0, 100, 0}}) {
+        polygon->InsertPoint(p, -1);
+    }
+    document.InsertEntity(0, std::move(polygon));
+
+    const LevelArea area = LevelPrinter::WholeLevel(document);
+    QCOMPARE(area.left, -5.0);
+    QCOMPARE(area.top, 105.0);
+    QString error;
+    const QImage picture = LevelPrinter::Render(document, area, 4096, &error);
+    QVERIFY2(!picture.isNull(), qPrintable(error));
+    QCOMPARE(picture.size(), QSize(110, 110));
+    // The view's background around the polygon, the polygon's colour inside it; row 0 is the top.
+    QCOMPARE(picture.pixel(2, 2) & 0xffffff, 0x333333u);
+    const QRgb inside = picture.pixel(55, 55);
+    QVERIFY(qAbs(qRed(inside) - 179) <= 1 && qAbs(qGreen(inside) - 179) <= 1 &&
+            qAbs(qBlue(inside) - 179) <= 1);
+    // Large areas are scaled down to the limit.
+    QCOMPARE(LevelPrinter::Render(document, LevelArea{0, 10000, 0, 5000}, 1000, &error).size(),
+             QSize(1000, 500));
+
+    TempDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(dir.File("level.pdf")));
+    QVERIFY2(LevelPrinter::Print(printer, document, area, &error), qPrintable(error));
+    const std::string pdf = TempDir::Read(dir.File("level.pdf"));
+    QVERIFY(pdf.rfind("%PDF", 0) == 0);
+    QVERIFY(pdf.size() > 1000);
+}
+
+void ShellWidgetsTest::lockIndicatorsReadTheXServer() {
+    // The test's own X server starts with every lock off, and it does tell.
+    const LockStates states = LockIndicators::Read();
+    QVERIFY(states.caps.has_value() && states.num.has_value() && states.scroll.has_value());
+    QVERIFY(!*states.caps);
+    QCOMPARE(LockIndicators::PaneText(IndicatorCaps, states), QString());
+    const LockStates on{true, true, std::nullopt};
+    QCOMPARE(LockIndicators::PaneText(IndicatorCaps, on), QStringLiteral("CAP"));
+    QCOMPARE(LockIndicators::PaneText(IndicatorNum, on), QStringLiteral("NUM"));
+    QCOMPARE(LockIndicators::PaneText(IndicatorScroll, on), QString());
+    QCOMPARE(LockIndicators::PaneText(IndicatorScroll, LockStates{false, false, true}),
+             QStringLiteral("SCRL"));
+}
+
+QTEST_MAIN(ShellWidgetsTest)
+#include "ShellWidgetsTest.moc"

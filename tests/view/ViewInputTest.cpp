@@ -1,0 +1,546 @@
+#include "ViewInput.h"
+
+#include "CdocMain.h"
+#include "CommandIds.h"
+#include "EditController.h"
+#include "EditorServices.h"
+#include "Entity.h"
+#include "FakeViewWindow.h"
+#include "RecordingShell.h"
+#include "Tool.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A shell that, like the real one, tells the view about every update of its document.
+class ViewShell : public RecordingShell {
+public:
+    void UpdateAllViews(CdocMain& document) override {
+        RecordingShell::UpdateAllViews(document);
+        if (input) {
+            input->OnUpdate();
+        }
+    }
+    ViewInput* input = nullptr;
+};
+
+// A level in an 800 x 600 view, driven with plain mouse events and commands. Level (x, y) lies at
+// client (x + 400, 300 - y); the fake window picks the topmost entity whose bounds, grown by
+// 3 units, hold the pointer.
+class ViewInputTest : public ::testing::Test {
+protected:
+    ViewInputTest()
+        : services("no-icons", "no-textures"), document(services.NewDocument(shell)),
+          input(*document, window) {
+        shell.input = &input;
+        document->OnNewDocument();
+        input.Resize(800, 600);
+        window.pick = [this](ClientPoint p) {
+            const Vector3 at = input.camera.ClientToLevel(p, false);
+            for (int i = 0; i < document->GetEntityCount(); ++i) {
+                BoundingBox box;
+                if (document->GetEntityAt(i)->GetBounds(box)) {
+                    box.Inflate({3, 3, 0});
+                    if (box.Contains(at)) {
+                        return i;
+                    }
+                }
+            }
+            return -1;
+        };
+        shell.Clear();
+        window.invalidations = 0;
+    }
+
+    static ClientPoint At(double x, double y) { return {int(x) + 400, 300 - int(y)}; }
+    EditController& Controller() { return *EditController::Of(*document); }
+    Entity* Current() { return Controller().GetCurrentEntity(); }
+    void Move(ClientPoint p, KeyFlags flags = KeyNone) { input.MouseMove(p, flags); }
+    void Press(ClientPoint p, MouseButton button = ButtonLeft) { input.MousePress(button, p, KeyNone); }
+    void Release(ClientPoint p, MouseButton button = ButtonLeft) { input.MouseRelease(button, p, KeyNone); }
+    void Click(ClientPoint p, MouseButton button = ButtonLeft) {
+        Move(p);
+        Press(p, button);
+        Release(p, button);
+    }
+    void Drag(ClientPoint from, ClientPoint to) {
+        Move(from);
+        Press(from);
+        Move({(from.x + to.x) / 2, (from.y + to.y) / 2});
+        Move(to);
+        Release(to);
+    }
+    // What painting the view does: a new frame, with the mouse marker when it carries one.
+    void Frame() {
+        window.NewFrame();
+        if (const std::optional<ClientPoint> marker = input.FrameDrawn()) {
+            window.XorMouseMarker(*marker);
+        }
+    }
+    static std::vector<Vector3> Points(const Entity& e) {
+        std::vector<Vector3> points;
+        for (int i = 0; i < e.GetPointCount(); ++i) {
+            Vector3 p;
+            e.GetPoint(p, i);
+            points.push_back(p);
+        }
+        return points;
+    }
+    // A finished tree at (x, y) with its rim point r units to the right, selected, in Select.
+    Entity* PlaceTree(double x, double y, double r) {
+        Controller().BeginCreate("Tree");
+        Click(At(x, y));
+        Click(At(x + r, y));
+        return document->GetEntityAt(0);
+    }
+
+    EditorServices services;
+    ViewShell shell;
+    std::unique_ptr<CdocMain> document;
+    FakeViewWindow window;
+    ViewInput input;
+};
+
+TEST_F(ViewInputTest, TwoPointKindsArePlacedByTwoClicksOrOneDrag) {
+    for (const char* kind : {"Tree", "Sign", "Building"}) {
+        for (bool drag : {false, true}) {
+            SCOPED_TRACE(std::string(kind) + (drag ? " by drag" : " by clicks"));
+            const int before = document->GetEntityCount();
+            ASSERT_TRUE(Controller().BeginCreate(kind));
+            if (drag) {
+                Drag(At(-50, 25), At(100, -75));
+            } else {
+                Click(At(-50, 25));
+                EXPECT_EQ(Points(*Current()).size(), 1u);
+                Move(At(0, 0));
+                EXPECT_EQ(Points(*Current()), (std::vector<Vector3>{{-50, 25, 0}, {0, 0, 0}}));
+                Click(At(100, -75));
+            }
+            ASSERT_EQ(document->GetEntityCount(), before + 1);
+            Entity* made = document->GetEntityAt(0);
+            EXPECT_STREQ(made->GetClassName(), kind);
+            EXPECT_EQ(Points(*made), (std::vector<Vector3>{{-50, 25, 0}, {100, -75, 0}}));
+            EXPECT_EQ(Controller().GetMode(), ModeTool);
+            EXPECT_EQ(Current(), made);
+            EXPECT_EQ(input.placedPoints, 0);
+            EXPECT_TRUE(document->IsModified());
+        }
+    }
+}
+
+TEST_F(ViewInputTest, OpenKindsAreFinishedByEnterOrARightPress) {
+    struct Case {
+        const char* kind;
+        int needed; // points of the smallest valid count
+    };
+    for (const Case& c : {Case{"Road", 4}, Case{"KVPolygon", 3}}) {
+        for (bool byDrag : {false, true}) {
+            SCOPED_TRACE(std::string(c.kind) + (byDrag ? " by drags" : " by clicks"));
+            const int before = document->GetEntityCount();
+            ASSERT_TRUE(Controller().BeginCreate(c.kind));
+            std::vector<Vector3> expected;
+            for (int i = 0; i < c.needed - 1; ++i) {
+                expected.push_back({25.0 * i, 50.0 * (i % 2), 0});
+            }
+            if (byDrag) {
+                // A press, a drag and a release place two points.
+                Drag(At(expected[0].x, expected[0].y), At(expected[1].x, expected[1].y));
+                for (std::size_t i = 2; i < expected.size(); ++i) {
+                    Click(At(expected[i].x, expected[i].y));
+                }
+            } else {
+                for (const Vector3& p : expected) {
+                    Click(At(p.x, p.y));
+                }
+            }
+            // One point short: Enter leaves the entity as it was, floating point and all.
+            Move(At(200, 200));
+            const std::vector<Vector3> shortOne = Points(*Current());
+            input.OnCommand(CommandEnter);
+            EXPECT_EQ(Controller().GetMode(), ModeCreate);
+            EXPECT_EQ(Points(*Current()), shortOne);
+            // Clicks never finish these kinds.
+            Click(At(200, 200));
+            EXPECT_EQ(Controller().GetMode(), ModeCreate);
+            expected.push_back({200, 200, 0});
+            if (byDrag) {
+                Press(At(300, 300), ButtonRight);
+                Release(At(300, 300), ButtonRight);
+                EXPECT_TRUE(window.popups.empty());
+            } else {
+                input.OnCommand(CommandEnter);
+            }
+            ASSERT_EQ(document->GetEntityCount(), before + 1);
+            EXPECT_STREQ(document->GetEntityAt(0)->GetClassName(), c.kind);
+            EXPECT_EQ(Points(*document->GetEntityAt(0)), expected);
+            EXPECT_EQ(input.placedPoints, 0);
+        }
+    }
+}
+
+TEST_F(ViewInputTest, EnterOrARightPressAfterTheFirstClickStartsOver) {
+    for (bool right : {false, true}) {
+        Controller().BeginCreate("Road");
+        Click(At(0, 0));
+        Move(At(50, 0));
+        ASSERT_EQ(Current()->GetPointCount(), 2);
+        if (right) {
+            Press(At(50, 0), ButtonRight);
+            Release(At(50, 0), ButtonRight);
+        } else {
+            input.OnCommand(CommandEnter);
+        }
+        EXPECT_EQ(Controller().GetMode(), ModeCreate);
+        EXPECT_EQ(Current()->GetPointCount(), 0);
+        EXPECT_EQ(input.placedPoints, 0);
+        EXPECT_FALSE(input.suppressPopup);
+        EXPECT_TRUE(window.popups.empty());
+    }
+}
+
+TEST_F(ViewInputTest, EscapeCancelsAndEnterWithNoPointDiscards) {
+    Controller().SelectTool(CommandRotate);
+    Controller().BeginCreate("Tree");
+    Click(At(0, 0));
+    input.OnCommand(CommandEscape);
+    EXPECT_EQ(document->GetEntityCount(), 0);
+    EXPECT_EQ(Controller().GetMode(), ModeTool);
+    EXPECT_EQ(Controller().GetToolId(), CommandRotate);
+    EXPECT_EQ(Current(), nullptr);
+    EXPECT_EQ(input.placedPoints, 0);
+
+    Controller().BeginCreate("Sign");
+    input.OnCommand(CommandEnter);
+    EXPECT_EQ(Controller().GetMode(), ModeTool);
+    EXPECT_EQ(document->GetEntityCount(), 0);
+    EXPECT_FALSE(document->IsModified());
+}
+
+TEST_F(ViewInputTest, BackspaceRemovesPointsBackToTheMouseMarker) {
+    Controller().BeginCreate("KVPolygon");
+    Click(At(0, 0));
+    Click(At(50, 0));
+    Click(At(50, 50));
+    Move(At(0, 50));
+    ASSERT_EQ(Current()->GetPointCount(), 4);
+    input.OnCommand(CommandBackspace);
+    // The new last point floats at the pointer.
+    EXPECT_EQ(Points(*Current()), (std::vector<Vector3>{{0, 0, 0}, {50, 0, 0}, {0, 50, 0}}));
+    input.OnCommand(CommandBackspace);
+    EXPECT_EQ(Points(*Current()), (std::vector<Vector3>{{0, 0, 0}, {0, 50, 0}}));
+    input.OnCommand(CommandBackspace);
+    EXPECT_EQ(Current()->GetPointCount(), 0);
+    EXPECT_EQ(input.placedPoints, 0);
+    input.OnCommand(CommandBackspace); // nothing left to remove
+    EXPECT_EQ(Current()->GetPointCount(), 0);
+
+    Frame();
+    EXPECT_EQ(window.markersOnScreen, (std::set<std::pair<int, int>>{{400 - 3, 250 - 3}}));
+    const int frames = window.invalidations;
+    Move(At(60, 60));
+    EXPECT_EQ(window.invalidations, frames); // only the marker moves
+    EXPECT_EQ(window.markersOnScreen, (std::set<std::pair<int, int>>{{450 - 3, 250 - 3}}));
+}
+
+TEST_F(ViewInputTest, SpacePlacesAPointAtThePointerWhateverTheKind) {
+    Controller().BeginCreate("Building");
+    Click(At(0, 0));
+    Move(At(50, 50));
+    input.OnCommand(CommandSpace);
+    EXPECT_EQ(Points(*Current()), (std::vector<Vector3>{{0, 0, 0}, {50, 50, 0}, {50, 50, 0}}));
+    input.OnCommand(CommandEnter);
+    ASSERT_EQ(document->GetEntityCount(), 1);
+    EXPECT_EQ(Points(*document->GetEntityAt(0)), (std::vector<Vector3>{{0, 0, 0}, {50, 50, 0}}));
+}
+
+TEST_F(ViewInputTest, TheMouseMarkerFollowsThePointerWithoutANewFrame) {
+    Controller().BeginCreate("Tree");
+    // Every frame carries exactly one marker, at the snapped pointer, also without a move.
+    Move(At(11, -9));
+    window.NewFrame();
+    const std::optional<ClientPoint> framed = input.FrameDrawn();
+    ASSERT_TRUE(framed.has_value());
+    EXPECT_EQ(*framed, (ClientPoint{400 - 3, 300 - 3}));
+    window.XorMouseMarker(*framed);
+    EXPECT_EQ(input.FrameDrawn(), framed);
+
+    const int frames = window.invalidations;
+    Move(At(-40, 40));
+    EXPECT_EQ(window.invalidations, frames);
+    EXPECT_EQ(window.markersOnScreen, (std::set<std::pair<int, int>>{{400 - 50 - 3, 300 - 50 - 3}}));
+    Move(At(-60, 40));
+    EXPECT_EQ(window.markersOnScreen.size(), 1u);
+
+    // After the first click the marker is gone from the frames, and moves draw frames.
+    Click(At(0, 0));
+    window.NewFrame();
+    EXPECT_FALSE(input.FrameDrawn().has_value());
+    EXPECT_FALSE(input.markerShown);
+    const int xors = window.markerXors;
+    Move(At(30, 0));
+    EXPECT_EQ(window.markerXors, xors);
+    EXPECT_GT(window.invalidations, frames);
+}
+
+TEST_F(ViewInputTest, PositionPaneShowsGridPointsOnlyWhileCreating) {
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8"); // a decimal comma must not reach the panes
+    Move({411, 290});
+    const std::string raw = window.panes[1];
+    Controller().BeginCreate("Tree");
+    Move({411, 290});
+    const std::string snapped = window.panes[1];
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    EXPECT_EQ(raw, "11.000,10.000");
+    EXPECT_EQ(snapped, "0.000,0.000");
+}
+
+TEST_F(ViewInputTest, HoveringPicksAndSetsTheCursorAndPaneWithoutDrawing) {
+    Entity* tree = PlaceTree(0, 0, 50);
+    Controller().SelectTool(CommandMovePivot);
+    window.invalidations = 0;
+    shell.Clear();
+    Move(At(49, 0)); // on the tree, far from its pivot
+    EXPECT_EQ(input.hoveredEntity, tree);
+    EXPECT_EQ(window.panes[2], "Tree01");
+    EXPECT_EQ(window.cursor, CursorShape::Cross);
+    Vector3 pivot;
+    tree->GetPivot(pivot);
+    Move(At(pivot.x, pivot.y));
+    EXPECT_EQ(window.cursor, CursorShape::SizeAll);
+    Move(At(300, 200));
+    EXPECT_EQ(input.hoveredEntity, nullptr);
+    EXPECT_EQ(window.panes[2], "");
+    EXPECT_EQ(window.cursor, CursorShape::Cross);
+    EXPECT_EQ(window.invalidations, 0);
+    EXPECT_EQ(shell.Count("reset-list:hover"), 3);
+
+    // The snap toggle draws nothing either, and shows as a check mark.
+    input.OnCommand(CommandSnapToGrid);
+    EXPECT_EQ(window.invalidations, 0);
+    EXPECT_FALSE(input.camera.snapToGrid);
+    EXPECT_EQ(input.GetCommandState(CommandSnapToGrid)->checked, false);
+    EXPECT_FALSE(input.GetCommandState(CommandMoveToTop).has_value());
+}
+
+TEST_F(ViewInputTest, AToolDragIsCommittedByAReleaseSpaceOrEnter) {
+    Entity* tree = PlaceTree(0, 0, 25);
+    Controller().SelectTool(CommandTranslate);
+    int expectedX = 0;
+    for (int ending : {0, int(CommandSpace), int(CommandEnter)}) {
+        document->SetModifiedFlag(false);
+        Move(At(expectedX, 0));
+        Press(At(expectedX, 0));
+        ASSERT_NE(Controller().GetTool(), nullptr);
+        Move(At(expectedX + 20, 10), KeyShift); // snapped to (25, 0) off the press
+        EXPECT_EQ(window.cursor, CursorShape::SizeAll);
+        EXPECT_EQ(shell.message, "Translating by 25.00,0.00");
+        if (ending == 0) {
+            Release(At(expectedX + 20, 10));
+        } else {
+            input.OnCommand(ending);
+            EXPECT_EQ(Controller().GetTool(), nullptr);
+            Release(At(expectedX + 20, 10));
+        }
+        expectedX += 25;
+        EXPECT_EQ(Controller().GetTool(), nullptr);
+        EXPECT_EQ(Points(*tree)[0], Vector3(expectedX, 0, 0));
+        EXPECT_TRUE(document->IsModified());
+        EXPECT_EQ(shell.message, "Ready");
+        EXPECT_FALSE(input.dragged);
+    }
+}
+
+TEST_F(ViewInputTest, AToolDragIsCancelledByEscapeOrARightRelease) {
+    Entity* tree = PlaceTree(0, 0, 25);
+    document->SetModifiedFlag(false);
+    Controller().SelectTool(CommandTranslate);
+    for (bool escape : {true, false}) {
+        Move(At(0, 0));
+        Press(At(0, 0));
+        Move(At(100, 50));
+        EXPECT_EQ(Points(*tree)[0], Vector3(100, 50, 0));
+        if (escape) {
+            input.OnCommand(CommandEscape);
+        } else {
+            Press(At(100, 50), ButtonRight);
+            Release(At(100, 50), ButtonRight);
+        }
+        EXPECT_EQ(Controller().GetTool(), nullptr);
+        EXPECT_EQ(Points(*tree)[0], Vector3(0, 0, 0));
+        EXPECT_TRUE(window.popups.empty());
+        Release(At(100, 50));
+        EXPECT_FALSE(document->IsModified());
+    }
+}
+
+TEST_F(ViewInputTest, BackspaceResetsTheToolAndSkipsTheMoveBack) {
+    Entity* tree = PlaceTree(0, 0, 25);
+    Controller().SelectTool(CommandTranslate);
+    Move(At(0, 0));
+    Press(At(0, 0));
+    Move(At(50, 0));
+    input.OnCommand(CommandBackspace);
+    EXPECT_EQ(Points(*tree)[0], Vector3(0, 0, 0));
+    ASSERT_EQ(window.pointerMoves.size(), 1u);
+    EXPECT_EQ(window.pointerMoves[0], (ScreenPoint{400 + 300, 300 + 200}));
+    Move(At(0, 0)); // the warp's own movement
+    EXPECT_EQ(Points(*tree)[0], Vector3(0, 0, 0));
+    Move(At(0, 0));
+    Move(At(-50, 0));
+    EXPECT_EQ(Points(*tree)[0], Vector3(-50, 0, 0));
+    Release(At(-50, 0));
+    EXPECT_EQ(Points(*tree)[0], Vector3(-50, 0, 0));
+}
+
+// The widget keeps the mouse while a button is held, so releases outside the view arrive: a tool
+// dragged out of the window is committed there, and does not stay live with no button held.
+TEST_F(ViewInputTest, AReleaseOutsideTheViewEndsTheDrag) {
+    Entity* tree = PlaceTree(0, 0, 25);
+    Controller().SelectTool(CommandTranslate);
+    Move(At(0, 0));
+    Press(At(0, 0));
+    const ClientPoint outside{-100, 700};
+    Move(outside);
+    Release(outside);
+    EXPECT_EQ(Controller().GetTool(), nullptr);
+    EXPECT_EQ(input.buttons, 0);
+    EXPECT_FALSE(input.dragged);
+    const Vector3 moved = Points(*tree)[0];
+    EXPECT_EQ(moved, Vector3(-500, -400, 0));
+    Move({-120, 720});
+    EXPECT_EQ(Points(*tree)[0], moved);
+
+    // A right click ending outside the view opens no menu; one inside does.
+    Press({300, 300}, ButtonRight);
+    Release(outside, ButtonRight);
+    EXPECT_TRUE(window.popups.empty());
+    Click({300, 300}, ButtonRight);
+    EXPECT_EQ(window.popups, (std::vector<ClientPoint>{{300, 300}}));
+}
+
+TEST_F(ViewInputTest, ARightPressThatFinishesOpensNoPopup) {
+    Controller().BeginCreate("Road");
+    for (int x : {0, 50, 100, 150}) {
+        Click(At(x, 0));
+    }
+    Move(At(200, 0));
+    Press(At(200, 0), ButtonRight);
+    EXPECT_EQ(document->GetEntityCount(), 1);
+    EXPECT_TRUE(input.suppressPopup);
+    Release(At(200, 0), ButtonRight);
+    EXPECT_TRUE(window.popups.empty());
+    EXPECT_FALSE(input.suppressPopup);
+    Click(At(200, 0), ButtonRight);
+    EXPECT_EQ(window.popups.size(), 1u);
+}
+
+TEST_F(ViewInputTest, PressingOverNothingClearsTheSelection) {
+    PlaceTree(0, 0, 25);
+    Controller().SelectTool(CommandRotate);
+    Move(At(200, 200));
+    Press(At(200, 200));
+    EXPECT_EQ(Current(), nullptr);
+    EXPECT_EQ(Controller().GetTool(), nullptr);
+    Release(At(200, 200));
+    // In Select a press over an entity only selects it.
+    Controller().SelectTool(CommandSelect);
+    Move(At(0, 0));
+    Press(At(0, 0));
+    EXPECT_EQ(Current(), document->GetEntityAt(0));
+    EXPECT_EQ(Controller().GetTool(), nullptr);
+}
+
+TEST_F(ViewInputTest, ADeletedHoveredEntityIsNeverSelected) {
+    PlaceTree(0, 0, 25);
+    Controller().SelectTool(CommandTranslate);
+    Move(At(0, 0));
+    ASSERT_NE(input.hoveredEntity, nullptr);
+    document->DeleteSelected();
+    EXPECT_EQ(input.hoveredEntity, nullptr);
+    Press(At(0, 0));
+    EXPECT_EQ(Current(), nullptr);
+    EXPECT_EQ(Controller().GetTool(), nullptr);
+}
+
+TEST_F(ViewInputTest, MiddleButtonPansAlsoOutsideTheView) {
+    Press({400, 300}, ButtonMiddle);
+    EXPECT_TRUE(window.captured);
+    Move({500, 300});
+    EXPECT_EQ(input.camera.viewBox.left, -525);
+    EXPECT_EQ(window.invalidations, 1);
+    Move({900, 250}); // outside, to the right and up
+    EXPECT_EQ(input.camera.viewBox.left, -1025);
+    EXPECT_EQ(input.camera.viewBox.bottom, -362.5);
+    Release({900, 250}, ButtonMiddle);
+    EXPECT_FALSE(window.captured);
+    Move({950, 250});
+    EXPECT_EQ(input.camera.viewBox.left, -1025);
+    EXPECT_EQ(window.invalidations, 2);
+    // After the pan, hovering picks again.
+    EXPECT_FALSE(input.dragged);
+}
+
+TEST_F(ViewInputTest, GridCommandsRedrawAndShowTheStep) {
+    input.OnCommand(CommandDecreaseGrid);
+    EXPECT_EQ(input.camera.gridStep, 50);
+    EXPECT_EQ(window.panes[3], "50.00");
+    input.OnCommand(CommandIncreaseGrid);
+    input.OnCommand(CommandIncreaseGrid);
+    EXPECT_EQ(window.panes[3], "10.00");
+    EXPECT_EQ(window.invalidations, 3);
+
+    window.dialogResult = 0.5;
+    EXPECT_TRUE(input.OnCommand(CommandSpecifyGrid));
+    EXPECT_EQ(window.dialogSteps, std::vector<double>{10});
+    EXPECT_EQ(input.camera.gridStep, 0.5);
+    EXPECT_EQ(window.panes[3], "0.50");
+    EXPECT_EQ(window.invalidations, 4);
+    window.dialogResult.reset();
+    input.OnCommand(CommandSpecifyGrid);
+    EXPECT_EQ(input.camera.gridStep, 0.5);
+    EXPECT_EQ(window.invalidations, 4);
+
+    EXPECT_FALSE(input.OnCommand(CommandDelete));
+}
+
+TEST_F(ViewInputTest, GainingTheFocusRefreshesPanelsAndCommands) {
+    input.FocusGained();
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"hierarchy", "bar", "views", "commands"}));
+    EXPECT_EQ(window.panes[3], "25.00");
+}
+
+TEST_F(ViewInputTest, KeysDoNothingWhereTheyDoNotApply) {
+    PlaceTree(0, 0, 25);
+    document->SetModifiedFlag(false);
+    window.invalidations = 0;
+    for (int command : {CommandEscape, CommandBackspace, CommandSpace, CommandEnter}) {
+        EXPECT_TRUE(input.OnCommand(command));
+    }
+    EXPECT_EQ(document->GetEntityCount(), 1);
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_EQ(window.invalidations, 0);
+    Controller().SelectTool(-1);
+    for (int command : {CommandEscape, CommandBackspace, CommandSpace, CommandEnter}) {
+        input.OnCommand(command);
+    }
+    EXPECT_EQ(Controller().GetMode(), ModeIdle);
+    EXPECT_EQ(window.invalidations, 0);
+}
+
+// A minimised level window can still be the active view: Space places the point where the pointer
+// last was, not at a position divided by an empty size.
+TEST_F(ViewInputTest, SpaceInAMinimisedViewPlacesTheLastPointerPosition) {
+    Controller().BeginCreate("Road");
+    Move(At(50, 25));
+    input.Resize(0, 0);
+    input.OnCommand(CommandSpace);
+    EXPECT_EQ(Points(*Current()), (std::vector<Vector3>{{50, 25, 0}}));
+}
+
+} // namespace

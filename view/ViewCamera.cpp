@@ -1,0 +1,173 @@
+#include "ViewCamera.h"
+
+#include "EditController.h"
+#include "StatusText.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Truncates towards zero like a conversion to int, but saturates instead of overflowing; NaN is 0.
+int TruncateToInt(double value) {
+    if (!(value == value)) {
+        return 0;
+    }
+    constexpr double lowest = std::numeric_limits<int>::min();
+    constexpr double highest = std::numeric_limits<int>::max();
+    if (value <= lowest) {
+        return std::numeric_limits<int>::min();
+    }
+    if (value >= highest) {
+        return std::numeric_limits<int>::max();
+    }
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+void ViewCamera::Resize(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    clientWidth = width;
+    clientHeight = height;
+    SetProjection(width, height);
+}
+
+bool ViewCamera::SetProjection(int width, int height) {
+    if (width == 0 && height == 0) {
+        return false;
+    }
+    const int halfWidth = width / 2;
+    const int halfHeight = height / 2;
+    if (projectionPending) {
+        // For an odd size the projection reaches one unit beyond viewBox on the right and the top.
+        projection = {double(-halfWidth), double(width - halfWidth), double(-halfHeight),
+                      double(height - halfHeight)};
+        viewBox.Set(-halfWidth, -halfHeight, halfWidth, height - halfHeight);
+        projectionPending = false;
+    } else {
+        const Vector3 c = viewBox.Centre();
+        viewBox.Set(c.x - halfWidth, c.y - halfHeight, c.x + halfWidth, c.y + halfHeight);
+        projection = {viewBox.left, viewBox.right, viewBox.bottom, viewBox.top};
+    }
+    return true;
+}
+
+ViewViewport ViewCamera::GetViewport(double devicePixelRatio) const {
+    return {0, 0, static_cast<int>(std::lround(clientWidth * devicePixelRatio)),
+            static_cast<int>(std::lround(clientHeight * devicePixelRatio))};
+}
+
+bool ViewCamera::SnapRuleApplies(const EditController* controller) {
+    if (controller == nullptr) {
+        return false;
+    }
+    return controller->GetMode() == ModeCreate ||
+           (controller->GetMode() == ModeTool && controller->GetTool() != nullptr);
+}
+
+Vector3 ViewCamera::ClientToLevel(ClientPoint point, bool snapRuleApplies) const {
+    const double u = point.x;
+    const double v = double(clientHeight) - point.y;
+    const Vector3 position(u / clientWidth * (viewBox.right - viewBox.left) + viewBox.left,
+                           v / clientHeight * (viewBox.top - viewBox.bottom) + viewBox.bottom, 0.0);
+    return snapToGrid && snapRuleApplies ? SnapToGrid(position) : position;
+}
+
+bool ViewCamera::LevelToClient(const Vector3& position, ClientPoint& point) const {
+    if (!(viewBox.left <= position.x && position.x <= viewBox.right && viewBox.bottom <= position.y &&
+          position.y <= viewBox.top)) {
+        return false;
+    }
+    point = LevelToClientAnywhere(position);
+    return true;
+}
+
+ClientPoint ViewCamera::LevelToClientAnywhere(const Vector3& position) const {
+    const double x = (position.x - viewBox.left) / (viewBox.right - viewBox.left) * clientWidth;
+    const double y = clientHeight * (position.y - viewBox.bottom) / (viewBox.top - viewBox.bottom);
+    const int row = TruncateToInt(y);
+    // clientHeight - row would overflow for a row near the lowest int.
+    const long long flipped = static_cast<long long>(clientHeight) - row;
+    return {TruncateToInt(x), TruncateToInt(static_cast<double>(flipped))};
+}
+
+Vector3 ViewCamera::SnapToGrid(const Vector3& p) const {
+    const double s = gridStep;
+    const double h = s * 0.5;
+    const double gx = std::fmod(p.x + h, s);
+    const double gy = std::fmod(p.y + h, s);
+    Vector3 q(p.x - gx, p.y - gy, 0.0);
+    q.x = p.x < -h ? q.x - h : q.x + h;
+    q.y = p.y < -h ? q.y - h : q.y + h;
+    return q;
+}
+
+ClientPoint ViewCamera::SnappedClientPoint(ClientPoint point, bool snapRuleApplies) const {
+    if (snapToGrid) {
+        LevelToClient(ClientToLevel(point, snapRuleApplies), point);
+    }
+    return point;
+}
+
+void ViewCamera::Pan(ClientPoint from, ClientPoint to) {
+    const double f = zoom * gridStep * 0.05;
+    const double dx = (from.x - to.x) * f;
+    viewBox.left += dx;
+    viewBox.right += dx;
+    const double dy = (to.y - from.y) * f;
+    viewBox.bottom += dy;
+    viewBox.top += dy;
+    projection = {viewBox.left, viewBox.right, viewBox.bottom, viewBox.top};
+}
+
+void ViewCamera::MoveBy(const Vector3& offset) {
+    viewBox.left += offset.x;
+    viewBox.right += offset.x;
+    viewBox.bottom += offset.y;
+    viewBox.top += offset.y;
+    projection = {projection.left + offset.x, projection.right + offset.x, projection.bottom + offset.y,
+                  projection.top + offset.y};
+}
+
+// Steps of 1, 2.5, 5 and 7.5 times a power of ten stay in the series: from 25, coarser gives 50,
+// 75, 100, 250, 500, ... and finer 10, 7.5, 5, 2.5, 1, 0.75, ...; any other step moves by 2.5
+// times the power of ten at or below it.
+void ViewCamera::ChangeGridStep(int direction) {
+    if (direction == 0) {
+        return;
+    }
+    double s = gridStep;
+    const double b = std::pow(10.0, std::floor(std::log10(s)));
+    const double i = 2.5 * b;
+    if (direction > 0 && s - b == 0) {
+        s = 0;
+    }
+    s = i * direction + s;
+    if (direction < 0) {
+        if (s == 0) {
+            s = b;
+        } else if (s - b <= 0) {
+            s = b - b * 0.1 * 2.5;
+        }
+    }
+    // Past the largest doubles the next coarser step would be infinite, and every snapped
+    // position NaN: the series ends at its last finite member.
+    if (std::isfinite(s)) {
+        gridStep = s;
+    }
+}
+
+bool ViewCamera::SetGridStep(double step) {
+    if (!(step > 0) || !std::isfinite(step)) {
+        return false;
+    }
+    gridStep = step;
+    return true;
+}
+
+std::string ViewCamera::GridStepText() const {
+    return FormatStatus("%.2f", {gridStep});
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "BoundingBox.h"
+#include "PixelPoint.h"
+#include "Vector3.h"
+
+#include <string>
+
+class EditController;
+
+// A GL viewport in physical pixels, origin at the bottom left, as glViewport takes it.
+struct ViewViewport {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    friend bool operator==(const ViewViewport&, const ViewViewport&) = default;
+};
+
+// The edges of an orthographic projection in level units, as gluOrtho2D takes them.
+struct OrthoProjection {
+    double left = 0.0;
+    double right = 0.0;
+    double bottom = 0.0;
+    double top = 0.0;
+
+    friend bool operator==(const OrthoProjection&, const OrthoProjection&) = default;
+};
+
+// The camera and grid of one level view, without any window or GL: the visible level area, the
+// projection that shows it, the conversions between client pixels and level positions, snapping,
+// panning and the grid step. One level unit is one logical pixel (zoom stays 1.0); the widget, the
+// renderer and the headless renderer all take their numbers from here.
+class ViewCamera {
+public:
+    // A new client size in logical pixels: stores it, then SetProjection. An empty size (a
+    // minimised window) changes nothing, so that conversions keep the last visible size instead
+    // of dividing by zero: the keyboard can still place points in a minimised view.
+    void Resize(int width, int height);
+    // The projection for a client area of width x height logical pixels. Nothing happens for 0 x 0.
+    // The first non-empty size centres the level origin; every later one keeps the centre of
+    // viewBox and the scale. Returns whether the projection was set.
+    bool SetProjection(int width, int height);
+    // What SetProjection and panning last set, for gluOrtho2D.
+    const OrthoProjection& GetProjection() const { return projection; }
+    // The viewport for the client area, in physical pixels: on a scaled screen a logical pixel
+    // covers devicePixelRatio physical ones.
+    ViewViewport GetViewport(double devicePixelRatio) const;
+
+    // Whether positions snap now (when snapToGrid is on): while an entity is being created, or
+    // while a tool is live. Never for a null controller.
+    static bool SnapRuleApplies(const EditController* controller);
+    // The level position (z = 0) of a client point; snapped to the grid when snapToGrid is on and
+    // snapRuleApplies.
+    Vector3 ClientToLevel(ClientPoint point, bool snapRuleApplies) const;
+    // False, leaving point as it was, when position lies outside viewBox (borders count as inside);
+    // otherwise the client point of position.
+    bool LevelToClient(const Vector3& position, ClientPoint& point) const;
+    // LevelToClient's formula applied also outside viewBox (a tool's pivot point), saturating at
+    // the ends of int.
+    ClientPoint LevelToClientAnywhere(const Vector3& position) const;
+    // The grid point nearest to position.
+    Vector3 SnapToGrid(const Vector3& position) const;
+    // Where a marker for the mouse at point goes: the client point of its snapped position when
+    // snapping is on and the position is in view, else point itself.
+    ClientPoint SnappedClientPoint(ClientPoint point, bool snapRuleApplies) const;
+
+    // A middle-button drag from one client point to the next: the level follows the hand, by
+    // zoom * gridStep * 0.05 level units per pixel. Moves viewBox and the projection with it.
+    void Pan(ClientPoint from, ClientPoint to);
+    // Shifts viewBox and the projection, as they are, by offset level units: a view centred on
+    // offset instead of the origin (headless rendering), with an odd first size's extra unit kept.
+    void MoveBy(const Vector3& offset);
+
+    // -1 a finer grid, +1 a coarser one, 0 no change; see the series in the source.
+    void ChangeGridStep(int direction);
+    // The grid step dialog's result; false, changing nothing, unless step is finite and above 0.
+    bool SetGridStep(double step);
+    // The grid step for the status bar, "%.2f".
+    std::string GridStepText() const;
+
+    int clientWidth = 0;
+    int clientHeight = 0;
+    bool snapToGrid = true;
+    double gridStep = 25.0;
+    // Fixed: nothing changes it, but tools and panning take it into account.
+    double zoom = 1.0;
+    // The visible level area.
+    BoundingBox viewBox;
+    // No non-empty SetProjection has happened yet.
+    bool projectionPending = true;
+
+private:
+    OrthoProjection projection;
+};

@@ -1,0 +1,375 @@
+#include "ViewInput.h"
+
+#include "CdocMain.h"
+#include "CommandIds.h"
+#include "DocumentShell.h"
+#include "EditController.h"
+#include "Entity.h"
+#include "StatusText.h"
+#include "Tool.h"
+#include "ToolRegistry.h"
+#include "ViewWindow.h"
+
+#include <algorithm>
+
+namespace {
+
+int PointCount(const Entity* entity) {
+    return entity ? entity->GetPointCount() : 0;
+}
+
+} // namespace
+
+ViewInput::ViewInput(CdocMain& document_, ViewWindow& window_) : document(document_), window(window_) {}
+
+EditController* ViewInput::Controller() const {
+    return EditController::Of(document);
+}
+
+Vector3 ViewInput::ClientToLevel(ClientPoint point) const {
+    return camera.ClientToLevel(point, ViewCamera::SnapRuleApplies(Controller()));
+}
+
+void ViewInput::Resize(int width, int height) {
+    camera.Resize(width, height);
+    window.Invalidate();
+}
+
+void ViewInput::MousePress(MouseButton button, ClientPoint p, KeyFlags) {
+    if (buttons == 0) {
+        dragged = false;
+    }
+    buttons |= button;
+    EditController* controller = Controller();
+    if (button == ButtonMiddle) {
+        window.CaptureMouse();
+        lastMousePoint = p;
+        return;
+    }
+    if (controller == nullptr) {
+        return;
+    }
+    if (button == ButtonRight) {
+        if (controller->GetMode() == ModeCreate) {
+            Enter(*controller);
+            suppressPopup = true;
+        }
+        return;
+    }
+    const Vector3 position = ClientToLevel(p);
+    if (controller->GetMode() == ModeCreate) {
+        Entity* e = controller->GetCurrentEntity();
+        if (e != nullptr && e->GetPointCount() != e->GetMaxPoints()) {
+            e->InsertPoint(position, -1);
+        }
+        ++placedPoints;
+        window.Invalidate();
+    } else if (controller->GetMode() == ModeTool) {
+        ForgetHoveredEntityIfGone();
+        Entity* hovered = hoveredEntity;
+        if (hovered != controller->GetCurrentEntity()) {
+            controller->SelectEntity(hovered);
+        }
+        if (hovered != nullptr && controller->StartTool()) {
+            // Snapped now that a tool is live.
+            const Vector3 start = ClientToLevel(p);
+            Vector3 pivot;
+            hovered->GetPivot(pivot);
+            controller->GetTool()->Begin(p, camera.LevelToClientAnywhere(pivot), start, &window, hovered);
+        }
+    }
+}
+
+void ViewInput::MouseRelease(MouseButton button, ClientPoint p, KeyFlags) {
+    buttons &= static_cast<std::uint8_t>(~button);
+    EditController* controller = Controller();
+    if (button == ButtonMiddle) {
+        window.ReleaseMouse();
+    } else if (controller != nullptr && button == ButtonLeft) {
+        const Vector3 position = ClientToLevel(p);
+        if (controller->GetMode() == ModeCreate) {
+            Entity* e = controller->GetCurrentEntity();
+            if (dragged) {
+                ++placedPoints;
+            }
+            if (e != nullptr && e->HasValidPointCount() && e->GetMaxPoints() != -1 &&
+                placedPoints >= e->GetMaxPoints()) {
+                controller->EndCreate(false);
+                placedPoints = 0;
+            } else if (e != nullptr && dragged) {
+                // The release point of a drag is a placed point.
+                e->InsertPoint(position, -1);
+            }
+        } else if (controller->GetMode() == ModeTool) {
+            controller->EndTool(false);
+        }
+    } else if (controller != nullptr && button == ButtonRight) {
+        if (controller->GetMode() == ModeTool) {
+            if (controller->GetTool() != nullptr) {
+                controller->EndTool(true);
+            } else if (!suppressPopup && IsInside(p)) {
+                // A right click that ends outside the view was not meant for its menu.
+                window.OpenPopupMenu(p);
+            }
+        }
+        suppressPopup = false;
+    }
+    if (buttons == 0) {
+        dragged = false;
+    }
+}
+
+void ViewInput::MouseMove(ClientPoint p, KeyFlags keyFlags) {
+    if (buttons & ButtonMiddle) {
+        camera.Pan(lastMousePoint, p);
+        window.Invalidate();
+    }
+    lastMousePoint = p;
+    const Vector3 position = ClientToLevel(p);
+    if (buttons != 0 && position != lastMousePosition) {
+        dragged = true;
+    }
+    lastMousePosition = position;
+    document.Shell().ResetEntityList(true);
+    window.SetPaneText(1, FormatStatus("%.3f,%.3f", {position.x, position.y}));
+
+    EditController* controller = Controller();
+    if (controller == nullptr) {
+        return;
+    }
+    if (controller->GetMode() == ModeCreate) {
+        Entity* e = controller->GetCurrentEntity();
+        if (e == nullptr) {
+            return;
+        }
+        if (e->GetPointCount() >= 1) {
+            if (e->GetPointCount() == 1 && e->GetMinPoints() > 1) {
+                e->InsertPoint(position, -1);
+            }
+            // The last point of an entity under construction follows the pointer.
+            if (e->GetPointCount() > 1 || (e->GetMaxPoints() == 1 && (buttons & ButtonLeft))) {
+                e->SetPoint(position, -1);
+            }
+            window.Invalidate();
+        } else {
+            DrawMouseMarker(p);
+        }
+    } else if (controller->GetMode() == ModeTool) {
+        if (dragged) {
+            if (skipNextDrag) {
+                skipNextDrag = false;
+            } else if (Tool* tool = controller->GetTool()) {
+                controller->UseCursor(0, window);
+                tool->Track(p, position, keyFlags);
+                document.Shell().SetMessageText(tool->GetStatusText());
+            }
+        } else {
+            Pick(*controller, p, position);
+        }
+    }
+}
+
+void ViewInput::Pick(EditController& controller, ClientPoint p, const Vector3& position) {
+    const int name = window.PickEntity(p);
+    hoveredEntity = name >= 0 ? document.GetEntityAt(name) : nullptr;
+    const bool usable =
+        hoveredEntity != nullptr &&
+        controller.GetTools().CanUseTool(controller.GetToolId(), hoveredEntity, p, position, camera.zoom);
+    controller.UseCursor(usable ? 0 : -1, window);
+    window.SetPaneText(2, hoveredEntity ? hoveredEntity->GetName() : std::string());
+}
+
+bool ViewInput::OnCommand(int commandId) {
+    EditController* controller = Controller();
+    switch (commandId) {
+    case CommandEscape:
+        if (controller != nullptr) {
+            Escape(*controller);
+        }
+        return true;
+    case CommandBackspace:
+        if (controller != nullptr) {
+            Backspace(*controller);
+        }
+        return true;
+    case CommandSpace:
+        if (controller != nullptr) {
+            Space(*controller);
+        }
+        return true;
+    case CommandEnter:
+        if (controller != nullptr) {
+            Enter(*controller);
+        }
+        return true;
+    case CommandSnapToGrid:
+        // Nothing is redrawn: the next conversion uses the new setting.
+        camera.snapToGrid = !camera.snapToGrid;
+        return true;
+    case CommandIncreaseGrid:
+    case CommandDecreaseGrid:
+        camera.ChangeGridStep(commandId == CommandIncreaseGrid ? -1 : +1);
+        window.Invalidate();
+        ShowGridStep();
+        return true;
+    case CommandSpecifyGrid:
+        if (const std::optional<double> step = window.RunGridStepDialog(camera.gridStep)) {
+            if (camera.SetGridStep(*step)) {
+                ShowGridStep();
+                window.Invalidate();
+            }
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<CommandState> ViewInput::GetCommandState(int commandId) const {
+    switch (commandId) {
+    case CommandSnapToGrid:
+        return CommandState{true, camera.snapToGrid};
+    case CommandEscape:
+    case CommandBackspace:
+    case CommandSpace:
+    case CommandEnter:
+    case CommandIncreaseGrid:
+    case CommandDecreaseGrid:
+    case CommandSpecifyGrid:
+        return CommandState{true, false};
+    default:
+        return std::nullopt;
+    }
+}
+
+void ViewInput::Enter(EditController& controller) {
+    if (controller.GetMode() == ModeTool) {
+        controller.EndTool(false);
+        return;
+    }
+    if (controller.GetMode() != ModeCreate) {
+        return;
+    }
+    Entity* e = controller.GetCurrentEntity();
+    if (PointCount(e) <= 1) {
+        // An entity with one point or none is discarded.
+        controller.EndCreate(true);
+        placedPoints = 0;
+    } else {
+        Vector3 floating;
+        e->RemovePoint(-1, &floating);
+        --placedPoints;
+        if (e->HasValidPointCount()) {
+            controller.EndCreate(false);
+            placedPoints = 0;
+        } else if (e->GetPointCount() > 1) {
+            e->InsertPoint(floating, -1);
+            ++placedPoints;
+        } else {
+            e->ClearPoints();
+            placedPoints = 0;
+        }
+    }
+    window.Invalidate();
+}
+
+void ViewInput::Escape(EditController& controller) {
+    if (controller.GetMode() == ModeCreate) {
+        controller.EndCreate(true);
+        placedPoints = 0;
+        window.Invalidate();
+    } else if (controller.GetMode() == ModeTool) {
+        controller.EndTool(true);
+    }
+}
+
+void ViewInput::Backspace(EditController& controller) {
+    if (controller.GetMode() == ModeTool) {
+        if (Tool* tool = controller.GetTool()) {
+            tool->Reset();
+            skipNextDrag = true;
+        }
+        return;
+    }
+    if (controller.GetMode() != ModeCreate) {
+        return;
+    }
+    Entity* e = controller.GetCurrentEntity();
+    if (PointCount(e) >= 1) {
+        e->RemovePoint(-1, nullptr);
+        --placedPoints;
+        if (e->GetPointCount() > 1) {
+            // The new last point becomes the floating one.
+            e->SetPoint(ClientToLevel(lastMousePoint), -1);
+        } else {
+            e->ClearPoints();
+            placedPoints = 0;
+        }
+    }
+    window.Invalidate();
+}
+
+void ViewInput::Space(EditController& controller) {
+    if (controller.GetMode() == ModeCreate) {
+        if (Entity* e = controller.GetCurrentEntity()) {
+            e->InsertPoint(ClientToLevel(lastMousePoint), -1);
+            ++placedPoints;
+            window.Invalidate();
+        }
+    } else if (controller.GetMode() == ModeTool) {
+        controller.EndTool(false);
+    }
+}
+
+void ViewInput::FocusGained() {
+    document.RefreshAll();
+    document.RefreshCommandStates();
+}
+
+void ViewInput::OnUpdate() {
+    ForgetHoveredEntityIfGone();
+    ShowGridStep();
+    window.Invalidate();
+}
+
+std::optional<ClientPoint> ViewInput::FrameDrawn() {
+    markerShown = false;
+    const EditController* controller = Controller();
+    const Entity* e = controller ? controller->GetCurrentEntity() : nullptr;
+    if (e == nullptr || e->GetPointCount() != 0) {
+        return std::nullopt;
+    }
+    const ClientPoint centre =
+        camera.SnappedClientPoint(lastMousePoint, ViewCamera::SnapRuleApplies(controller));
+    markerOrigin = {centre.x - kMarkerSize / 2, centre.y - kMarkerSize / 2};
+    markerShown = true;
+    return markerOrigin;
+}
+
+void ViewInput::DrawMouseMarker(ClientPoint point) {
+    const ClientPoint centre = camera.SnappedClientPoint(point, ViewCamera::SnapRuleApplies(Controller()));
+    if (markerShown) {
+        window.XorMouseMarker(markerOrigin);
+    }
+    markerOrigin = {centre.x - kMarkerSize / 2, centre.y - kMarkerSize / 2};
+    window.XorMouseMarker(markerOrigin);
+    markerShown = true;
+}
+
+void ViewInput::ShowGridStep() {
+    window.SetPaneText(3, camera.GridStepText());
+}
+
+void ViewInput::ForgetHoveredEntityIfGone() {
+    // The pointer is only compared, never followed: the entity may have been deleted.
+    const auto& entities = document.Entities();
+    if (hoveredEntity != nullptr && std::none_of(entities.begin(), entities.end(), [this](const auto& e) {
+            return e.get() == hoveredEntity;
+        })) {
+        hoveredEntity = nullptr;
+    }
+}
+
+bool ViewInput::IsInside(ClientPoint p) const {
+    return p.x >= 0 && p.y >= 0 && p.x < camera.clientWidth && p.y < camera.clientHeight;
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "CommandStates.h"
+#include "KeyFlags.h"
+#include "PixelPoint.h"
+#include "Vector3.h"
+#include "ViewCamera.h"
+
+#include <cstdint>
+#include <optional>
+
+class CdocMain;
+class EditController;
+class Entity;
+class ViewWindow;
+
+// The mouse buttons a view tells apart; each is also its bit in ViewInput::buttons.
+enum MouseButton : std::uint8_t { ButtonLeft = 1, ButtonMiddle = 2, ButtonRight = 4 };
+
+// How one level view turns mouse and keyboard input into changes of its document: placing the
+// points of a new entity, finishing, cancelling and correcting it from the keyboard, selecting and
+// driving the chosen tool, panning, the grid, the popup menu and the status panes. It keeps only
+// the view's own bookkeeping; the level's interaction state is the document's EditController,
+// looked up at every event because the document replaces it when a level is opened. The widget
+// feeds it plain events and implements ViewWindow.
+class ViewInput {
+public:
+    ViewInput(CdocMain& document, ViewWindow& window);
+    ViewInput(const ViewInput&) = delete;
+    ViewInput& operator=(const ViewInput&) = delete;
+
+    // A new client size in logical pixels; the view is drawn again.
+    void Resize(int width, int height);
+    // Mouse events at a client point; a release is handled wherever it happens, also outside the
+    // view, since the widget keeps receiving the mouse while a button is held.
+    void MousePress(MouseButton button, ClientPoint point, KeyFlags keyFlags);
+    void MouseRelease(MouseButton button, ClientPoint point, KeyFlags keyFlags);
+    void MouseMove(ClientPoint point, KeyFlags keyFlags);
+    // The view's commands: Escape, Backspace, Space, Enter, snap to grid and the three grid step
+    // commands. False for any other id, which the caller routes on to the document and the frame.
+    bool OnCommand(int commandId);
+    // Enabled and checked states of the view's commands (the snap toggle is checked while
+    // snapping is on); nothing for other ids.
+    std::optional<CommandState> GetCommandState(int commandId) const;
+    // The view gained the keyboard focus: the panels and the command states follow its level.
+    void FocusGained();
+    // The document's update notification: pane 3 shows this view's grid step, the view redraws.
+    void OnUpdate();
+
+    // Called by the render pass after each normal frame is on the screen. The new frame replaced
+    // any mouse marker drawn before; while the current entity has no control point the frame
+    // carries the mouse marker, and the result is the top-left corner at which the frame must
+    // XOR it (the same marker that later mouse movements erase and move).
+    std::optional<ClientPoint> FrameDrawn();
+
+    // The level position of a client point, snapped when the snapping rule applies.
+    Vector3 ClientToLevel(ClientPoint point) const;
+    // The document's controller, or null between closing a level's contents and the next one.
+    EditController* Controller() const;
+
+    // The width and height of a marker in logical pixels.
+    static constexpr int kMarkerSize = 6;
+
+    ViewCamera camera;
+
+    // The fields below are read by the render pass and by tests and changed only by the handlers.
+
+    // Mouse buttons held, as MouseButton bits.
+    std::uint8_t buttons = 0;
+    // The level position changed while a button was held.
+    bool dragged = false;
+    // Control points placed by clicks and drags for the entity being created.
+    int placedPoints = 0;
+    ClientPoint lastMousePoint;
+    Vector3 lastMousePosition;
+    // The entity under the pointer as the latest pick found it; not owned.
+    Entity* hoveredEntity = nullptr;
+    // The next drag movement is ignored: it is the one caused by a reset tool moving the pointer.
+    bool skipNextDrag = false;
+    // The next right-button release opens no popup menu.
+    bool suppressPopup = false;
+    // A remembered mouse marker is on the screen, with its top-left corner at markerOrigin.
+    bool markerShown = false;
+    ClientPoint markerOrigin;
+
+private:
+    void DrawMouseMarker(ClientPoint point);
+    void Pick(EditController& controller, ClientPoint point, const Vector3& position);
+    void Enter(EditController& controller);
+    void Escape(EditController& controller);
+    void Backspace(EditController& controller);
+    void Space(EditController& controller);
+    void ShowGridStep();
+    void ForgetHoveredEntityIfGone();
+    bool IsInside(ClientPoint point) const;
+
+    CdocMain& document;
+    ViewWindow& window;
+};

@@ -1,0 +1,233 @@
+#include "EntityGeometry.h"
+
+#include "Building.h"
+#include "KVPolygon.h"
+#include "Road.h"
+#include "RoadMesh.h"
+#include "Sign.h"
+#include "TextureBinding.h"
+#include "Tree.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+class GeometryBuilder {
+public:
+    GeometryBuilder(EntityGeometry& out_, bool textured_) : out(out_), textured(textured_) {}
+
+    void Begin(GeometryPart::Type type, const Vector3& colour, float width, float pickWidth) {
+        GeometryPart part;
+        part.type = type;
+        part.textured = textured && type == GeometryPart::Triangles;
+        part.width = width;
+        part.pickWidth = pickWidth;
+        part.colour[0] = static_cast<float>(colour.x);
+        part.colour[1] = static_cast<float>(colour.y);
+        part.colour[2] = static_cast<float>(colour.z);
+        part.first = static_cast<std::uint32_t>(out.xy.size() / 2);
+        out.parts.push_back(part);
+        out.halfWidth = std::max({out.halfWidth, width * 0.5f, pickWidth * 0.5f, 0.5f});
+    }
+    void Vertex(double x, double y, double s = 0.0, double t = 0.0) {
+        out.xy.push_back(static_cast<float>(x));
+        out.xy.push_back(static_cast<float>(y));
+        if (textured) {
+            out.st.push_back(static_cast<float>(s));
+            out.st.push_back(static_cast<float>(t));
+        }
+        ++out.parts.back().count;
+    }
+    // Drops an empty last part.
+    void End() {
+        if (!out.parts.empty() && out.parts.back().count == 0) {
+            out.parts.pop_back();
+        }
+    }
+
+private:
+    EntityGeometry& out;
+    bool textured;
+};
+
+void RoadGeometry(const Road& road, const TextureBinding* binding, GeometryBuilder& build) {
+    const std::vector<Vector3>& points = road.Points();
+    const int n = static_cast<int>(points.size());
+    const int k = (n - 1) / 3;
+    const int r = (n - 1) % 3;
+    if (k > 0) {
+        const std::vector<RoadStripVertex> strip =
+            BuildRoadStrip(points, road.GetWidth(), binding ? binding->scale : 0.0);
+        build.Begin(GeometryPart::Triangles, road.GetColour(), 0.0f, 0.0f);
+        for (std::size_t i = 0; i + 2 < strip.size(); ++i) {
+            for (std::size_t j = i; j < i + 3; ++j) {
+                build.Vertex(strip[j].x, strip[j].y, strip[j].s, strip[j].t);
+            }
+        }
+        build.End();
+    }
+    if (r > 0) {
+        // The points that do not complete a segment yet, in blue and the current line width.
+        build.Begin(GeometryPart::Lines, Vector3(0.0, 0.0, 1.0), 0.0f, 0.0f);
+        for (int i = 3 * k; i + 1 < n; ++i) {
+            build.Vertex(points[i].x, points[i].y);
+            build.Vertex(points[i + 1].x, points[i + 1].y);
+        }
+        build.End();
+    }
+}
+
+void PolygonGeometry(const KVPolygon& polygon, const TextureBinding* binding, GeometryBuilder& build) {
+    const std::vector<Vector3>& points = polygon.Points();
+    if (points.size() >= 3) {
+        // GL fills a polygon as a fan from its first point.
+        const double scale = binding ? binding->scale : 0.0;
+        const auto vertex = [&](const Vector3& p) {
+            build.Vertex(p.x, p.y, p.x * scale * 0.01, p.y * scale * -0.01);
+        };
+        build.Begin(GeometryPart::Triangles, polygon.GetColour(), 0.0f, 0.0f);
+        for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+            vertex(points[0]);
+            vertex(points[i]);
+            vertex(points[i + 1]);
+        }
+        build.End();
+    } else if (points.size() == 2) {
+        build.Begin(GeometryPart::Lines, polygon.GetColour(), 0.0f, 0.0f);
+        build.Vertex(points[0].x, points[0].y);
+        build.Vertex(points[1].x, points[1].y);
+        build.End();
+    }
+}
+
+void OutlineGeometry(const Entity& entity, GeometryBuilder& build) {
+    const std::vector<Vector3>& points = entity.Points();
+    if (points.size() != 2) {
+        return;
+    }
+    const double width = entity.GetWidth();
+    build.Begin(GeometryPart::Lines, entity.GetColour(), Entity::OutlineWidth(width, 0),
+                Entity::OutlineWidth(width, 1));
+    const Vector3& p0 = points[0];
+    const Vector3& p1 = points[1];
+    if (&entity.GetClass() == &Building::Class) {
+        const double corners[4][2] = {{p0.x, p0.y}, {p1.x, p0.y}, {p1.x, p1.y}, {p0.x, p1.y}};
+        for (int i = 0; i < 4; ++i) {
+            build.Vertex(corners[i][0], corners[i][1]);
+            build.Vertex(corners[(i + 1) % 4][0], corners[(i + 1) % 4][1]);
+        }
+    } else {
+        build.Vertex(p0.x, p0.y);
+        build.Vertex(p1.x, p1.y);
+    }
+    build.End();
+}
+
+// The outline GLU draws for a tree's cylinder seen along its axis: a ring through slices points, the
+// first straight above the centre, and a zero-length line at every point (the cylinder's sides).
+void TreeGeometry(Tree& tree, GeometryBuilder& build) {
+    const std::vector<Vector3>& points = tree.Points();
+    if (points.size() != 2) {
+        return;
+    }
+    const Vector3 centre = points[0];
+    const double radius = (points[1] - centre).Length();
+    const double width = tree.GetWidth();
+    if (!(width == radius || (std::isnan(width) && std::isnan(radius)))) {
+        tree.SetWidth(radius);
+    }
+    const int slices = Tree::SliceCount(radius);
+    if (slices < 2 || !(radius >= 0.0)) {
+        return;
+    }
+    std::vector<Vector3> ring(static_cast<std::size_t>(slices) + 1);
+    const float r = static_cast<float>(radius);
+    for (int i = 0; i < slices; ++i) {
+        const float angle = static_cast<float>(2.0 * 3.14159265358979323846 * i / slices);
+        ring[i] = Vector3(centre.x + r * std::sin(angle), centre.y + r * std::cos(angle), 0.0);
+    }
+    ring[slices] = ring[0];
+    build.Begin(GeometryPart::Lines, tree.GetColour(), 2.0f, 10.0f);
+    for (int i = 0; i < slices; ++i) {
+        build.Vertex(ring[i].x, ring[i].y);
+        build.Vertex(ring[i + 1].x, ring[i + 1].y);
+    }
+    for (int i = 0; i < slices; ++i) {
+        build.Vertex(ring[i].x, ring[i].y);
+        build.Vertex(ring[i].x, ring[i].y);
+    }
+    build.End();
+}
+
+void ComputeBounds(EntityGeometry& out) {
+    out.hasBounds = false;
+    if (out.xy.empty()) {
+        return;
+    }
+    float left = out.xy[0];
+    float right = left;
+    float bottom = out.xy[1];
+    float top = bottom;
+    bool finite = true;
+    for (std::size_t i = 0; i < out.xy.size(); i += 2) {
+        const float x = out.xy[i];
+        const float y = out.xy[i + 1];
+        finite = finite && std::isfinite(x) && std::isfinite(y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        bottom = std::min(bottom, y);
+        top = std::max(top, y);
+    }
+    out.bounds.Set(left, bottom, right, top);
+    out.hasBounds = finite;
+}
+
+} // namespace
+
+const TextureBinding* DrawnBinding(const Entity& entity) {
+    const TextureBinding* binding = entity.GetTexture();
+    return binding && binding->enabled && binding->texture ? binding : nullptr;
+}
+
+bool EntityGeometry::IsCurrent(const Entity& entity) const {
+    if (entity.Revision() != revision) {
+        return false;
+    }
+    const TextureBinding* binding = entity.GetTexture();
+    if ((binding != nullptr) != hasBinding) {
+        return false;
+    }
+    return !binding ||
+           (binding->enabled == bindingEnabled && binding->texture == bindingTexture &&
+            (binding->scale == bindingScale || (std::isnan(binding->scale) && std::isnan(bindingScale))));
+}
+
+void BuildEntityGeometry(Entity& entity, EntityGeometry& out) {
+    out.xy.clear();
+    out.st.clear();
+    out.parts.clear();
+    out.halfWidth = 0.0f;
+    out.known = true;
+    const TextureBinding* binding = entity.GetTexture();
+    const TextureBinding* drawn = DrawnBinding(entity);
+    GeometryBuilder build(out, drawn != nullptr);
+    const EntityClass* kind = &entity.GetClass();
+    if (kind == &Road::Class) {
+        RoadGeometry(static_cast<const Road&>(entity), binding, build);
+    } else if (kind == &KVPolygon::Class) {
+        PolygonGeometry(static_cast<const KVPolygon&>(entity), binding, build);
+    } else if (kind == &Building::Class || kind == &Sign::Class) {
+        OutlineGeometry(entity, build);
+    } else if (kind == &Tree::Class) {
+        TreeGeometry(static_cast<Tree&>(entity), build);
+    } else {
+        out.known = false;
+    }
+    ComputeBounds(out);
+    out.revision = entity.Revision();
+    out.hasBinding = binding != nullptr;
+    out.bindingEnabled = binding && binding->enabled;
+    out.bindingScale = binding ? binding->scale : 0.0;
+    out.bindingTexture = binding ? binding->texture : nullptr;
+}

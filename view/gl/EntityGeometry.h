@@ -1,0 +1,59 @@
+#pragma once
+
+#include "BoundingBox.h"
+
+#include <cstdint>
+#include <vector>
+
+class Entity;
+class Texture;
+class TextureBinding;
+
+// A run of one kind of primitive, in one colour, within an entity's geometry.
+struct GeometryPart {
+    enum Type : std::uint8_t { Triangles, Lines };
+    Type type = Triangles;
+    // Drawn with the entity's texture binding applied (its texture coordinates are set).
+    bool textured = false;
+    // Line width in pixels in the normal and the picking pass; 0 is the pass's current width (1).
+    float width = 0.0f;
+    float pickWidth = 0.0f;
+    float colour[3] = {0.0f, 0.0f, 0.0f};
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+};
+
+// What an entity's Draw sends to GL, in level units, kept so that frames and picks need not compute
+// road strips and tree outlines again: triangle strips and polygons as separate triangles, line loops
+// and strips as separate segments. Positions and texture coordinates are single precision, as GL keeps
+// them.
+struct EntityGeometry {
+    std::vector<float> xy;
+    // Two per vertex when a part is textured, else empty.
+    std::vector<float> st;
+    std::vector<GeometryPart> parts;
+    // The extent of the vertices; hasBounds is false when there are none or they are not finite.
+    BoundingBox bounds;
+    bool hasBounds = false;
+    // Half the widest line in pixels, in either pass.
+    float halfWidth = 0.0f;
+    // False for a kind this code does not know: the entity is then drawn by its own Draw.
+    bool known = true;
+
+    // What the geometry was built from.
+    std::uint64_t revision = 0;
+    bool hasBinding = false;
+    bool bindingEnabled = false;
+    double bindingScale = 0.0;
+    const Texture* bindingTexture = nullptr;
+
+    // True while entity still has what the geometry was built from.
+    bool IsCurrent(const Entity& entity) const;
+};
+
+// Builds the geometry of entity as its Draw draws it. A tree's width becomes its radius, as drawing it
+// does.
+void BuildEntityGeometry(Entity& entity, EntityGeometry& out);
+
+// The texture binding a textured part is drawn with, when the entity has one that draws a texture.
+const TextureBinding* DrawnBinding(const Entity& entity);

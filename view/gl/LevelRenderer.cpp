@@ -1,0 +1,298 @@
+#define GL_GLEXT_PROTOTYPES
+#include "LevelRenderer.h"
+
+#include "CdocMain.h"
+#include "EditController.h"
+#include "Entity.h"
+#include "GridDrawing.h"
+#include "PickTest.h"
+#include "Tool.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr unsigned kWhite = 0xFFFFFF;
+constexpr unsigned kPivotColour = 0x408000;
+constexpr int kMarkerSize = 6;
+constexpr double kDiscRadius = 2.0;
+constexpr int kDiscSlices = 10;
+
+// What a painter drawing over an earlier frame may have left behind; the fixed-function drawing below
+// needs none of it.
+void ResetState() {
+    glUseProgram(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glClientActiveTexture(GL_TEXTURE0);
+    GLint attributes = 0;
+    glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attributes);
+    for (GLint i = 0; i < attributes; ++i) {
+        glDisableVertexAttribArray(static_cast<GLuint>(i));
+    }
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_COLOR_LOGIC_OP);
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_LINE_STIPPLE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glShadeModel(GL_SMOOTH);
+    glLineWidth(1.0f);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+}
+
+// Level positions to window pixels (origin bottom left) of the frame's projection.
+struct WindowMap {
+    explicit WindowMap(const ViewCamera& camera)
+        : zoom(camera.zoom), left(camera.GetProjection().left), bottom(camera.GetProjection().bottom),
+          sx(camera.clientWidth / (camera.GetProjection().right - left)),
+          sy(camera.clientHeight / (camera.GetProjection().top - bottom)) {}
+    WindowPoint operator()(double x, double y) const {
+        return {(zoom * x - left) * sx, (zoom * y - bottom) * sy};
+    }
+    double zoom, left, bottom, sx, sy;
+};
+
+bool GeometryHits(const EntityGeometry& g, const WindowMap& map, const PickBox& box) {
+    for (const GeometryPart& part : g.parts) {
+        const float* v = g.xy.data() + 2 * part.first;
+        if (part.type == GeometryPart::Triangles) {
+            for (std::uint32_t i = 0; i + 2 < part.count + 0u; i += 3, v += 6) {
+                if (TriangleHitsBox(map(v[0], v[1]), map(v[2], v[3]), map(v[4], v[5]), box)) {
+                    return true;
+                }
+            }
+        } else {
+            const double width = part.pickWidth > 0.0f ? part.pickWidth : 1.0;
+            for (std::uint32_t i = 0; i + 1 < part.count + 0u; i += 2, v += 4) {
+                if (LineHitsBox(map(v[0], v[1]), map(v[2], v[3]), width, box)) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// The picking disc at p, seen along its axis: the 10-sided ring of radius 2 that GLU's cylinder sides
+// project to.
+bool DiscHits(const Vector3& p, const WindowMap& map, const PickBox& box) {
+    WindowPoint ring[kDiscSlices + 1];
+    const float r = static_cast<float>(kDiscRadius);
+    for (int i = 0; i < kDiscSlices; ++i) {
+        const float angle = static_cast<float>(2.0 * 3.14159265358979323846 * i / kDiscSlices);
+        ring[i] = map(p.x + r * std::sin(angle), p.y + r * std::cos(angle));
+    }
+    ring[kDiscSlices] = ring[0];
+    for (int i = 0; i < kDiscSlices; ++i) {
+        if (LineHitsBox(ring[i], ring[i + 1], 0.0, box)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, MarkerState& markers,
+                           OverlayCanvas* overlay) {
+    const EditController* controller = EditController::Of(document);
+    if (!controller) {
+        return;
+    }
+    const ViewCamera& camera = frame.camera;
+    const OrthoProjection& projection = camera.GetProjection();
+    ResetState();
+    const ViewViewport viewport = camera.GetViewport(frame.devicePixelRatio);
+    glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(projection.left, projection.right, projection.bottom, projection.top, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    glPushMatrix();
+    glScaled(camera.zoom, camera.zoom, 1.0);
+    if (frame.drawGrid) {
+        DrawGrid(camera, static_cast<float>(frame.devicePixelRatio));
+    }
+    const float ratio = static_cast<float>(frame.devicePixelRatio);
+    const UseTextureBinder useTextures(&textures);
+    cache.Update(document);
+    BoundingBox area;
+    area.Set(projection.left / camera.zoom, projection.bottom / camera.zoom, projection.right / camera.zoom,
+             projection.top / camera.zoom);
+    const double unitsX =
+        (projection.right - projection.left) / camera.zoom / std::max(1, camera.clientWidth);
+    const double unitsY =
+        (projection.top - projection.bottom) / camera.zoom / std::max(1, camera.clientHeight);
+    cache.Query(area, unitsX, unitsY, visible);
+    batch.Clear();
+    const auto draw = [&](Entity& entity, const EntityGeometry& geometry) {
+        if (geometry.known) {
+            batch.Add(geometry, DrawnBinding(entity));
+            return;
+        }
+        batch.Draw(ratio);
+        batch.Clear();
+        entity.Draw(0);
+    };
+    for (auto it = visible.rbegin(); it != visible.rend(); ++it) {
+        draw(cache.EntityAt(*it), cache.GeometryAt(*it));
+    }
+    Entity* current = controller->GetCurrentEntity();
+    const EditMode mode = controller->GetMode();
+    if (mode == ModeCreate && current) {
+        BuildEntityGeometry(*current, scratch);
+        draw(*current, scratch);
+    }
+    batch.Draw(ratio);
+    glPopMatrix();
+
+    bool forget = true;
+    if (frame.drawMarkers && current) {
+        for (int i = 0; i < current->GetPointCount(); ++i) {
+            DrawPointMarker(frame, markers, current->GetPoint(i), kWhite);
+        }
+        if (mode != ModeCreate) {
+            DrawPointMarker(frame, markers, current->GetPivot(), kPivotColour);
+        }
+        if (current->GetPointCount() == 0) {
+            // The new frame has already replaced the old mouse marker.
+            markers.markerShown = false;
+            DrawMarker(frame, markers, frame.mouseMarkerPoint, true, kWhite);
+            forget = false;
+        }
+    }
+    if (Tool* tool = controller->GetTool(); tool && overlay) {
+        tool->DrawOverlay(*overlay);
+    }
+    if (forget) {
+        markers.markerShown = false;
+    }
+}
+
+int LevelRenderer::Pick(const RenderFrame& frame, const CdocMain& document, ClientPoint point,
+                        std::vector<unsigned>& hits) {
+    hits.clear();
+    const EditController* controller = EditController::Of(document);
+    const ViewCamera& camera = frame.camera;
+    const OrthoProjection& projection = camera.GetProjection();
+    if (!controller || camera.clientWidth <= 0 || camera.clientHeight <= 0 ||
+        !(projection.right > projection.left) || !(projection.top > projection.bottom)) {
+        return 0;
+    }
+    cache.Update(document);
+    const WindowMap map(camera);
+    const double cx = point.x;
+    const double cy = camera.clientHeight - point.y;
+    const PickBox box{cx - 1.0, cy - 1.0, cx + 1.0, cy + 1.0};
+    const double unitsX = 1.0 / (map.sx * camera.zoom);
+    const double unitsY = 1.0 / (map.sy * camera.zoom);
+    BoundingBox area;
+    area.Set((box.x0 / map.sx + map.left) / camera.zoom, (box.y0 / map.sy + map.bottom) / camera.zoom,
+             (box.x1 / map.sx + map.left) / camera.zoom, (box.y1 / map.sy + map.bottom) / camera.zoom);
+
+    Entity* current = controller->GetCurrentEntity();
+    const EditMode mode = controller->GetMode();
+    // The last thing drawn first: the selection's discs, then the entity being created, then the list
+    // from its top.
+    if (mode != ModeCreate && current) {
+        bool hit = DiscHits(current->GetPivot(), map, box);
+        for (int i = 0; !hit && i < current->GetPointCount(); ++i) {
+            hit = DiscHits(current->GetPoint(i), map, box);
+        }
+        if (hit) {
+            hits.push_back(static_cast<unsigned>(current->pickIndex.value));
+        }
+    }
+    if (mode == ModeCreate && current) {
+        BuildEntityGeometry(*current, scratch);
+        if (GeometryHits(scratch, map, box)) {
+            hits.push_back(static_cast<unsigned>(current->pickIndex.value));
+        }
+    }
+    cache.Query(area, unitsX, unitsY, visible);
+    for (int position : visible) {
+        if (GeometryHits(cache.GeometryAt(position), map, box)) {
+            hits.push_back(static_cast<unsigned>(cache.EntityAt(position).pickIndex.value));
+        }
+    }
+    return static_cast<int>(hits.size());
+}
+
+Entity* LevelRenderer::PickEntity(const RenderFrame& frame, const CdocMain& document, ClientPoint point) {
+    std::vector<unsigned> hits;
+    if (Pick(frame, document, point, hits) < 1) {
+        return nullptr;
+    }
+    return document.GetEntityAt(static_cast<int>(hits.front()));
+}
+
+void LevelRenderer::DrawMarker(const RenderFrame& frame, MarkerState& markers, ClientPoint point,
+                               bool remember, unsigned colour) const {
+    if (colour == 0) {
+        colour = kWhite;
+    }
+    const ViewViewport viewport = frame.camera.GetViewport(frame.devicePixelRatio);
+    const int width = viewport.width;
+    const int height = viewport.height;
+    const double ratio = frame.devicePixelRatio;
+    const int size = static_cast<int>(std::lround(kMarkerSize * ratio));
+    const ClientPoint origin{point.x - kMarkerSize / 2, point.y - kMarkerSize / 2};
+    const auto xorSquare = [&](ClientPoint topLeft) {
+        const int x = static_cast<int>(std::lround(topLeft.x * ratio));
+        const int y = height - static_cast<int>(std::lround(topLeft.y * ratio));
+        glRecti(x, y - size, x + size, y);
+    };
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, width, 0.0, height, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glEnable(GL_COLOR_LOGIC_OP);
+    glLogicOp(GL_XOR);
+    // Alpha stays: an XOR there would make the window see-through where a marker lies.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    glColor3ub(static_cast<GLubyte>(colour >> 16), static_cast<GLubyte>(colour >> 8),
+               static_cast<GLubyte>(colour));
+    if (remember && markers.markerShown) {
+        xorSquare(markers.markerOrigin);
+    }
+    xorSquare(origin);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopAttrib();
+    if (remember) {
+        markers.markerOrigin = origin;
+        markers.markerShown = true;
+    }
+}
+
+void LevelRenderer::DrawPointMarker(const RenderFrame& frame, MarkerState& markers, const Vector3& position,
+                                    unsigned colour) const {
+    ClientPoint point;
+    if (frame.camera.LevelToClient(position, point)) {
+        DrawMarker(frame, markers, point, false, colour);
+    }
+}

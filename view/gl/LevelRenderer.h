@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ContextTextures.h"
+#include "GeometryBatch.h"
+#include "RenderCache.h"
+#include "RenderFrame.h"
+
+#include <vector>
+
+class CdocMain;
+class Entity;
+class OverlayCanvas;
+
+// The drawing of one level view into its GL context: the frame (clear, grid, entities in drawing order,
+// the entity being created), the XOR markers after it and the live tool's overlay, and picking. It keeps
+// the level's geometry between frames and the context's texture objects.
+class LevelRenderer {
+public:
+    LevelRenderer() = default;
+    LevelRenderer(const LevelRenderer&) = delete;
+    LevelRenderer& operator=(const LevelRenderer&) = delete;
+
+    // One normal pass into the current context's framebuffer, then the markers (with drawMarkers) and,
+    // when overlay is given and the controller has a live tool, the tool's overlay. Nothing at all for a
+    // document without a controller.
+    void Render(const RenderFrame& frame, const CdocMain& document, MarkerState& markers,
+                OverlayCanvas* overlay = nullptr);
+
+    // The pick names (pick index values) of everything drawn under the 2 by 2 pixel square around the
+    // client point, the one drawn last first: the selection's discs count as drawn after everything
+    // else. Returns how many were found.
+    int Pick(const RenderFrame& frame, const CdocMain& document, ClientPoint point,
+             std::vector<unsigned>& hits);
+    // The document's entity named by the first pick name, or null.
+    Entity* PickEntity(const RenderFrame& frame, const CdocMain& document, ClientPoint point);
+
+    // XORs the 6 by 6 marker at a client point (colour 0xRRGGBB) into the current framebuffer; with
+    // remember, the remembered mouse marker is XORed away first and this one is remembered.
+    void DrawMarker(const RenderFrame& frame, MarkerState& markers, ClientPoint point, bool remember,
+                    unsigned colour) const;
+    // Moves the mouse marker to point without a new frame.
+    void MoveMouseMarker(const RenderFrame& frame, MarkerState& markers, ClientPoint point) const {
+        DrawMarker(frame, markers, point, true, 0xFFFFFF);
+    }
+
+    ContextTextures& Textures() { return textures; }
+    // Drops everything that belongs to the current GL context: call it while the context is still
+    // current, before it is destroyed.
+    void ReleaseContext() { textures.Release(); }
+
+private:
+    void DrawPointMarker(const RenderFrame& frame, MarkerState& markers, const Vector3& position,
+                         unsigned colour) const;
+
+    RenderCache cache;
+    ContextTextures textures;
+    GeometryBatch batch;
+    EntityGeometry scratch;
+    std::vector<int> visible;
+};

@@ -1,0 +1,219 @@
+#include "RenderCache.h"
+
+#include "CdocMain.h"
+#include "Entity.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace {
+
+// Below this many entities a query simply checks every one.
+constexpr int kIndexThreshold = 512;
+// An entity that would cover more cells than this is checked on every query instead.
+constexpr long long kMaxCellsPerEntity = 64;
+
+bool Overlaps(const BoundingBox& a, const BoundingBox& b) {
+    return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
+}
+
+} // namespace
+
+void RenderCache::Update(const CdocMain& document) {
+    const auto& list = document.Entities();
+    bool sameList = list.size() == entities.size();
+    for (std::size_t i = 0; sameList && i < list.size(); ++i) {
+        sameList = list[i].get() == entities[i];
+    }
+    if (sameList && seenRevision == Entity::AnyRevision()) {
+        return;
+    }
+    if (!sameList) {
+        std::unordered_map<const Entity*, std::size_t> previous;
+        previous.reserve(entities.size());
+        for (std::size_t i = 0; i < entities.size(); ++i) {
+            previous.emplace(entities[i], i);
+        }
+        std::vector<EntityGeometry> moved(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const auto found = previous.find(list[i].get());
+            if (found != previous.end()) {
+                moved[i] = std::move(geometry[found->second]);
+            } else {
+                moved[i].revision = ~std::uint64_t{0};
+            }
+        }
+        geometry = std::move(moved);
+        entities.clear();
+        entities.reserve(list.size());
+        for (const auto& e : list) {
+            entities.push_back(e.get());
+        }
+        indexValid = false;
+    }
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+        if (!geometry[i].IsCurrent(*entities[i])) {
+            const BoundingBox before = geometry[i].bounds;
+            const bool hadBounds = geometry[i].hasBounds;
+            BuildEntityGeometry(*entities[i], geometry[i]);
+            const EntityGeometry& now = geometry[i];
+            if (hadBounds != now.hasBounds || before.left != now.bounds.left ||
+                before.right != now.bounds.right || before.bottom != now.bounds.bottom ||
+                before.top != now.bounds.top || now.halfWidth > widestHalfLine || !now.known) {
+                indexValid = false;
+            }
+        }
+    }
+    // Building a tree's geometry sets its width, which counts as a change; that one is already seen.
+    seenRevision = Entity::AnyRevision();
+}
+
+void RenderCache::BuildIndex() const {
+    indexValid = true;
+    everywhere.clear();
+    cellStart.clear();
+    cellItems.clear();
+    columns = rows = 0;
+    widestHalfLine = 0.0f;
+    stamps.assign(entities.size(), 0);
+    stamp = 0;
+    BoundingBox extent;
+    bool any = false;
+    for (const EntityGeometry& g : geometry) {
+        widestHalfLine = std::max(widestHalfLine, g.halfWidth);
+        if (g.hasBounds) {
+            if (!any) {
+                extent = g.bounds;
+                any = true;
+            } else {
+                extent.left = std::min(extent.left, g.bounds.left);
+                extent.right = std::max(extent.right, g.bounds.right);
+                extent.bottom = std::min(extent.bottom, g.bounds.bottom);
+                extent.top = std::max(extent.top, g.bounds.top);
+            }
+        }
+    }
+    const auto count = static_cast<int>(geometry.size());
+    if (count < kIndexThreshold || !any) {
+        for (int i = 0; i < count; ++i) {
+            if (!geometry[i].xy.empty() || !geometry[i].known) {
+                everywhere.push_back(static_cast<std::uint32_t>(i));
+            }
+        }
+        return;
+    }
+    const double size = std::max(extent.right - extent.left, extent.top - extent.bottom);
+    const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(count))), 1, 2048);
+    cellSize = size > 0.0 && std::isfinite(size) ? size / side : 1.0;
+    gridLeft = extent.left;
+    gridBottom = extent.bottom;
+    columns = std::max(1, static_cast<int>(std::ceil((extent.right - extent.left) / cellSize)));
+    rows = std::max(1, static_cast<int>(std::ceil((extent.top - extent.bottom) / cellSize)));
+    columns = std::min(columns, 2048);
+    rows = std::min(rows, 2048);
+
+    struct Span {
+        int c0, c1, r0, r1;
+    };
+    std::vector<Span> spans(geometry.size(), Span{0, -1, 0, -1});
+    const auto cellOf = [&](double v, double origin, int cells) {
+        return std::clamp(static_cast<int>(std::floor((v - origin) / cellSize)), 0, cells - 1);
+    };
+    cellStart.assign(static_cast<std::size_t>(columns) * rows + 1, 0);
+    for (int i = 0; i < count; ++i) {
+        const EntityGeometry& g = geometry[i];
+        if (!g.known || (!g.hasBounds && !g.xy.empty())) {
+            everywhere.push_back(static_cast<std::uint32_t>(i));
+            continue;
+        }
+        if (!g.hasBounds) {
+            continue;
+        }
+        Span s{cellOf(g.bounds.left, gridLeft, columns), cellOf(g.bounds.right, gridLeft, columns),
+               cellOf(g.bounds.bottom, gridBottom, rows), cellOf(g.bounds.top, gridBottom, rows)};
+        if (static_cast<long long>(s.c1 - s.c0 + 1) * (s.r1 - s.r0 + 1) > kMaxCellsPerEntity) {
+            everywhere.push_back(static_cast<std::uint32_t>(i));
+            continue;
+        }
+        spans[i] = s;
+        for (int r = s.r0; r <= s.r1; ++r) {
+            for (int c = s.c0; c <= s.c1; ++c) {
+                ++cellStart[static_cast<std::size_t>(r) * columns + c + 1];
+            }
+        }
+    }
+    for (std::size_t c = 1; c < cellStart.size(); ++c) {
+        cellStart[c] += cellStart[c - 1];
+    }
+    cellItems.resize(cellStart.back());
+    std::vector<std::uint32_t> fill(cellStart.begin(), cellStart.end() - 1);
+    for (int i = 0; i < count; ++i) {
+        const Span& s = spans[i];
+        for (int r = s.r0; r <= s.r1; ++r) {
+            for (int c = s.c0; c <= s.c1; ++c) {
+                cellItems[fill[static_cast<std::size_t>(r) * columns + c]++] = static_cast<std::uint32_t>(i);
+            }
+        }
+    }
+}
+
+void RenderCache::Query(const BoundingBox& area, double unitsPerPixelX, double unitsPerPixelY,
+                        std::vector<int>& positions) const {
+    positions.clear();
+    if (!indexValid) {
+        BuildIndex();
+    }
+    const auto near = [&](std::uint32_t i) {
+        const EntityGeometry& g = geometry[i];
+        if (!g.hasBounds) {
+            return true;
+        }
+        BoundingBox box = g.bounds;
+        // A little more than the widest line, so that rounding never drops what GL would draw.
+        box.Inflate(Vector3(g.halfWidth * unitsPerPixelX * 1.01 + unitsPerPixelX,
+                            g.halfWidth * unitsPerPixelY * 1.01 + unitsPerPixelY, 0.0));
+        return Overlaps(box, area);
+    };
+    for (std::uint32_t i : everywhere) {
+        if (near(i)) {
+            positions.push_back(static_cast<int>(i));
+        }
+    }
+    if (columns > 0) {
+        const double padX = widestHalfLine * unitsPerPixelX * 1.01 + unitsPerPixelX;
+        const double padY = widestHalfLine * unitsPerPixelY * 1.01 + unitsPerPixelY;
+        const auto cellOf = [&](double v, double origin, int cells) {
+            const double c = std::floor((v - origin) / cellSize);
+            return static_cast<int>(std::clamp(c, 0.0, static_cast<double>(cells - 1)));
+        };
+        const bool outside =
+            !(area.right + padX >= gridLeft && area.left - padX <= gridLeft + columns * cellSize &&
+              area.top + padY >= gridBottom && area.bottom - padY <= gridBottom + rows * cellSize);
+        if (!outside) {
+            const int c0 = cellOf(area.left - padX, gridLeft, columns);
+            const int c1 = cellOf(area.right + padX, gridLeft, columns);
+            const int r0 = cellOf(area.bottom - padY, gridBottom, rows);
+            const int r1 = cellOf(area.top + padY, gridBottom, rows);
+            if (++stamp == 0) {
+                std::fill(stamps.begin(), stamps.end(), 0);
+                stamp = 1;
+            }
+            for (int r = r0; r <= r1; ++r) {
+                for (int c = c0; c <= c1; ++c) {
+                    const std::size_t cell = static_cast<std::size_t>(r) * columns + c;
+                    for (std::uint32_t k = cellStart[cell]; k < cellStart[cell + 1]; ++k) {
+                        const std::uint32_t i = cellItems[k];
+                        if (stamps[i] != stamp) {
+                            stamps[i] = stamp;
+                            if (near(i)) {
+                                positions.push_back(static_cast<int>(i));
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    std::sort(positions.begin(), positions.end());
+}
