@@ -129,7 +129,6 @@ public:
     void UpdateAllViews(CdocMain&) override { ++viewUpdates; }
     void SetMessageText(const std::string& text) override { message = text; }
     void ResetEntityList(bool hoverOnly) override { list->ResetEntityList(hoverOnly); }
-    void ShowCursor(CursorShape) override {}
     void RefreshCommandStates() override {}
     void ModifiedFlagChanged(CdocMain&) override {}
 
