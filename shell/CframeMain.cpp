@@ -1,9 +1,13 @@
 #include "CframeMain.h"
 
+#include "CdialogColourTextureBar.h"
 #include "CdocMain.h"
 #include "CframeChild.h"
+#include "ClistboxEntities.h"
 #include "CommandIds.h"
 #include "CommandStates.h"
+#include "CrebarVertical.h"
+#include "CtreeLevelHierarchy.h"
 #include "CviewLevel.h"
 #include "EditController.h"
 #include "EditorServices.h"
@@ -15,14 +19,12 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QOpenGLWidget>
-#include <QPixmap>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -30,19 +32,6 @@
 namespace {
 
 const QString kLevelFilter = QStringLiteral("Marvane Levels (*.kv)");
-
-QIcon IconOf(const Image* image) {
-    if (image == nullptr) {
-        return QIcon();
-    }
-    QImage picture(image->Width(), image->Height(), QImage::Format_ARGB32);
-    for (int y = 0; y < image->Height(); ++y) {
-        for (int x = 0; x < image->Width(); ++x) {
-            picture.setPixel(x, y, image->Pixel(x, y));
-        }
-    }
-    return QIcon(QPixmap::fromImage(picture));
-}
 
 bool IsToolCommand(int commandId) {
     switch (commandId) {
@@ -73,8 +62,12 @@ CframeMain::CframeMain(const EditorServices& services_, QWidget* parent)
     CreateStatusBar();
     CreateMenus();
     CreateShortcuts();
-    CreateEntityChooser();
-    connect(mdiArea, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandStates(); });
+    CreatePanels();
+    connect(mdiArea, &QMdiArea::subWindowActivated, this, [this] {
+        RefreshHierarchy();
+        RefreshColourTextureBar();
+        UpdateCommandStates();
+    });
     UpdateCommandStates();
 }
 
@@ -190,32 +183,21 @@ void CframeMain::CreateShortcuts() {
     AddShortcut(CommandSnapToGrid, {QKeySequence(Qt::Key_S)});
 }
 
-void CframeMain::CreateEntityChooser() {
-    // Chooses the kind of the next entity to create.
-    auto* chooser = new QToolBar(tr("Entities"), this);
-    chooser->setObjectName(QStringLiteral("entityChooser"));
-    chooser->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    const EntityRegistry& registry = services.Registry();
-    for (const std::string& kind : registry.GetKindNames()) {
-        QAction* action =
-            chooser->addAction(IconOf(registry.GetKindIcon(kind)), QString::fromStdString(kind));
-        action->setObjectName(QString::fromStdString(kind));
-        connect(action, &QAction::triggered, this, [this, kind] { BeginCreate(kind); });
+void CframeMain::CreatePanels() {
+    entityList = new ClistboxEntities(*this, services.Registry());
+    hierarchyTree = new CtreeLevelHierarchy;
+    leftRebar = new CrebarVertical(tr("Entities"), entityList, this);
+    rightRebar = new CrebarVertical(tr("Hierarchy"), hierarchyTree, this);
+    addDockWidget(Qt::LeftDockWidgetArea, leftRebar);
+    addDockWidget(Qt::RightDockWidgetArea, rightRebar);
+    for (CrebarVertical* rebar : {leftRebar, rightRebar}) {
+        connect(rebar, &CrebarVertical::pointerOutsidePanelWindow, this, [this] { ResetEntityList(true); });
     }
-    addToolBar(Qt::LeftToolBarArea, chooser);
-}
-
-void CframeMain::BeginCreate(const std::string& kindName) {
-    CdocMain* document = GetActiveDocument();
-    EditController* controller = document != nullptr ? EditController::Of(*document) : nullptr;
-    if (controller == nullptr) {
-        return;
-    }
-    controller->BeginCreate(kindName);
-    document->RefreshAll();
-    if (CviewLevel* view = ActiveView()) {
-        view->setFocus();
-    }
+    colourTextureBar = new CdialogColourTextureBar(*this, services.Library());
+    auto* band = new QToolBar(tr("Colour and texture"), this);
+    band->setObjectName(QStringLiteral("colourTextureBand"));
+    band->addWidget(colourTextureBar);
+    addToolBar(Qt::BottomToolBarArea, band);
 }
 
 CframeChild* CframeMain::AddLevelWindow(Level& level) {
@@ -243,6 +225,8 @@ void CframeMain::LevelWindowClosed(CframeChild* child) {
             }
         }
         std::erase_if(levels, [document](const auto& level) { return level->document.get() == document; });
+        RefreshHierarchy();
+        RefreshColourTextureBar();
         UpdateCommandStates();
     });
 }
@@ -521,9 +505,13 @@ QString CframeMain::PaneText(int pane) const {
     return pane >= 0 && pane < static_cast<int>(panes.size()) ? panes[pane]->text() : QString();
 }
 
-void CframeMain::RefreshHierarchy() {}
+void CframeMain::RefreshHierarchy() {
+    hierarchyTree->Refresh(GetActiveDocument());
+}
 
-void CframeMain::RefreshColourTextureBar() {}
+void CframeMain::RefreshColourTextureBar() {
+    colourTextureBar->UpdateFromCurrentEntity();
+}
 
 void CframeMain::UpdateAllViews(CdocMain& document) {
     for (QMdiSubWindow* window : mdiArea->subWindowList()) {
@@ -537,7 +525,9 @@ void CframeMain::SetMessageText(const std::string& text) {
     SetPaneText(0, QString::fromStdString(text));
 }
 
-void CframeMain::ResetEntityList(bool) {}
+void CframeMain::ResetEntityList(bool hoverOnly) {
+    entityList->ResetEntityList(hoverOnly);
+}
 
 void CframeMain::RefreshCommandStates() {
     UpdateCommandStates();

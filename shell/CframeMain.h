@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DocumentShell.h"
+#include "PanelHost.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -9,18 +10,23 @@
 #include <memory>
 #include <vector>
 
+class CdialogColourTextureBar;
 class CdocMain;
 class CframeChild;
+class ClistboxEntities;
+class CrebarVertical;
+class CtreeLevelHierarchy;
 class CviewLevel;
 class EditorServices;
 class QLabel;
 class QMdiArea;
 class QMenu;
 
-// The main window: the level windows in an MDI area, the menus and keyboard shortcuts, the status
-// bar with its panes, and the command routing from the active view to its document and to this
-// window. It is the shell that documents and their controllers talk to.
-class CframeMain : public QMainWindow, public DocumentShell {
+// The main window: the level windows in an MDI area, the entity list and the hierarchy in the side
+// panels, the colour and texture bar, the menus and keyboard shortcuts, the status bar with its
+// panes, and the command routing from the active view to its document and to this window. It is
+// the shell that documents and their controllers talk to.
+class CframeMain : public QMainWindow, public DocumentShell, public PanelHost {
     Q_OBJECT
 
 public:
@@ -37,7 +43,7 @@ public:
 
     CframeChild* ActiveChild() const;
     CviewLevel* ActiveView() const;
-    CdocMain* GetActiveDocument() const;
+    CdocMain* GetActiveDocument() const override;
     QMdiArea* MdiArea() const { return mdiArea; }
 
     // Carries out a command as the menus, the popup menu and the shortcuts do: the active view
@@ -75,11 +81,10 @@ private:
     void CreateMenus();
     void CreateShortcuts();
     void CreateStatusBar();
-    void CreateEntityChooser();
+    void CreatePanels();
     CframeChild* AddLevelWindow(Level& level);
     void LevelWindowClosed(CframeChild* child);
     void ShowViewPopup(const QPoint& screenPoint);
-    void BeginCreate(const std::string& kindName);
     bool RouteToDocument(CdocMain& document, int commandId);
     bool RouteToFrame(int commandId);
     bool IsEnabled(int commandId) const;
@@ -89,6 +94,11 @@ private:
     const EditorServices& services;
     QMdiArea* mdiArea;
     std::vector<QLabel*> panes;
+    ClistboxEntities* entityList = nullptr;
+    CtreeLevelHierarchy* hierarchyTree = nullptr;
+    CdialogColourTextureBar* colourTextureBar = nullptr;
+    CrebarVertical* leftRebar = nullptr;
+    CrebarVertical* rightRebar = nullptr;
     std::map<int, QAction*> commandActions;
     std::vector<std::unique_ptr<Level>> levels;
     int untitledCount = 0;
