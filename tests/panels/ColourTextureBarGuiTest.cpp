@@ -103,10 +103,25 @@ private slots:
     void withoutALevelTheBarIsDisabledOnceAndLeftAlone() {
         h = std::make_unique<PanelHarness>();
         QVERIFY(h->Show());
-        // Before any update that found a level, the controls stand as the template made them.
+        // Before any update that found a level, the controls stand as the template made them, and
+        // clicking them without a level opens nothing (the empty scale box is not read either).
         Bar().UpdateFromCurrentEntity();
         QVERIFY(!Bar().controlsEnabled);
         QVERIFY(Bar().swatch->isEnabled() && Bar().textureCheck->isEnabled());
+        int opened = 0;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                ++opened;
+                modal->close();
+            }
+        });
+        closer.start(10);
+        QTest::mouseClick(Bar().swatch, Qt::LeftButton);
+        ClickCheckBox();
+        QTest::qWait(50);
+        QCOMPARE(opened, 0);
+        closer.stop();
         h->NewDocument();
         tree = h->Place("Tree", {{0, 0, 0}, {10, 0, 0}});
         QVERIFY(Bar().controlsEnabled && Bar().swatch->isEnabled());

@@ -120,6 +120,17 @@ private slots:
         QCOMPARE(h->list->State().selectedIndex, -1);
     }
 
+    void panelWindowsFillTheirPanelsHeight() {
+        const int list = h->list->height();
+        const int tree = h->tree->height();
+        QCOMPARE(h->left->height() - h->list->geometry().bottom(),
+                 h->right->height() - h->tree->geometry().bottom());
+        h->window.resize(h->window.width(), h->window.height() + 150);
+        QTRY_COMPARE(h->list->height(), list + 150);
+        QCOMPARE(h->tree->height(), tree + 150);
+        QVERIFY(h->left->height() - h->list->geometry().bottom() <= 4);
+    }
+
     void iconsAreCopiedUnscaledAtTheRowsCornerAndCutToTheRow() {
         // 40 by 40: blue in the top 30 lines, green below, one red pixel in the last column.
         TempDir icons;
