@@ -99,12 +99,14 @@ public:
     int viewUpdates = 0;
 };
 
+// Made in main, so that the widgets go before the application object does.
+Panels* shared = nullptr;
+
 Panels& Shared() {
-    static Panels panels;
-    if (!panels.document) {
-        panels.Open();
+    if (!shared->document) {
+        shared->Open();
     }
-    return panels;
+    return *shared;
 }
 
 void BM_OpenLevelToTree(benchmark::State& state) {
@@ -183,7 +185,12 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    {
+        Panels panels;
+        shared = &panels;
+        benchmark::RunSpecifiedBenchmarks();
+        shared = nullptr;
+    }
     benchmark::Shutdown();
     return 0;
 }
