@@ -410,6 +410,11 @@ void CtreeLevelHierarchy::paintEvent(QPaintEvent* event) {
 }
 
 void CtreeLevelHierarchy::mousePressEvent(QMouseEvent* event) {
+    // The other buttons choose nothing (they would make the item under them current).
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
     UserInput([&] { QAbstractItemView::mousePressEvent(event); });
 }
 
@@ -428,6 +433,10 @@ void CtreeLevelHierarchy::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CtreeLevelHierarchy::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
     UserInput([&] { QAbstractItemView::mouseReleaseEvent(event); });
 }
 

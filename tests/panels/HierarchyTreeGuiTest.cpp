@@ -108,6 +108,13 @@ private slots:
         QCOMPARE(h->Controller().GetCurrentEntity(), road);
         QCOMPARE(Selected(), QStringLiteral("Road01"));
         QCOMPARE(h->hierarchyRefreshes, refreshes);
+
+        // Only the left button chooses.
+        for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+            QTest::mouseClick(h->tree->viewport(), button, {}, CentreOf(tree));
+            QCOMPARE(h->Controller().GetCurrentEntity(), road);
+            QCOMPARE(Selected(), QStringLiteral("Road01"));
+        }
     }
 
     void aClickOnTheRootChangesNothingInTheLevel() {
