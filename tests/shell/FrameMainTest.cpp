@@ -5,8 +5,9 @@
 #include "CviewLevel.h"
 #include "EditController.h"
 #include "EditorServices.h"
-#include "FrameworkCommands.h"
 #include "Entity.h"
+#include "FrameworkCommands.h"
+#include "RecentFileList.h"
 #include "TempDir.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QOpenGLContext>
+#include <QPrinter>
 #include <QStatusBar>
 #include <QSurfaceFormat>
 #include <QtTest>
@@ -51,7 +53,7 @@ class FrameMainTest : public QObject {
 private slots:
     void init() {
         services = std::make_unique<EditorServices>();
-        frame = std::make_unique<CframeMain>(*services);
+        frame = std::make_unique<CframeMain>(*services, recentFiles, printer);
         frame->resize(1000, 800);
         frame->show();
         frame->activateWindow();
@@ -92,11 +94,10 @@ private slots:
     }
 
     void TheToolsAndZOrderMenusCarryTheirItems() {
-        QStringList titles;
-        for (QAction* top : frame->menuBar()->actions()) {
-            titles << top->text();
-        }
-        QCOMPARE(titles.mid(0, 6), (QStringList{"&File", "&Edit", "&View", "Tools", "Z-Order", "&Window"}));
+        QCOMPARE(Texts(frame->menuBar()->actions()), (QStringList{"&File", "&View", "&Help"}));
+        frame->NewLevel();
+        QCOMPARE(Texts(frame->menuBar()->actions()),
+                 (QStringList{"&File", "&Edit", "&View", "Tools", "Z-Order", "&Window", "&Help"}));
         QCOMPARE(Texts(TopMenu(*frame, "Tools")->actions()), kToolItems);
         QCOMPARE(Texts(TopMenu(*frame, "Z-Order")->actions()), kOrderItems);
     }
@@ -148,6 +149,7 @@ private slots:
         const std::string before = document->Writer().FormatToString();
         QVERIFY(frame->OnCommand(CommandFlipHorizontal));
         QVERIFY(document->IsModified());
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
         QTest::keyClick(frame->ActiveView(), Qt::Key_S, Qt::ControlModifier);
         QVERIFY(!document->IsModified());
         const std::string saved = TempDir::Read(path);
@@ -174,6 +176,8 @@ private slots:
     }
 
 private:
+    RecentFileList recentFiles{4};
+    QPrinter printer;
     std::unique_ptr<EditorServices> services;
     std::unique_ptr<CframeMain> frame;
 };
