@@ -1,15 +1,20 @@
 #include "CframeMain.h"
 
+#include "CdialogColourTextureBar.h"
 #include "CdialogHelp.h"
 #include "CdocMain.h"
 #include "CframeChild.h"
+#include "ClistboxEntities.h"
 #include "CommandActions.h"
 #include "CommandIds.h"
 #include "CommandStates.h"
+#include "CrebarVertical.h"
+#include "CtreeLevelHierarchy.h"
 #include "CviewLevel.h"
 #include "DocumentCommands.h"
 #include "EditController.h"
 #include "EditorServices.h"
+#include "EntityRegistry.h"
 #include "LevelPrinter.h"
 #include "LockIndicators.h"
 #include "RecentFileList.h"
@@ -101,6 +106,7 @@ CframeMain::CframeMain(const EditorServices& services_, RecentFileList& recentFi
     commands = new CommandActions(*this, router);
     commands->Toolbar(128)->setObjectName(QStringLiteral("Main"));
     CreateStatusBar();
+    CreatePanels();
     RecentFilesChanged();
     connect(mdiArea, &QMdiArea::subWindowActivated, this, [this] {
         if (CdocMain* document = GetActiveDocument()) {
@@ -161,6 +167,27 @@ void CframeMain::UpdateLockIndicators() {
             panes[4 + i]->setText(text);
         }
     }
+}
+
+void CframeMain::CreatePanels() {
+    entityList = new ClistboxEntities(*this, services.Registry());
+    hierarchyTree = new CtreeLevelHierarchy;
+    leftRebar = new CrebarVertical(QStringLiteral("Entities"), entityList, this);
+    rightRebar = new CrebarVertical(QStringLiteral("Hierarchy"), hierarchyTree, this);
+    leftRebar->setObjectName(QStringLiteral("Entities"));
+    rightRebar->setObjectName(QStringLiteral("Hierarchy"));
+    addDockWidget(Qt::LeftDockWidgetArea, leftRebar);
+    addDockWidget(Qt::RightDockWidgetArea, rightRebar);
+    connect(leftRebar, &CrebarVertical::pointerOutsidePanelWindow, this, [this] { ResetEntityList(true); });
+    connect(rightRebar, &CrebarVertical::pointerOutsidePanelWindow, this, [this] { ResetEntityList(true); });
+
+    // The bottom band after "View control".
+    colourTextureBar = new CdialogColourTextureBar(*this, services.Library());
+    auto* band = new QToolBar(QStringLiteral("Colour and texture"), this);
+    band->setObjectName(QStringLiteral("Colour and texture"));
+    band->addWidget(colourTextureBar);
+    addToolBar(Qt::BottomToolBarArea, band);
+    colourTextureBar->UpdateFromCurrentEntity();
 }
 
 CdocMain* CframeMain::NewLevel() {
@@ -432,9 +459,17 @@ void CframeMain::Print(bool preview) {
     }
 }
 
-void CframeMain::RefreshHierarchy() {}
+void CframeMain::RefreshHierarchy() {
+    if (hierarchyTree != nullptr) {
+        hierarchyTree->Refresh(GetActiveDocument());
+    }
+}
 
-void CframeMain::RefreshColourTextureBar() {}
+void CframeMain::RefreshColourTextureBar() {
+    if (colourTextureBar != nullptr) {
+        colourTextureBar->UpdateFromCurrentEntity();
+    }
+}
 
 void CframeMain::UpdateAllViews(CdocMain& document) {
     for (CframeChild* child : WindowsOf(document)) {
@@ -447,7 +482,11 @@ void CframeMain::SetMessageText(const std::string& text) {
     SetPaneText(0, message);
 }
 
-void CframeMain::ResetEntityList(bool) {}
+void CframeMain::ResetEntityList(bool hoverOnly) {
+    if (entityList != nullptr) {
+        entityList->ResetEntityList(hoverOnly);
+    }
+}
 
 void CframeMain::RefreshCommandStates() {
     commands->RequestUpdate();

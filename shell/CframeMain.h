@@ -5,6 +5,7 @@
 #include "DocumentShell.h"
 #include "EntityClipboard.h"
 #include "FrameworkCommands.h"
+#include "PanelHost.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -13,8 +14,12 @@
 #include <memory>
 #include <vector>
 
+class CdialogColourTextureBar;
 class CdocMain;
 class CframeChild;
+class ClistboxEntities;
+class CrebarVertical;
+class CtreeLevelHierarchy;
 class CommandActions;
 class CviewLevel;
 class DocumentCommands;
@@ -29,7 +34,7 @@ class RecentFileList;
 // the status bar with its seven panes, the clipboard shared by all levels, and the command routing
 // from the active view to its document, to this window and to the application. It is the shell
 // that documents and their controllers talk to, and the document framework's windows and dialogs.
-class CframeMain : public QMainWindow, public DocumentShell, public FrameworkUi {
+class CframeMain : public QMainWindow, public DocumentShell, public FrameworkUi, public PanelHost {
     Q_OBJECT
 
 public:
@@ -48,10 +53,15 @@ public:
 
     CframeChild* ActiveChild() const;
     CviewLevel* ActiveView() const;
-    CdocMain* GetActiveDocument() const;
+    CdocMain* GetActiveDocument() const override;
     QMdiArea* MdiArea() const { return mdiArea; }
     CommandActions& Commands() const { return *commands; }
     const EntityClipboard& Clipboard() const { return clipboard; }
+    ClistboxEntities* EntityList() const { return entityList; }
+    CtreeLevelHierarchy* HierarchyTree() const { return hierarchyTree; }
+    CdialogColourTextureBar* ColourTextureBar() const { return colourTextureBar; }
+    CrebarVertical* LeftRebar() const { return leftRebar; }
+    CrebarVertical* RightRebar() const { return rightRebar; }
 
     // Carries out a command as the menus, the popup menu and the shortcuts do; false when it is
     // disabled now or nobody handles it.
@@ -103,6 +113,7 @@ private:
     class FrameCommands;
 
     void CreateStatusBar();
+    void CreatePanels();
     CframeChild* AddLevelWindow(CdocMain& document);
     bool LevelWindowMayClose(CframeChild* child);
     void LevelWindowClosed(CframeChild* child);
@@ -122,6 +133,11 @@ private:
     EntityClipboard clipboard;
     QMdiArea* mdiArea;
     CommandActions* commands;
+    CrebarVertical* leftRebar = nullptr;
+    CrebarVertical* rightRebar = nullptr;
+    ClistboxEntities* entityList = nullptr;
+    CtreeLevelHierarchy* hierarchyTree = nullptr;
+    CdialogColourTextureBar* colourTextureBar = nullptr;
     std::vector<QLabel*> panes;
     std::map<const CdocMain*, std::unique_ptr<DocumentCommands>> documentCommands;
     std::unique_ptr<ViewCommands> viewCommands;
