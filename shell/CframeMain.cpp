@@ -2,50 +2,52 @@
 
 #include "CdocMain.h"
 #include "CframeChild.h"
+#include "ClistboxEntities.h"
+#include "CommandActions.h"
 #include "CommandIds.h"
 #include "CommandStates.h"
+#include "CrebarVertical.h"
 #include "CviewLevel.h"
+#include "DocumentCommands.h"
 #include "EditController.h"
 #include "EditorServices.h"
-#include "EntityRegistry.h"
 #include "FrameworkCommands.h"
+#include "ResourceTables.h"
+#include "ShellDialogs.h"
 
-#include <QAction>
-#include <QActionGroup>
-#include <QApplication>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QImage>
+#include <QCloseEvent>
+#include <QDir>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
-#include <QMenuBar>
-#include <QMessageBox>
 #include <QOpenGLWidget>
-#include <QPixmap>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
-#include <QToolBar>
 
 namespace {
 
-const QString kLevelFilter = QStringLiteral("Marvane Levels (*.kv)");
-
-QIcon IconOf(const Image* image) {
-    if (image == nullptr) {
-        return QIcon();
-    }
-    QImage picture(image->Width(), image->Height(), QImage::Format_ARGB32);
-    for (int y = 0; y < image->Height(); ++y) {
-        for (int x = 0; x < image->Width(); ++x) {
-            picture.setPixel(x, y, image->Pixel(x, y));
-        }
-    }
-    return QIcon(QPixmap::fromImage(picture));
+QSettings Settings() {
+    return QSettings(QStringLiteral("Zarnik"), QStringLiteral("Marvane"));
 }
 
-bool IsToolCommand(int commandId) {
-    switch (commandId) {
+std::optional<OrderMove> OrderMoveOf(int id) {
+    switch (id) {
+    case CommandMoveToTop:
+        return MoveToTop;
+    case CommandMoveUp:
+        return MoveUp;
+    case CommandMoveDown:
+        return MoveDown;
+    case CommandMoveToBottom:
+        return MoveToBottom;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool IsToolCommand(int id) {
+    switch (id) {
     case CommandSelect:
     case CommandTranslate:
     case CommandRotate:
@@ -60,34 +62,45 @@ bool IsToolCommand(int commandId) {
     }
 }
 
+bool IsRecentFileCommand(int id) {
+    return id >= CommandRecentFile1 && id < CommandRecentFile1 + kRecentFileCount;
+}
+
 } // namespace
 
 CframeMain::CframeMain(const EditorServices& services_, QWidget* parent)
-    : QMainWindow(parent), services(services_), mdiArea(new QMdiArea(this)) {
-    setWindowTitle(QStringLiteral("Marvane"));
+    : QMainWindow(parent), services(services_), recentFiles(kRecentFileCount),
+      router([this] { return Chain(); }), mdiArea(new QMdiArea(this)) {
+    setWindowTitle(QString::fromUtf8(kApplicationTitle));
     // A window that holds GL widgets must be made for them from the start, and stay so: Qt would
     // otherwise make the window anew whenever the first level window arrives, and the window would
     // lose the keyboard. A hidden GL widget that is never drawn keeps it so.
     (new QOpenGLWidget(this))->hide();
     setCentralWidget(mdiArea);
+    {
+        QSettings settings = Settings();
+        recentFiles.Load(settings);
+    }
+    framework = std::make_unique<DocumentFramework>(services, *this, *this, recentFiles);
+    actions = new CommandActions(*this, router);
     CreateStatusBar();
-    CreateMenus();
-    CreateShortcuts();
-    CreateEntityChooser();
-    connect(mdiArea, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandStates(); });
-    UpdateCommandStates();
+    CreateEntityList();
+    RecentFilesChanged();
+    connect(mdiArea, &QMdiArea::subWindowActivated, this, [this] {
+        if (CdocMain* document = GetActiveDocument()) {
+            document->RefreshAll();
+        }
+        actions->RequestUpdate();
+    });
 }
 
 CframeMain::~CframeMain() {
     // The views go before the levels they show, and the levels before the services.
-    for (QMdiSubWindow* child : mdiArea->subWindowList()) {
-        delete child;
-    }
-    levels.clear();
+    framework->CloseAllDocuments();
 }
 
 void CframeMain::CreateStatusBar() {
-    auto* message = new QLabel(tr("Ready"), this);
+    auto* message = new QLabel(QString::fromUtf8(kReadyText), this);
     statusBar()->addWidget(message, 1);
     panes.push_back(message);
     for (int pane = 1; pane <= 3; ++pane) {
@@ -98,228 +111,27 @@ void CframeMain::CreateStatusBar() {
     }
 }
 
-QAction* CframeMain::AddCommand(QMenu* menu, int commandId, const QString& text, bool checkable) {
-    auto* action = new QAction(text, this);
-    action->setData(commandId);
-    action->setCheckable(checkable);
-    connect(action, &QAction::triggered, this, [this, commandId] { OnCommand(commandId); });
-    menu->addAction(action);
-    commandActions[commandId] = action;
-    return action;
+void CframeMain::CreateEntityList() {
+    entityList = new ClistboxEntities(*this, services.Registry());
+    auto* panel = new CrebarVertical(tr("Entities"), entityList, this);
+    connect(panel, &CrebarVertical::pointerOutsidePanelWindow, this, [this] { ResetEntityList(true); });
+    addDockWidget(Qt::LeftDockWidgetArea, panel);
 }
 
-void CframeMain::CreateMenus() {
-    QMenu* file = menuBar()->addMenu(tr("&File"));
-    AddCommand(file, CommandFileNew, tr("&New\tCtrl+N"));
-    AddCommand(file, CommandFileOpen, tr("&Open...\tCtrl+O"));
-    AddCommand(file, CommandFileClose, tr("&Close"));
-    AddCommand(file, CommandFileSave, tr("&Save\tCtrl+S"));
-    AddCommand(file, CommandFileSaveAs, tr("Save &As..."));
-    file->addSeparator();
-    AddCommand(file, CommandAppExit, tr("E&xit"));
-
-    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-    AddCommand(edit, CommandUndo, tr("&Undo\tCtrl+Z"));
-    edit->addSeparator();
-    AddCommand(edit, CommandDelete, tr("Delete"));
-
-    QMenu* view = menuBar()->addMenu(tr("&View"));
-    AddCommand(view, CommandSnapToGrid, tr("Snap to grid"), true);
-    AddCommand(view, CommandIncreaseGrid, tr("Increase grid resolution"));
-    AddCommand(view, CommandDecreaseGrid, tr("Decrease grid resolution"));
-    AddCommand(view, CommandSpecifyGrid, tr("Specify grid resolution"));
-
-    QMenu* tools = menuBar()->addMenu(tr("Tools"));
-    auto* toolGroup = new QActionGroup(this);
-    toolGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    const std::pair<int, const char*> toolItems[] = {{CommandSelect, "Select"},
-                                                     {CommandTranslate, "Translate"},
-                                                     {CommandRotate, "Rotate"},
-                                                     {CommandScale, "Scale"},
-                                                     {CommandMovePivot, "Move pivot point"},
-                                                     {CommandChangeWidth, "Change width"},
-                                                     {CommandReshape, "Reshape"},
-                                                     {CommandTextureScale, "Texture scale"}};
-    for (const auto& [id, text] : toolItems) {
-        toolGroup->addAction(AddCommand(tools, id, tr(text), true));
+std::vector<CommandTarget*> CframeMain::Chain() {
+    std::vector<CommandTarget*> chain;
+    chain.push_back(ActiveChild());
+    if (CdocMain* document = GetActiveDocument()) {
+        const auto found = documentCommands.find(document);
+        chain.push_back(found != documentCommands.end() ? found->second.get() : nullptr);
     }
-    tools->addSeparator();
-    AddCommand(tools, CommandFlipVertical, tr("Flip vertical"));
-    AddCommand(tools, CommandFlipHorizontal, tr("Flip horizontal"));
-
-    QMenu* order = menuBar()->addMenu(tr("Z-Order"));
-    AddCommand(order, CommandMoveToTop, tr("Move to top"));
-    AddCommand(order, CommandMoveUp, tr("Move up"));
-    AddCommand(order, CommandMoveDown, tr("Move down"));
-    AddCommand(order, CommandMoveToBottom, tr("Move to bottom"));
-
-    QMenu* window = menuBar()->addMenu(tr("&Window"));
-    AddCommand(window, CommandWindowCascade, tr("&Cascade"));
-    AddCommand(window, CommandWindowTile, tr("&Tile"));
-
-    // The framework refreshes the states when a menu opens, as the popup menu does.
-    for (QAction* top : menuBar()->actions()) {
-        if (top->menu() != nullptr) {
-            connect(top->menu(), &QMenu::aboutToShow, this, &CframeMain::UpdateCommandStates);
-        }
-    }
-}
-
-void CframeMain::AddShortcut(int commandId, std::initializer_list<QKeySequence> keys) {
-    auto* action = new QAction(this);
-    action->setShortcuts(QList<QKeySequence>(keys));
-    action->setShortcutContext(Qt::WindowShortcut);
-    connect(action, &QAction::triggered, this, [this, commandId] { OnCommand(commandId); });
-    addAction(action);
-}
-
-void CframeMain::CreateShortcuts() {
-    // Shortcuts are separate from the menu items, whose texts carry their own shortcut texts.
-    AddShortcut(CommandBackspace, {QKeySequence(Qt::Key_Backspace)});
-    AddShortcut(CommandEscape, {QKeySequence(Qt::Key_Escape)});
-    AddShortcut(CommandEnter,
-                {QKeySequence(Qt::Key_Return), QKeySequence(Qt::KeypadModifier | Qt::Key_Enter)});
-    AddShortcut(CommandSpace, {QKeySequence(Qt::Key_Space)});
-    AddShortcut(CommandDelete, {QKeySequence(Qt::Key_Delete)});
-    AddShortcut(CommandUndo, {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
-    AddShortcut(CommandFileNew, {QKeySequence(Qt::CTRL | Qt::Key_N)});
-    AddShortcut(CommandFileOpen, {QKeySequence(Qt::CTRL | Qt::Key_O)});
-    AddShortcut(CommandFileSave, {QKeySequence(Qt::CTRL | Qt::Key_S)});
-    AddShortcut(CommandDecreaseGrid, {QKeySequence(Qt::KeypadModifier | Qt::Key_Minus)});
-    AddShortcut(CommandIncreaseGrid, {QKeySequence(Qt::KeypadModifier | Qt::Key_Plus)});
-    AddShortcut(CommandSnapToGrid, {QKeySequence(Qt::Key_S)});
-}
-
-void CframeMain::CreateEntityChooser() {
-    // Chooses the kind of the next entity to create.
-    auto* chooser = new QToolBar(tr("Entities"), this);
-    chooser->setObjectName(QStringLiteral("entityChooser"));
-    chooser->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    const EntityRegistry& registry = services.Registry();
-    for (const std::string& kind : registry.GetKindNames()) {
-        QAction* action =
-            chooser->addAction(IconOf(registry.GetKindIcon(kind)), QString::fromStdString(kind));
-        action->setObjectName(QString::fromStdString(kind));
-        connect(action, &QAction::triggered, this, [this, kind] { BeginCreate(kind); });
-    }
-    addToolBar(Qt::LeftToolBarArea, chooser);
-}
-
-void CframeMain::BeginCreate(const std::string& kindName) {
-    CdocMain* document = GetActiveDocument();
-    EditController* controller = document != nullptr ? EditController::Of(*document) : nullptr;
-    if (controller == nullptr) {
-        return;
-    }
-    controller->BeginCreate(kindName);
-    document->RefreshAll();
-    if (CviewLevel* view = ActiveView()) {
-        view->setFocus();
-    }
-}
-
-CframeChild* CframeMain::AddLevelWindow(Level& level) {
-    auto* child = new CframeChild(*level.document);
-    child->setWindowTitle(level.title);
-    child->setAttribute(Qt::WA_DeleteOnClose, false);
-    mdiArea->addSubWindow(child);
-    connect(child, &CframeChild::Closed, this, &CframeMain::LevelWindowClosed);
-    connect(child->View(), &CviewLevel::PaneTextChanged, this, &CframeMain::SetPaneText);
-    connect(child->View(), &CviewLevel::PopupRequested, this, &CframeMain::ShowViewPopup);
-    child->showMaximized();
-    child->View()->setFocus();
-    return child;
-}
-
-void CframeMain::LevelWindowClosed(CframeChild* child) {
-    child->hide();
-    // Deleted once the close has returned to the event loop; the level goes with its last window.
-    QTimer::singleShot(0, this, [this, child] {
-        CdocMain* document = &child->GetDocument();
-        delete child;
-        for (QMdiSubWindow* other : mdiArea->subWindowList()) {
-            if (auto* level = qobject_cast<CframeChild*>(other); level && &level->GetDocument() == document) {
-                return;
-            }
-        }
-        std::erase_if(levels, [document](const auto& level) { return level->document.get() == document; });
-        UpdateCommandStates();
-    });
-}
-
-CdocMain* CframeMain::NewLevel() {
-    auto level = std::make_unique<Level>();
-    level->document = services.NewDocument(*this);
-    level->title = QStringLiteral("Marvane%1").arg(++untitledCount);
-    Level& added = *levels.emplace_back(std::move(level));
-    AddLevelWindow(added);
-    added.document->OnNewDocument();
-    UpdateCommandStates();
-    return added.document.get();
-}
-
-bool CframeMain::OpenLevel(const QString& path) {
-    auto level = std::make_unique<Level>();
-    level->document = services.NewDocument(*this);
-    if (!level->document->OnOpenDocument(path.toStdString())) {
-        QMessageBox::warning(this, QStringLiteral("Marvane"),
-                             tr("Cannot open %1:\n%2")
-                                 .arg(QDir::toNativeSeparators(path),
-                                      QString::fromStdString(level->document->GetLastError())));
-        return false;
-    }
-    level->path = QFileInfo(path).absoluteFilePath();
-    level->title = QFileInfo(path).fileName();
-    Level& added = *levels.emplace_back(std::move(level));
-    AddLevelWindow(added);
-    added.document->RefreshAll();
-    UpdateCommandStates();
-    return true;
-}
-
-bool CframeMain::SaveLevel(CdocMain& document) {
-    Level* level = LevelOf(document);
-    if (level == nullptr) {
-        return false;
-    }
-    if (level->path.isEmpty()) {
-        return SaveLevelAs(document);
-    }
-    if (!document.OnSaveDocument(level->path.toStdString())) {
-        QMessageBox::warning(
-            this, QStringLiteral("Marvane"),
-            tr("Cannot save %1:\n%2")
-                .arg(QDir::toNativeSeparators(level->path), QString::fromStdString(document.GetLastError())));
-        return false;
-    }
-    return true;
-}
-
-bool CframeMain::SaveLevelAs(CdocMain& document) {
-    Level* level = LevelOf(document);
-    if (level == nullptr) {
-        return false;
-    }
-    QString path = QFileDialog::getSaveFileName(this, tr("Save As"), level->path, kLevelFilter);
-    if (path.isEmpty()) {
-        return false;
-    }
-    if (!path.endsWith(QStringLiteral(".kv"), Qt::CaseInsensitive)) {
-        path += QStringLiteral(".kv");
-    }
-    const QString previous = level->path;
-    level->path = QFileInfo(path).absoluteFilePath();
-    if (!SaveLevel(document)) {
-        level->path = previous;
-        return false;
-    }
-    level->title = QFileInfo(path).fileName();
-    UpdateTitles(document);
-    return true;
+    chain.push_back(this);
+    return chain;
 }
 
 CframeChild* CframeMain::ActiveChild() const {
-    return qobject_cast<CframeChild*>(mdiArea->activeSubWindow());
+    auto* child = qobject_cast<CframeChild*>(mdiArea->activeSubWindow());
+    return child != nullptr && framework->IsOpen(&child->GetDocument()) ? child : nullptr;
 }
 
 CviewLevel* CframeMain::ActiveView() const {
@@ -332,181 +144,54 @@ CdocMain* CframeMain::GetActiveDocument() const {
     return child != nullptr ? &child->GetDocument() : nullptr;
 }
 
-QAction* CframeMain::CommandAction(int commandId) const {
-    const auto found = commandActions.find(commandId);
-    return found != commandActions.end() ? found->second : nullptr;
+std::vector<CframeChild*> CframeMain::ChildrenOf(const CdocMain& document) const {
+    std::vector<CframeChild*> children;
+    for (QMdiSubWindow* window : mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        if (auto* child = qobject_cast<CframeChild*>(window); child && &child->GetDocument() == &document) {
+            children.push_back(child);
+        }
+    }
+    return children;
 }
 
-bool CframeMain::IsEnabled(int commandId) const {
-    CdocMain* document = GetActiveDocument();
-    if (CviewLevel* view = ActiveView()) {
-        if (const auto state = view->GetCommandState(commandId)) {
-            return state->enabled;
-        }
-    }
-    if (const auto state = CommandStates(document, commandId, false)) {
-        return state->enabled;
-    }
-    switch (commandId) {
-    case CommandFileNew:
-    case CommandFileOpen:
-    case CommandAppExit:
-        return true;
-    case CommandFileClose:
-    case CommandFileSave:
-    case CommandFileSaveAs:
-        return document != nullptr;
-    case CommandWindowCascade:
-    case CommandWindowTile:
-        return !mdiArea->subWindowList().isEmpty();
-    default:
-        return false;
-    }
+void CframeMain::AddLevelWindow(CdocMain& document) {
+    auto* child = new CframeChild(document, *framework);
+    child->setAttribute(Qt::WA_DeleteOnClose, false);
+    mdiArea->addSubWindow(child);
+    connect(child, &CframeChild::Closed, this, &CframeMain::LevelWindowClosed);
+    connect(child->View(), &CviewLevel::PaneTextChanged, this, &CframeMain::SetPaneText);
+    connect(child->View(), &CviewLevel::PopupRequested, this, &CframeMain::ShowViewPopup);
+    framework->ViewAdded(document);
+    // Level windows open maximised.
+    child->showMaximized();
+    child->View()->setFocus();
+    actions->ShowMenuBar(true);
+    actions->RequestUpdate();
 }
 
-void CframeMain::UpdateCommandStates() {
-    CdocMain* document = GetActiveDocument();
-    CviewLevel* view = ActiveView();
-    for (const auto& [id, action] : commandActions) {
-        std::optional<CommandState> state = view != nullptr ? view->GetCommandState(id) : std::nullopt;
-        if (!state) {
-            state = CommandStates(document, id, false);
-        }
-        action->setEnabled(state ? state->enabled : IsEnabled(id));
-        if (action->isCheckable()) {
-            action->setChecked(state && state->checked);
-        }
-    }
+void CframeMain::LevelWindowClosed(CframeChild* child) {
+    child->hide();
+    disconnect(child, nullptr, this, nullptr);
+    // Deleted once the close has gone back to the event loop; the level goes with its last window.
+    QTimer::singleShot(0, this, [this, child] {
+        CdocMain& document = child->GetDocument();
+        delete child;
+        framework->ViewRemoved(document);
+        actions->ShowMenuBar(!framework->Documents().empty());
+        actions->RequestUpdate();
+    });
 }
 
-bool CframeMain::OnCommand(int commandId) {
-    // Enabled states are refreshed after the fact, so a shortcut may come in for a command that
-    // is no longer allowed.
-    if (!IsEnabled(commandId)) {
-        UpdateCommandStates();
-        return false;
-    }
-    if (CviewLevel* view = ActiveView(); view != nullptr && view->OnCommand(commandId)) {
-        UpdateCommandStates();
-        return true;
-    }
-    if (CdocMain* document = GetActiveDocument();
-        document != nullptr && RouteToDocument(*document, commandId)) {
-        UpdateCommandStates();
-        return true;
-    }
-    const bool handled = RouteToFrame(commandId);
-    UpdateCommandStates();
-    return handled;
-}
-
-bool CframeMain::RouteToDocument(CdocMain& document, int commandId) {
-    switch (commandId) {
-    case CommandDelete:
-        document.DeleteSelected();
-        return true;
-    case CommandFlipVertical:
-        document.FlipVertical();
-        return true;
-    case CommandFlipHorizontal:
-        document.FlipHorizontal();
-        return true;
-    case CommandFileSave:
-        SaveLevel(document);
-        return true;
-    case CommandFileSaveAs:
-        SaveLevelAs(document);
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool CframeMain::RouteToFrame(int commandId) {
-    CdocMain* document = GetActiveDocument();
-    if (IsToolCommand(commandId)) {
-        if (document != nullptr && document->GetController() != nullptr) {
-            document->GetController()->SelectTool(commandId);
-        }
-        return true;
-    }
-    switch (commandId) {
-    case CommandMoveToTop:
-    case CommandMoveUp:
-    case CommandMoveDown:
-    case CommandMoveToBottom: {
-        const OrderMove move = commandId == CommandMoveToTop  ? MoveToTop
-                               : commandId == CommandMoveUp   ? MoveUp
-                               : commandId == CommandMoveDown ? MoveDown
-                                                              : MoveToBottom;
-        if (document != nullptr) {
-            document->ChangeDrawingOrder(move);
-        }
-        return true;
-    }
-    case CommandFileNew:
-        NewLevel();
-        return true;
-    case CommandFileOpen: {
-        const QString path = QFileDialog::getOpenFileName(this, tr("Open"), QString(), kLevelFilter);
-        if (!path.isEmpty()) {
-            OpenLevel(path);
-        }
-        return true;
-    }
-    case CommandFileClose:
-        if (CframeChild* child = ActiveChild()) {
-            child->close();
-        }
-        return true;
-    case CommandAppExit:
-        close();
-        return true;
-    case CommandWindowCascade:
-        mdiArea->cascadeSubWindows();
-        return true;
-    case CommandWindowTile:
-        mdiArea->tileSubWindows();
-        return true;
-    default:
-        return false;
-    }
-}
-
-void CframeMain::BuildViewPopup(QMenu& popup) const {
-    std::vector<QMenu*> menus;
-    // A maximised level window puts its own window menu in front of the menu bar's menus.
+void CframeMain::FillViewPopup(QMenu& popup) const {
     CframeChild* child = ActiveChild();
-    if (child != nullptr && child->isMaximized()) {
-        menus.push_back(nullptr);
-    }
-    for (QAction* top : menuBar()->actions()) {
-        if (top->menu() != nullptr) {
-            menus.push_back(top->menu());
-        }
-    }
-    const auto append = [&popup, &menus](std::size_t position) {
-        if (position >= menus.size() || menus[position] == nullptr) {
-            return;
-        }
-        for (QAction* item : menus[position]->actions()) {
-            if (item->isSeparator()) {
-                popup.addSeparator();
-            } else {
-                popup.addAction(item);
-            }
-        }
-    };
-    append(4);
-    popup.addSeparator();
-    append(5);
+    actions->FillViewPopup(popup, child != nullptr && child->isMaximized());
 }
 
 void CframeMain::ShowViewPopup(const QPoint& screenPoint) {
     QMenu popup(this);
     popup.setObjectName(QStringLiteral("viewPopup"));
-    BuildViewPopup(popup);
-    UpdateCommandStates();
+    FillViewPopup(popup);
+    actions->UpdateStates();
     popup.exec(screenPoint);
 }
 
@@ -526,10 +211,8 @@ void CframeMain::RefreshHierarchy() {}
 void CframeMain::RefreshColourTextureBar() {}
 
 void CframeMain::UpdateAllViews(CdocMain& document) {
-    for (QMdiSubWindow* window : mdiArea->subWindowList()) {
-        if (auto* child = qobject_cast<CframeChild*>(window); child && &child->GetDocument() == &document) {
-            child->View()->OnUpdate();
-        }
+    for (CframeChild* child : ChildrenOf(document)) {
+        child->View()->OnUpdate();
     }
 }
 
@@ -537,33 +220,131 @@ void CframeMain::SetMessageText(const std::string& text) {
     SetPaneText(0, QString::fromStdString(text));
 }
 
-void CframeMain::ResetEntityList(bool) {}
+void CframeMain::ResetEntityList(bool hoverOnly) {
+    if (entityList != nullptr) {
+        entityList->ResetEntityList(hoverOnly);
+    }
+}
 
 void CframeMain::RefreshCommandStates() {
-    UpdateCommandStates();
+    actions->RequestUpdate();
 }
 
 void CframeMain::ModifiedFlagChanged(CdocMain& document) {
-    UpdateTitles(document);
+    TitleChanged(document);
 }
 
-CframeMain::Level* CframeMain::LevelOf(const CdocMain& document) {
-    for (const auto& level : levels) {
-        if (level->document.get() == &document) {
-            return level.get();
-        }
+SaveAnswer CframeMain::AskSaveChanges(const std::string& text) {
+    return ShellDialogs::AskSaveChanges(this, text);
+}
+
+std::optional<std::string> CframeMain::AskSavePath(const std::string& suggestedPath) {
+    return ShellDialogs::AskSavePath(this, suggestedPath);
+}
+
+bool CframeMain::Confirm(const std::string& text) {
+    return ShellDialogs::Confirm(this, text);
+}
+
+void CframeMain::ShowMessage(const std::string& text) {
+    ShellDialogs::ShowMessage(this, text);
+}
+
+void CframeMain::DocumentAdded(CdocMain& document) {
+    documentCommands[&document] = std::make_unique<DocumentCommands>(document, *framework);
+    AddLevelWindow(document);
+}
+
+void CframeMain::DocumentRemoving(CdocMain& document) {
+    // The level is deleted right after this: its windows go now.
+    for (CframeChild* child : ChildrenOf(document)) {
+        disconnect(child, nullptr, this, nullptr);
+        delete child;
     }
-    return nullptr;
+    documentCommands.erase(&document);
+    actions->ShowMenuBar(framework->Documents().size() > 0);
+    actions->RequestUpdate();
 }
 
-void CframeMain::UpdateTitles(const CdocMain& document) {
-    const Level* level = LevelOf(document);
-    if (level == nullptr) {
+void CframeMain::TitleChanged(CdocMain& document) {
+    int view = 0;
+    for (CframeChild* child : ChildrenOf(document)) {
+        child->setWindowTitle(QString::fromStdString(framework->WindowTitle(document, ++view)));
+    }
+}
+
+void CframeMain::RecentFilesChanged() {
+    std::vector<QString> texts;
+    const std::string folder = QDir::currentPath().toStdString();
+    for (int i = 0; i < static_cast<int>(recentFiles.Entries().size()); ++i) {
+        texts.push_back(QString::fromStdString(recentFiles.MenuText(i, folder)));
+    }
+    actions->SetRecentFiles(texts);
+    QSettings settings = Settings();
+    recentFiles.Save(settings);
+}
+
+std::optional<CommandState> CframeMain::QueryCommand(int id) {
+    CdocMain* document = GetActiveDocument();
+    if (IsToolCommand(id) || OrderMoveOf(id) || id == CommandCopy || id == CommandCut || id == CommandPaste) {
+        return CommandStates(document, id, !clipboard.IsEmpty());
+    }
+    if (IsRecentFileCommand(id)) {
+        return CommandState{id - CommandRecentFile1 < static_cast<int>(recentFiles.Entries().size()), false};
+    }
+    switch (id) {
+    case CommandFileNew:
+    case CommandFileOpen:
+    case CommandAppExit:
+        return CommandState{true, false};
+    case CommandWindowCascade:
+    case CommandWindowTile:
+        return CommandState{document != nullptr, false};
+    default:
+        return std::nullopt;
+    }
+}
+
+void CframeMain::OnCommand(int id) {
+    CdocMain* document = GetActiveDocument();
+    if (IsToolCommand(id)) {
+        if (document != nullptr && document->GetController() != nullptr) {
+            document->GetController()->SelectTool(id);
+        }
+    } else if (const std::optional<OrderMove> move = OrderMoveOf(id)) {
+        if (document != nullptr) {
+            document->ChangeDrawingOrder(*move);
+        }
+    } else if (id == CommandCopy) {
+        clipboard.Copy(document);
+    } else if (id == CommandCut) {
+        clipboard.Cut(document);
+    } else if (id == CommandPaste) {
+        clipboard.Paste(document);
+    } else if (IsRecentFileCommand(id)) {
+        // Copied: opening changes the list.
+        const std::string path = recentFiles.Entries()[id - CommandRecentFile1];
+        framework->OpenDocument(path);
+    } else if (id == CommandFileNew) {
+        framework->NewDocument();
+    } else if (id == CommandFileOpen) {
+        if (const std::optional<std::string> path = ShellDialogs::AskOpenPath(this)) {
+            framework->OpenDocument(*path);
+        }
+    } else if (id == CommandAppExit) {
+        close();
+    } else if (id == CommandWindowCascade) {
+        mdiArea->cascadeSubWindows();
+    } else if (id == CommandWindowTile) {
+        mdiArea->tileSubWindows();
+    }
+}
+
+void CframeMain::closeEvent(QCloseEvent* event) {
+    // Every modified level is offered for saving first; Cancel keeps everything open.
+    if (!framework->SaveAllModified()) {
+        event->ignore();
         return;
     }
-    for (QMdiSubWindow* window : mdiArea->subWindowList()) {
-        if (auto* child = qobject_cast<CframeChild*>(window); child && &child->GetDocument() == &document) {
-            child->setWindowTitle(level->title);
-        }
-    }
+    QMainWindow::closeEvent(event);
 }

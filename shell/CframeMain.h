@@ -1,6 +1,11 @@
 #pragma once
 
+#include "CommandRouter.h"
+#include "DocumentFramework.h"
 #include "DocumentShell.h"
+#include "EntityClipboard.h"
+#include "PanelHost.h"
+#include "RecentFileList.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -9,49 +14,46 @@
 #include <memory>
 #include <vector>
 
-class CdocMain;
 class CframeChild;
+class ClistboxEntities;
+class CommandActions;
 class CviewLevel;
+class DocumentCommands;
 class EditorServices;
 class QLabel;
 class QMdiArea;
 class QMenu;
 
-// The main window: the level windows in an MDI area, the menus and keyboard shortcuts, the status
-// bar with its panes, and the command routing from the active view to its document and to this
-// window. It is the shell that documents and their controllers talk to.
-class CframeMain : public QMainWindow, public DocumentShell {
+// The main window: the level windows in an MDI area, the menus, toolbars and shortcuts, the entity
+// list, and the status bar with its panes. Commands go from the active level window's view to its
+// document and then to this window. It is the shell that documents and their controllers talk to
+// and the document framework's windows.
+class CframeMain : public QMainWindow,
+                   public DocumentShell,
+                   public FrameworkUi,
+                   public PanelHost,
+                   public CommandTarget {
     Q_OBJECT
 
 public:
     explicit CframeMain(const EditorServices& services, QWidget* parent = nullptr);
     ~CframeMain() override;
 
-    // A new empty level in a new level window; null when it could not be made.
-    CdocMain* NewLevel();
-    // Opens the level file in a new level window; false, with a message shown, when it cannot be read.
-    bool OpenLevel(const QString& path);
-    // Saves the level to its file, or asks for one when it has none; false when it was not saved.
-    bool SaveLevel(CdocMain& document);
-    bool SaveLevelAs(CdocMain& document);
+    DocumentFramework& Framework() { return *framework; }
+    CommandActions& Actions() { return *actions; }
+    const CommandRouter& Router() const { return router; }
+    QMdiArea* MdiArea() const { return mdiArea; }
 
     CframeChild* ActiveChild() const;
     CviewLevel* ActiveView() const;
-    CdocMain* GetActiveDocument() const;
-    QMdiArea* MdiArea() const { return mdiArea; }
+    CdocMain* GetActiveDocument() const override;
+    // The level windows of a document, in the order they were opened.
+    std::vector<CframeChild*> ChildrenOf(const CdocMain& document) const;
 
-    // Carries out a command as the menus, the popup menu and the shortcuts do: the active view
-    // first, then its document, then this window. A command that is disabled now is not carried
-    // out. Returns whether it was.
-    bool OnCommand(int commandId);
-    // The menu action of a command id, or null.
-    QAction* CommandAction(int commandId) const;
-    // Evaluates the enabled states and check marks of every command again.
-    void UpdateCommandStates();
     void SetPaneText(int pane, const QString& text);
     QString PaneText(int pane) const;
-    // The popup menu of the active view, as it is shown at a right click.
-    void BuildViewPopup(QMenu& popup) const;
+    // The active view's popup menu, as a right click shows it.
+    void FillViewPopup(QMenu& popup) const;
 
     // DocumentShell
     void RefreshHierarchy() override;
@@ -62,34 +64,40 @@ public:
     void RefreshCommandStates() override;
     void ModifiedFlagChanged(CdocMain& document) override;
 
-private:
-    // One open level and the file it belongs to.
-    struct Level {
-        std::unique_ptr<CdocMain> document;
-        QString path;
-        QString title;
-    };
+    // FrameworkUi
+    SaveAnswer AskSaveChanges(const std::string& text) override;
+    std::optional<std::string> AskSavePath(const std::string& suggestedPath) override;
+    bool Confirm(const std::string& text) override;
+    void ShowMessage(const std::string& text) override;
+    void DocumentAdded(CdocMain& document) override;
+    void DocumentRemoving(CdocMain& document) override;
+    void TitleChanged(CdocMain& document) override;
+    void RecentFilesChanged() override;
 
-    QAction* AddCommand(QMenu* menu, int commandId, const QString& text, bool checkable = false);
-    void AddShortcut(int commandId, std::initializer_list<QKeySequence> keys);
-    void CreateMenus();
-    void CreateShortcuts();
+    // CommandTarget: the tools, the drawing order, the clipboard and the commands of the program
+    // as a whole.
+    std::optional<CommandState> QueryCommand(int id) override;
+    void OnCommand(int id) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::vector<CommandTarget*> Chain();
     void CreateStatusBar();
-    void CreateEntityChooser();
-    CframeChild* AddLevelWindow(Level& level);
+    void CreateEntityList();
+    void AddLevelWindow(CdocMain& document);
     void LevelWindowClosed(CframeChild* child);
     void ShowViewPopup(const QPoint& screenPoint);
-    void BeginCreate(const std::string& kindName);
-    bool RouteToDocument(CdocMain& document, int commandId);
-    bool RouteToFrame(int commandId);
-    bool IsEnabled(int commandId) const;
-    Level* LevelOf(const CdocMain& document);
-    void UpdateTitles(const CdocMain& document);
 
     const EditorServices& services;
+    RecentFileList recentFiles;
+    std::unique_ptr<DocumentFramework> framework;
+    CommandRouter router;
+    CommandActions* actions;
+    EntityClipboard clipboard;
     QMdiArea* mdiArea;
+    ClistboxEntities* entityList = nullptr;
     std::vector<QLabel*> panes;
-    std::map<int, QAction*> commandActions;
-    std::vector<std::unique_ptr<Level>> levels;
-    int untitledCount = 0;
+    std::map<const CdocMain*, std::unique_ptr<DocumentCommands>> documentCommands;
 };

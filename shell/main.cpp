@@ -1,11 +1,12 @@
 #include "CframeMain.h"
+#include "DocumentFramework.h"
 #include "EditorServices.h"
 
 #include <QApplication>
 #include <QSurfaceFormat>
 
 int main(int argc, char** argv) {
-    // The views draw with the fixed-function pipeline, so every context is a compatibility one.
+    // The views draw with the fixed-function pipeline: every context is a compatibility one.
     QSurfaceFormat format;
     format.setRenderableType(QSurfaceFormat::OpenGL);
     format.setProfile(QSurfaceFormat::CompatibilityProfile);
@@ -21,11 +22,11 @@ int main(int argc, char** argv) {
     frame.showMaximized();
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() > 1) {
-        if (!frame.OpenLevel(arguments.at(1))) {
+        if (frame.Framework().OpenDocument(arguments.at(1).toStdString()) == nullptr) {
             return 1;
         }
     } else {
-        frame.NewLevel();
+        frame.Framework().NewDocument();
     }
     return QApplication::exec();
 }

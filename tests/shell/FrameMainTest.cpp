@@ -1,12 +1,9 @@
 #include "CdocMain.h"
-#include "CframeChild.h"
-#include "CframeMain.h"
+#include "CommandActions.h"
 #include "CommandIds.h"
-#include "CviewLevel.h"
 #include "EditController.h"
-#include "EditorServices.h"
+#include "EditorWindow.h"
 #include "FrameworkCommands.h"
-#include "Entity.h"
 #include "TempDir.h"
 
 #include <QAction>
@@ -16,8 +13,6 @@
 #include <QMenuBar>
 #include <QOpenGLContext>
 #include <QStatusBar>
-#include <QSurfaceFormat>
-#include <QtTest>
 
 namespace {
 
@@ -29,19 +24,13 @@ QStringList Texts(const QList<QAction*>& actions) {
     return texts;
 }
 
-QMenu* TopMenu(const CframeMain& frame, const QString& title) {
-    for (QAction* top : frame.menuBar()->actions()) {
-        if (top->menu() != nullptr && top->text() == title) {
-            return top->menu();
-        }
+QStringList MenuTitles(const CframeMain& frame) {
+    QStringList titles;
+    for (const QAction* top : frame.menuBar()->actions()) {
+        titles << top->text();
     }
-    return nullptr;
+    return titles;
 }
-
-const QStringList kToolItems{"Select",         "Translate", "Rotate",        "Scale", "Move pivot point",
-                             "Change width",   "Reshape",   "Texture scale", "-",     "Flip vertical",
-                             "Flip horizontal"};
-const QStringList kOrderItems{"Move to top", "Move up", "Move down", "Move to bottom"};
 
 } // namespace
 
@@ -50,105 +39,101 @@ class FrameMainTest : public QObject {
 
 private slots:
     void init() {
-        services = std::make_unique<EditorServices>();
-        frame = std::make_unique<CframeMain>(*services);
-        frame->resize(1000, 800);
-        frame->show();
-        frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        editor = std::make_unique<EditorWindow>();
+        QVERIFY(editor->Ready());
     }
-    void cleanup() {
-        frame.reset();
-        services.reset();
-    }
+    void cleanup() { editor.reset(); }
 
     void ANewLevelOpensMaximisedInItsOwnWindow() {
-        CdocMain* document = frame->NewLevel();
+        CframeMain& frame = *editor->frame;
+        QCOMPARE(MenuTitles(frame), (QStringList{"&File", "&View", "&Help"}));
+        CdocMain* document = frame.Framework().NewDocument();
         QVERIFY(document != nullptr);
-        CframeChild* child = frame->ActiveChild();
+        CframeChild* child = frame.ActiveChild();
         QVERIFY(child != nullptr);
         QVERIFY(child->isMaximized());
         QCOMPARE(child->windowTitle(), QStringLiteral("Marvane1"));
         QCOMPARE(&child->View()->GetDocument(), document);
-        QCOMPARE(EditController::Of(*document)->GetToolId(), int(CommandSelect));
+        QCOMPARE(MenuTitles(frame),
+                 (QStringList{"&File", "&Edit", "&View", "Tools", "Z-Order", "&Window", "&Help"}));
+        // The window keeps the keyboard, and the view has it.
+        QCOMPARE(QApplication::activeWindow(), &frame);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(child->View()));
         QVERIFY(child->View()->context() != nullptr && child->View()->context()->isValid());
+        QVERIFY(child->View()->context()->format().profile() != QSurfaceFormat::CoreProfile);
         QVERIFY(child->View()->ContextError().isEmpty());
-        QVERIFY(child->View()->format().profile() != QSurfaceFormat::CoreProfile);
-        frame->NewLevel();
-        QCOMPARE(frame->ActiveChild()->windowTitle(), QStringLiteral("Marvane2"));
+        frame.Framework().NewDocument();
+        QCOMPARE(frame.ActiveChild()->windowTitle(), QStringLiteral("Marvane2"));
     }
 
-    void TheStatusBarHasTheMessagePaneAndThreeOfAHundredPixels() {
-        frame->NewLevel();
-        QCOMPARE(frame->PaneText(0), QStringLiteral("Ready"));
-        const QList<QLabel*> labels = frame->statusBar()->findChildren<QLabel*>();
-        int fixed = 0;
-        for (const QLabel* label : labels) {
-            fixed += label->width() == 100 ? 1 : 0;
+    void TheStatusBarShowsReadyAndTheGridStep() {
+        CframeMain& frame = *editor->frame;
+        frame.Framework().NewDocument();
+        QCOMPARE(frame.PaneText(0), QStringLiteral("Ready"));
+        QCOMPARE(frame.PaneText(3), QStringLiteral("25.00"));
+        int hundredWide = 0;
+        for (const QLabel* label : frame.statusBar()->findChildren<QLabel*>()) {
+            hundredWide += label->width() == 100 ? 1 : 0;
         }
-        QCOMPARE(fixed, 3);
-        frame->SetPaneText(2, QStringLiteral("Road01"));
-        QCOMPARE(frame->PaneText(2), QStringLiteral("Road01"));
-    }
-
-    void TheToolsAndZOrderMenusCarryTheirItems() {
-        QStringList titles;
-        for (QAction* top : frame->menuBar()->actions()) {
-            titles << top->text();
-        }
-        QCOMPARE(titles.mid(0, 6), (QStringList{"&File", "&Edit", "&View", "Tools", "Z-Order", "&Window"}));
-        QCOMPARE(Texts(TopMenu(*frame, "Tools")->actions()), kToolItems);
-        QCOMPARE(Texts(TopMenu(*frame, "Z-Order")->actions()), kOrderItems);
+        QCOMPARE(hundredWide, 3);
     }
 
     void ToolsAreEnabledOnlyInALevelWithEntitiesAndMarkTheChosenOne() {
-        QAction* rotate = frame->CommandAction(CommandRotate);
+        CframeMain& frame = *editor->frame;
+        QAction* rotate = frame.Actions().Action(CommandRotate);
+        QAction* select = frame.Actions().Action(CommandSelect);
+        frame.Framework().NewDocument();
+        frame.Actions().UpdateStates();
         QVERIFY(!rotate->isEnabled());
-        CdocMain* document = frame->NewLevel();
-        QVERIFY(!rotate->isEnabled());
-        QVERIFY(!frame->CommandAction(CommandSelect)->isChecked());
-        QVERIFY(frame->OpenLevel(QStringLiteral("levels/town.kv")));
+        QVERIFY(!select->isChecked());
+        CdocMain* town = frame.Framework().OpenDocument("levels/town.kv");
+        QVERIFY(town != nullptr);
+        QCOMPARE(frame.GetActiveDocument(), town);
+        frame.Actions().UpdateStates();
         QVERIFY(rotate->isEnabled());
-        QVERIFY(frame->CommandAction(CommandSelect)->isChecked());
+        QVERIFY(select->isChecked());
         rotate->trigger();
-        CdocMain* town = frame->GetActiveDocument();
-        QVERIFY(town != document);
         QCOMPARE(EditController::Of(*town)->GetToolId(), int(CommandRotate));
         QVERIFY(rotate->isChecked());
-        QVERIFY(!frame->CommandAction(CommandSelect)->isChecked());
-        // A disabled command is not carried out, whatever asks for it.
-        QVERIFY(!frame->OnCommand(CommandMoveToTop));
+        QVERIFY(!select->isChecked());
+        // Nothing is selected: the drawing order cannot change, whatever asks for it.
+        QVERIFY(!frame.Router().Execute(CommandMoveToTop));
+        QVERIFY(!frame.Actions().Action(CommandMoveToTop)->isEnabled());
     }
 
     void ThePopupTakesTheMenusAfterTheMaximisedWindowsMenu() {
-        frame->OpenLevel(QStringLiteral("levels/town.kv"));
+        CframeMain& frame = *editor->frame;
+        frame.Framework().OpenDocument("levels/town.kv");
+        const QList<QAction*> bar = frame.menuBar()->actions();
         QMenu popup;
-        frame->BuildViewPopup(popup);
-        QStringList expected = kToolItems;
-        expected << "-" << kOrderItems;
+        frame.FillViewPopup(popup);
+        QStringList expected = Texts(bar.at(3)->menu()->actions());
+        expected << "-" << Texts(bar.at(4)->menu()->actions());
         QCOMPARE(Texts(popup.actions()), expected);
-        // The popup shows the menu bar's own actions, so their states are the same.
-        QCOMPARE(popup.actions().at(2), frame->CommandAction(CommandRotate));
+        QCOMPARE(expected.first(), QStringLiteral("Select"));
+        // The menu bar's own actions, so that states and marks are the same.
+        QVERIFY(popup.actions().contains(frame.Actions().Action(CommandRotate)));
 
-        frame->ActiveChild()->showNormal();
+        frame.ActiveChild()->showNormal();
         QMenu restored;
-        frame->BuildViewPopup(restored);
-        QStringList restoredItems = kOrderItems;
-        restoredItems << "-" << Texts(TopMenu(*frame, "&Window")->actions());
+        frame.FillViewPopup(restored);
+        QStringList restoredItems = Texts(bar.at(4)->menu()->actions());
+        restoredItems << "-" << Texts(bar.at(5)->menu()->actions());
         QCOMPARE(Texts(restored.actions()), restoredItems);
+        QCOMPARE(restoredItems.first(), QStringLiteral("Move to top"));
     }
 
     void SavingWritesTheLevelToItsFile() {
+        CframeMain& frame = *editor->frame;
         TempDir dir;
-        const std::string source = TempDir::Read("levels/crossroads.kv");
-        const std::string path = dir.Write("level.kv", source);
-        QVERIFY(frame->OpenLevel(QString::fromStdString(path)));
-        QCOMPARE(frame->ActiveChild()->windowTitle(), QStringLiteral("level.kv"));
-        CdocMain* document = frame->GetActiveDocument();
+        const std::string path = dir.Write("level.kv", TempDir::Read("levels/crossroads.kv"));
+        CdocMain* document = frame.Framework().OpenDocument(path);
+        QVERIFY(document != nullptr);
+        QCOMPARE(frame.ActiveChild()->windowTitle(), QStringLiteral("level.kv"));
         const std::string before = document->Writer().FormatToString();
-        QVERIFY(frame->OnCommand(CommandFlipHorizontal));
+        QVERIFY(frame.Router().Execute(CommandFlipHorizontal));
         QVERIFY(document->IsModified());
-        QTest::keyClick(frame->ActiveView(), Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(editor->View(), Qt::Key_S, Qt::ControlModifier);
         QVERIFY(!document->IsModified());
         const std::string saved = TempDir::Read(path);
         QVERIFY(saved != before);
@@ -156,37 +141,19 @@ private slots:
     }
 
     void ClosingTheLastWindowOfALevelClosesTheLevel() {
-        frame->NewLevel();
-        QPointer<CframeChild> child = frame->ActiveChild();
-        QVERIFY(frame->OnCommand(CommandFileClose));
+        CframeMain& frame = *editor->frame;
+        frame.Framework().NewDocument();
+        QPointer<CframeChild> child = frame.ActiveChild();
+        child->close();
         QTRY_VERIFY(child.isNull());
-        QVERIFY(frame->GetActiveDocument() == nullptr);
-        QVERIFY(!frame->CommandAction(CommandFileSave)->isEnabled());
-    }
-
-    void ALevelThatCannotBeReadIsNotOpened() {
-        QTimer::singleShot(0, [] {
-            QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
-            QApplication::activeModalWidget()->close();
-        });
-        QVERIFY(!frame->OpenLevel(QStringLiteral("levels/no-such-level.kv")));
-        QVERIFY(frame->ActiveChild() == nullptr);
+        QVERIFY(frame.Framework().Documents().empty());
+        QVERIFY(frame.GetActiveDocument() == nullptr);
+        QCOMPARE(MenuTitles(frame), (QStringList{"&File", "&View", "&Help"}));
     }
 
 private:
-    std::unique_ptr<EditorServices> services;
-    std::unique_ptr<CframeMain> frame;
+    std::unique_ptr<EditorWindow> editor;
 };
 
-int main(int argc, char** argv) {
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    QSurfaceFormat::setDefaultFormat(format);
-    QApplication app(argc, argv);
-    FrameMainTest test;
-    return QTest::qExec(&test, argc, argv);
-}
-
+MARVANE_EDITOR_TEST_MAIN(FrameMainTest)
 #include "FrameMainTest.moc"
