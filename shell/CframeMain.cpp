@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QOpenGLWidget>
 #include <QPainter>
 #include <QPointer>
 #include <QPrintDialog>
@@ -102,6 +103,10 @@ CframeMain::CframeMain(const EditorServices& services_, RecentFileList& recentFi
     setWindowTitle(QString::fromUtf8(kApplicationTitle));
     setWindowIcon(ProgramIcon());
     setAcceptDrops(true);
+    // A window that holds GL widgets must be made for them from the start, and stay so: Qt would
+    // otherwise make the window anew when the first level window arrives, and the window would lose
+    // the keyboard. A hidden GL widget that is never drawn keeps it so.
+    (new QOpenGLWidget(this))->hide();
     setCentralWidget(mdiArea);
     commands = new CommandActions(*this, router);
     commands->Toolbar(128)->setObjectName(QStringLiteral("Main"));
@@ -207,21 +212,18 @@ bool CframeMain::OpenLevel(const QString& path) {
 }
 
 CframeChild* CframeMain::AddLevelWindow(CdocMain& document) {
-    const bool wasActive = isActiveWindow();
     auto* child = new CframeChild(document);
     child->setAttribute(Qt::WA_DeleteOnClose, false);
     child->SetCloseCheck([this](CframeChild* closing) { return LevelWindowMayClose(closing); });
     mdiArea->addSubWindow(child);
+    // The size the window takes when it is restored; it opens maximised.
+    child->resize(mdiArea->viewport()->size().expandedTo(QSize(640, 480)) * 3 / 4);
     connect(child, &CframeChild::Closed, this, &CframeMain::LevelWindowClosed);
     connect(child->View(), &CviewLevel::PaneTextChanged, this, &CframeMain::SetPaneText);
     connect(child->View(), &CviewLevel::PopupRequested, this, &CframeMain::ShowViewPopup);
     framework.ViewAdded(document);
     child->showMaximized();
     child->View()->setFocus();
-    // The first view makes the window a GL one, which X recreates; it keeps the keyboard.
-    if (wasActive && !isActiveWindow()) {
-        activateWindow();
-    }
     return child;
 }
 
