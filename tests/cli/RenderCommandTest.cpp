@@ -1,0 +1,133 @@
+#include "LevelTool.h"
+#include "TempDir.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+int RunTool(std::vector<std::string> arguments, std::string* err = nullptr) {
+    std::istringstream in;
+    std::ostringstream out, errors;
+    const int status = RunLevelTool(arguments, in, out, errors);
+    if (err) {
+        *err = errors.str();
+    }
+    return status;
+}
+
+// A straight road along the x axis from -60 to 60, 20 wide, and a building from (30, 30) to (70, 45).
+const char* kLevel = "Road 255 127 63 null 1.0 4 -60.0 0.0 -20.0 0.0 20.0 0.0 60.0 0.0 20.0\r\n"
+                     "Building 0 255 255 null 1.0 2 30.0 30.0 70.0 45.0\r\n";
+
+class RenderCommand : public ::testing::Test {
+protected:
+    // The image pixel whose centre is nearest to level position (x, y) in a view of width by height
+    // centred on (cx, cy) at one unit a pixel.
+    static QRgb At(const QImage& image, double x, double y, double cx = 0, double cy = 0) {
+        const double left = cx - image.width() / 2;
+        const double top = cy + image.height() - image.height() / 2;
+        return image.pixel(static_cast<int>(std::floor(x - left)), static_cast<int>(std::floor(top - y)));
+    }
+    static bool Near(QRgb c, int r, int g, int b) {
+        return std::abs(qRed(c) - r) <= 1 && std::abs(qGreen(c) - g) <= 1 && std::abs(qBlue(c) - b) <= 1;
+    }
+    // A line at an integer level coordinate lies on a pixel boundary: either neighbour may show it.
+    static bool VerticalLine(const QImage& image, double x, double y, int grey) {
+        return Near(At(image, x - 0.5, y), grey, grey, grey) || Near(At(image, x + 0.5, y), grey, grey, grey);
+    }
+
+    TempDir dir;
+    std::string level = dir.Write("level.kv", kLevel);
+    std::string png = dir.File("out.png");
+};
+
+} // namespace
+
+TEST_F(RenderCommand, DrawsTheViewsPictureWithGridAndEntities) {
+    ASSERT_EQ(RunTool({"render", level, "-o", png, "--size", "310x200"}), 0);
+    QImage image(QString::fromStdString(png));
+    ASSERT_EQ(image.size(), QSize(310, 200));
+    EXPECT_TRUE(image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_RGB888 ||
+                image.format() == QImage::Format_ARGB32);
+    EXPECT_TRUE(Near(At(image, 0.5, 5.5), 255, 128, 64));
+    EXPECT_TRUE(Near(At(image, 12.5, 60.5), 51, 51, 51));
+    EXPECT_TRUE(Near(At(image, 32.5, 37.5), 51, 51, 51));
+    EXPECT_TRUE(Near(At(image, 30.5, 37.5), 0, 255, 255));
+    EXPECT_TRUE(Near(At(image, 29.5, 37.5), 0, 255, 255));
+    EXPECT_TRUE(VerticalLine(image, 0, 60.5, 255));
+    EXPECT_TRUE(VerticalLine(image, -75, 60.5, 89));
+    // The outermost line of each run is light grey (0.7 gives 178 or 179).
+    EXPECT_TRUE(VerticalLine(image, 125, 60.5, 89));
+    EXPECT_TRUE(VerticalLine(image, 150, 60.5, 178) || VerticalLine(image, 150, 60.5, 179));
+    EXPECT_TRUE(VerticalLine(image, -150, 60.5, 178) || VerticalLine(image, -150, 60.5, 179));
+}
+
+TEST_F(RenderCommand, CentreMovesTheViewAndNoGridLeavesItOut) {
+    ASSERT_EQ(RunTool({"render", level, "-o", png, "--size", "200x100", "--centre", "50,30.5", "--no-grid"}),
+              0);
+    QImage image(QString::fromStdString(png));
+    EXPECT_TRUE(Near(At(image, 0.5, 5.5, 50, 30.5), 255, 128, 64));
+    EXPECT_TRUE(Near(At(image, 12.5, 20.5, 50, 30.5), 51, 51, 51));
+    // Without grid, the axis is background too.
+    EXPECT_TRUE(Near(At(image, -0.5, 20.5, 50, 30.5), 51, 51, 51));
+    EXPECT_TRUE(Near(At(image, 0.5, 20.5, 50, 30.5), 51, 51, 51));
+}
+
+TEST_F(RenderCommand, FitShowsTheWholeLevelAtOneScale) {
+    ASSERT_EQ(RunTool({"render", level, "-o", png, "--size", "280x220", "--fit"}), 0);
+    QImage image(QString::fromStdString(png));
+    // The extents -60..70 by 0..45 grown by half the road's width: -70..80 by -10..55, 150 by 65 into
+    // 280 by 220 at scale min(280 / 150, 220 / 65), centred on (5, 22.5).
+    const double scale = 280.0 / 150.0;
+    const auto pixel = [&](double x, double y) {
+        return image.pixel(static_cast<int>(std::floor((x - 5) * scale + 140)),
+                           static_cast<int>(std::floor(110 - (y - 22.5) * scale)));
+    };
+    EXPECT_TRUE(Near(pixel(-59, 0.25), 255, 128, 64));
+    EXPECT_TRUE(Near(pixel(59, -9.5), 255, 128, 64));
+    EXPECT_TRUE(Near(pixel(0, 9.5), 255, 128, 64));
+    EXPECT_TRUE(Near(pixel(0, 12), 51, 51, 51));
+    EXPECT_TRUE(Near(pixel(-65, 20), 51, 51, 51));
+    // The building's outline stays 2 pixels wide: its top edge at y = 45 lies on row 68.
+    const int column = static_cast<int>((50 - 5) * scale + 140);
+    EXPECT_TRUE(Near(image.pixel(column, 67), 0, 255, 255));
+    EXPECT_TRUE(Near(image.pixel(column, 68), 0, 255, 255));
+    EXPECT_TRUE(Near(image.pixel(column, 66), 51, 51, 51));
+    EXPECT_TRUE(Near(image.pixel(column, 69), 51, 51, 51));
+}
+
+TEST_F(RenderCommand, ExitStatuses) {
+    std::string err;
+    EXPECT_EQ(RunTool({"render", level}, &err), 1);
+    EXPECT_NE(err.find("-o OUT"), std::string::npos);
+    EXPECT_EQ(RunTool({"render", level, "-o", png, "--fit", "--centre", "1,2"}), 1);
+    for (const char* size : {"0x10", "10", "10x", "x10", "10x20x", "-5x5", "100000x2", "1e3x2"}) {
+        EXPECT_EQ(RunTool({"render", level, "-o", png, "--size", size}), 1) << size;
+    }
+    for (const char* centre : {"1", "1,", ",2", "a,b", "nan,0", "inf,1", "1,2,3"}) {
+        EXPECT_EQ(RunTool({"render", level, "-o", png, "--centre", centre}), 1) << centre;
+    }
+    EXPECT_EQ(RunTool({"render", dir.File("missing.kv"), "-o", png}), 2);
+    EXPECT_EQ(RunTool({"render", level, "-o", dir.File("no/such/folder.png")}, &err), 2);
+    EXPECT_NE(err.find("cannot write"), std::string::npos);
+
+    const std::string partial = dir.Write(
+        "partial.kv", "Tree 255 0 0 null 1.0 2 0 0 5 0\r\nLorry 1 2 3 null 1.0 0\r\n" + std::string(kLevel));
+    EXPECT_EQ(RunTool({"render", partial, "-o", png, "--size", "300x200"}), 3);
+    QImage image(QString::fromStdString(png));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(Near(At(image, 0.5, 5.5), 255, 128, 64));
+}
+
+TEST_F(RenderCommand, HelpDocumentsIt) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    EXPECT_EQ(RunLevelTool({"render", "--help"}, in, out, err), 0);
+    for (const char* word : {"--size", "--centre", "--fit", "--no-grid", "-o", "PNG"}) {
+        EXPECT_NE(out.str().find(word), std::string::npos) << word;
+    }
+}
