@@ -3,7 +3,9 @@
 #include "EditController.h"
 #include "Entity.h"
 #include "EntityRegistry.h"
+#include "FrameworkCommands.h"
 #include "LevelPrinter.h"
+#include "LockIndicators.h"
 #include "RecordingShell.h"
 #include "TempDir.h"
 #include "TextureLibrary.h"
@@ -33,6 +35,7 @@ private slots:
     void aboutBoxShowsTheProgramAndOpensOnlyWebAddresses();
     void helpShowsTheTutorialAndCloses();
     void levelsRenderAsTheViewDrawsThemAndPrintToPdf();
+    void lockIndicatorsReadTheXServer();
 };
 
 void ShellWidgetsTest::aboutBoxShowsTheProgramAndOpensOnlyWebAddresses() {
@@ -160,6 +163,20 @@ void ShellWidgetsTest::levelsRenderAsTheViewDrawsThemAndPrintToPdf() {
     const std::string pdf = TempDir::Read(dir.File("level.pdf"));
     QVERIFY(pdf.rfind("%PDF", 0) == 0);
     QVERIFY(pdf.size() > 1000);
+}
+
+void ShellWidgetsTest::lockIndicatorsReadTheXServer() {
+    // The test's own X server starts with every lock off, and it does tell.
+    const LockStates states = LockIndicators::Read();
+    QVERIFY(states.caps.has_value() && states.num.has_value() && states.scroll.has_value());
+    QVERIFY(!*states.caps);
+    QCOMPARE(LockIndicators::PaneText(IndicatorCaps, states), QString());
+    const LockStates on{true, true, std::nullopt};
+    QCOMPARE(LockIndicators::PaneText(IndicatorCaps, on), QStringLiteral("CAP"));
+    QCOMPARE(LockIndicators::PaneText(IndicatorNum, on), QStringLiteral("NUM"));
+    QCOMPARE(LockIndicators::PaneText(IndicatorScroll, on), QString());
+    QCOMPARE(LockIndicators::PaneText(IndicatorScroll, LockStates{false, false, true}),
+             QStringLiteral("SCRL"));
 }
 
 QTEST_MAIN(ShellWidgetsTest)

@@ -363,6 +363,7 @@ TEST_F(EditControllerTest, TexturesMissingFromTheFolderSurviveSavingCancelledToo
     const std::string original = TempDir::Read("levels/town.kv");
     ASSERT_NE(original.find(" asphalt.png 1.000000 "), std::string::npos);
     ASSERT_TRUE(document.OnOpenDocument("levels/town.kv"));
+    controller = EditController::Of(document); // opening made a new one
     EXPECT_EQ(document.GetMissingTextureWords(),
               (std::vector<std::string>{"grass.png", "water.png", "asphalt.png", "brick.bmp"}));
     EXPECT_EQ(document.Writer().FormatToString(), original);
@@ -393,6 +394,7 @@ TEST_F(EditControllerTest, TexturesMissingFromTheFolderSurviveSavingCancelledToo
     ASSERT_TRUE(document.OnSaveDocument(dir.File("town.kv")));
     EXPECT_EQ(TempDir::Read(dir.File("town.kv")), original);
     document.OnNewDocument();
+    controller = EditController::Of(document);
     EXPECT_TRUE(document.GetMissingTextureWords().empty());
 }
 

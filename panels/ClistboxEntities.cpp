@@ -1,0 +1,160 @@
+#include "ClistboxEntities.h"
+
+#include "CdocMain.h"
+#include "EditController.h"
+#include "EntityRegistry.h"
+#include "PanelHost.h"
+
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+QImage ToQImage(const Image& icon) {
+    QImage image(icon.Width(), icon.Height(), QImage::Format_RGB32);
+    for (int y = 0; y < icon.Height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < icon.Width(); ++x) {
+            line[x] = icon.Pixel(x, y);
+        }
+    }
+    return image;
+}
+
+QColor FrameColour(EntityListState::Frame frame) {
+    switch (frame) {
+    case EntityListState::Frame::Red:
+        return {255, 0, 0};
+    case EntityListState::Frame::Yellow:
+        return {255, 255, 0};
+    case EntityListState::Frame::White:
+        return {255, 255, 255};
+    case EntityListState::Frame::None:
+        break;
+    }
+    return {};
+}
+
+// A 1-pixel frame just inside the rectangle.
+void DrawFrame(QPainter& painter, const QRect& rect, const QColor& colour) {
+    painter.setPen(QPen(colour, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+}
+
+} // namespace
+
+ClistboxEntities::ClistboxEntities(PanelHost& host_, const EntityRegistry& registry_, QWidget* parent)
+    : QWidget(parent), host(host_), registry(registry_), state(registry_.GetKindNames()) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+    setAccessibleName(QStringLiteral("Entities"));
+    for (const std::string& kind : registry.GetKindNames()) {
+        const Image* icon = registry.GetKindIcon(kind);
+        icons.push_back(icon != nullptr ? ToQImage(*icon) : QImage());
+    }
+    resize(100, 100);
+}
+
+void ClistboxEntities::ResetEntityList(bool hoverOnly) {
+    if (hoverOnly) {
+        if (state.ResetHover()) {
+            update();
+        }
+        return;
+    }
+    state.ResetSelection();
+    update();
+}
+
+QSize ClistboxEntities::sizeHint() const {
+    return {100, 100};
+}
+
+QRect ClistboxEntities::RowRect(int row) const {
+    return {0, row * EntityListState::kRowHeight, width(), EntityListState::kRowHeight};
+}
+
+void ClistboxEntities::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    for (int row = 0; row < state.RowCount(); ++row) {
+        const QRect rect = RowRect(row);
+        const std::string& kind = state.KindAt(row);
+        if (!icons[row].isNull()) {
+            // Unscaled at the row's top-left corner; what does not fit the row is cut off.
+            painter.save();
+            painter.setClipRect(rect);
+            painter.drawImage(rect.topLeft(), icons[row]);
+            painter.restore();
+            const EntityListState::Frame frame = state.IconFrame(row);
+            if (frame != EntityListState::Frame::None) {
+                DrawFrame(painter, rect, FrameColour(frame));
+            }
+            continue;
+        }
+        const bool selected = state.IsSelected(row);
+        painter.fillRect(rect, palette().color(selected ? QPalette::Highlight : QPalette::Base));
+        painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(kind));
+        if (hasFocus() && row == state.FocusRow()) {
+            DrawFrame(painter, rect, QColor(255, 0, 0));
+        }
+    }
+}
+
+void ClistboxEntities::mouseMoveEvent(QMouseEvent* event) {
+    if (state.MouseMove(state.RowAt(event->position().toPoint().y()))) {
+        update();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void ClistboxEntities::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    CdocMain* document = host.GetActiveDocument();
+    EditController* controller = document != nullptr ? EditController::Of(*document) : nullptr;
+    state.Press(state.RowAt(event->position().toPoint().y()), controller);
+    update();
+}
+
+void ClistboxEntities::keyPressEvent(QKeyEvent* event) {
+    const int current = std::max(state.FocusRow(), 0);
+    int row = -1;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        row = current - 1;
+        break;
+    case Qt::Key_Down:
+        row = current + 1;
+        break;
+    case Qt::Key_Home:
+        row = 0;
+        break;
+    case Qt::Key_End:
+        row = state.RowCount() - 1;
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    state.MoveSelection(row);
+    update();
+}
+
+void ClistboxEntities::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void ClistboxEntities::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}

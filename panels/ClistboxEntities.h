@@ -1,0 +1,43 @@
+#pragma once
+
+#include "EntityListState.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <vector>
+
+class EntityRegistry;
+class PanelHost;
+
+// The list of entity kinds: one 30-pixel row per kind of the registry, drawn as the kind's icon
+// (or its name), with a red frame on the chosen kind, yellow while continuous adding is on and a
+// white one under the pointer. Clicks start, continue and cancel placing in the active level.
+class ClistboxEntities : public QWidget {
+    Q_OBJECT
+public:
+    ClistboxEntities(PanelHost& host, const EntityRegistry& registry, QWidget* parent = nullptr);
+
+    // With hoverOnly the hover frame goes, otherwise the chosen row and continuous adding.
+    void ResetEntityList(bool hoverOnly);
+
+    const EntityListState& State() const { return state; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    QRect RowRect(int row) const;
+
+    PanelHost& host;
+    const EntityRegistry& registry;
+    EntityListState state;
+    // Row i's icon as loaded by the registry; null where the kind has none.
+    std::vector<QImage> icons;
+};

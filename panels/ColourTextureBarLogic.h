@@ -1,0 +1,32 @@
+#pragma once
+
+#include "SwatchColour.h"
+
+class CdocMain;
+class Entity;
+class Texture;
+
+// What the colour and texture bar shows of an entity.
+struct BarContents {
+    SwatchColour swatch = MakeSwatch(255, 255, 255);
+    // The check box; the texture list and the scale box are enabled with it.
+    bool textureEnabled = false;
+    // When false the texture list keeps the selection it has.
+    bool selectTexture = false;
+    const Texture* texture = nullptr;
+    double scale = 1.0;
+};
+
+BarContents ContentsOf(const Entity& entity);
+
+// The bar's changes to an entity of document. Each one that changes something marks the document
+// modified, tells its observers and refreshes it.
+
+// The texture check box is now ticked or cleared. Ticking an entity without a binding gives it a new
+// one with listTexture (none when the list has no selection); true when that happened.
+bool SetTextureEnabled(CdocMain& document, Entity& entity, bool ticked, const Texture* listTexture);
+// Nothing without a binding or when the binding already has the texture.
+void ChooseTexture(CdocMain& document, Entity& entity, const Texture* texture);
+// Nothing without a binding; otherwise the scale is written even when it is the same.
+void SetTextureScale(CdocMain& document, Entity& entity, double scale);
+void SetEntityColour(CdocMain& document, Entity& entity, SwatchColour swatch);

@@ -1,0 +1,404 @@
+#include "CtreeLevelHierarchy.h"
+
+#include "CdocMain.h"
+#include "DocumentController.h"
+#include "KeyClaim.h"
+
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+
+namespace {
+
+// Where the children's connecting line runs, and where their labels start.
+constexpr int kLineX = 10;
+constexpr int kChildTextLeft = 22;
+constexpr int kRootTextLeft = 3;
+
+} // namespace
+
+// Labels drawn and edited as usual; the editor keeps Enter and Escape from the window's commands,
+// and a label's tip appears only where the label does not fit.
+class CtreeLevelHierarchy::Delegate : public QStyledItemDelegate {
+public:
+    explicit Delegate(CtreeLevelHierarchy& tree_) : QStyledItemDelegate(&tree_), tree(tree_) {
+        claim = new KeyClaim({Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}, this);
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* created = QStyledItemDelegate::createEditor(parent, option, index);
+        if (created != nullptr) {
+            claim->Watch(created);
+            editor = created;
+        }
+        return created;
+    }
+
+    void updateEditorGeometry(QWidget* widget, const QStyleOptionViewItem& option,
+                              const QModelIndex&) const override {
+        QRect rect = option.rect;
+        rect.setRight(std::max(rect.right(), tree.viewport()->width() - 1));
+        widget->setGeometry(rect);
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() == QEvent::ToolTip && option.rect.right() < view->viewport()->width()) {
+            QToolTip::hideText();
+            return true;
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+    mutable QPointer<QWidget> editor;
+
+private:
+    CtreeLevelHierarchy& tree;
+    KeyClaim* claim;
+};
+
+CtreeLevelHierarchy::CtreeLevelHierarchy(QWidget* parent) : QAbstractItemView(parent) {
+    delegate = new Delegate(*this);
+    setItemDelegate(delegate);
+    setModel(&model);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    setAccessibleName(QStringLiteral("Hierarchy"));
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, &CtreeLevelHierarchy::Changed);
+    connect(&model, &QAbstractItemModel::rowsMoved, this, &CtreeLevelHierarchy::Changed);
+    connect(&model, &QAbstractItemModel::modelReset, this, &CtreeLevelHierarchy::Changed);
+    resize(200, 100);
+}
+
+void CtreeLevelHierarchy::Refresh(CdocMain* document) {
+    refreshing = true;
+    if (delegate->editor) {
+        closeEditor(delegate->editor, QAbstractItemDelegate::RevertModelCache);
+    }
+    model.SetDocument(document);
+    if (document != nullptr) {
+        SetRootExpanded(true);
+        const DocumentController* controller = document->GetController();
+        const QModelIndex current =
+            model.IndexOf(controller != nullptr ? controller->GetCurrentEntity() : nullptr);
+        if (current.isValid()) {
+            selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+            scrollTo(current);
+        } else {
+            selectionModel()->clearSelection();
+            selectionModel()->clearCurrentIndex();
+        }
+    }
+    refreshing = false;
+}
+
+void CtreeLevelHierarchy::SetRootExpanded(bool expanded) {
+    if (expanded == rootExpanded) {
+        return;
+    }
+    rootExpanded = expanded;
+    if (!expanded && currentIndex().isValid() && currentIndex() != model.RootIndex()) {
+        selectionModel()->setCurrentIndex(model.RootIndex(), QItemSelectionModel::ClearAndSelect);
+    }
+    Changed();
+}
+
+int CtreeLevelHierarchy::RowHeight() const {
+    return fontMetrics().height() + 4;
+}
+
+int CtreeLevelHierarchy::VisibleRowCount() const {
+    if (model.Document() == nullptr) {
+        return 0;
+    }
+    return rootExpanded ? model.EntityCount() + 1 : 1;
+}
+
+QModelIndex CtreeLevelHierarchy::IndexOfRow(int row) const {
+    if (row < 0 || row >= VisibleRowCount()) {
+        return {};
+    }
+    return row == 0 ? model.RootIndex() : model.index(row - 1, 0, model.RootIndex());
+}
+
+int CtreeLevelHierarchy::RowOf(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != &model) {
+        return -1;
+    }
+    if (!index.parent().isValid()) {
+        return 0;
+    }
+    return rootExpanded ? index.row() + 1 : -1;
+}
+
+int CtreeLevelHierarchy::TextLeft(int row) const {
+    return row == 0 ? kRootTextLeft : kChildTextLeft;
+}
+
+QRect CtreeLevelHierarchy::visualRect(const QModelIndex& index) const {
+    const int row = RowOf(index);
+    if (row < 0) {
+        return {};
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int width = delegate->sizeHint(option, index).width();
+    return {TextLeft(row) - horizontalOffset(), row * RowHeight() - verticalOffset(), width, RowHeight()};
+}
+
+void CtreeLevelHierarchy::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    const int row = RowOf(index);
+    if (row < 0) {
+        return;
+    }
+    const int top = row * RowHeight();
+    const int bottom = top + RowHeight();
+    const int view = viewport()->height();
+    QScrollBar* bar = verticalScrollBar();
+    switch (hint) {
+    case PositionAtTop:
+        bar->setValue(top);
+        break;
+    case PositionAtBottom:
+        bar->setValue(bottom - view);
+        break;
+    case PositionAtCenter:
+        bar->setValue(top - (view - RowHeight()) / 2);
+        break;
+    case EnsureVisible:
+        if (top < bar->value()) {
+            bar->setValue(top);
+        } else if (bottom > bar->value() + view) {
+            bar->setValue(bottom - view);
+        }
+        break;
+    }
+}
+
+QModelIndex CtreeLevelHierarchy::indexAt(const QPoint& point) const {
+    const int y = point.y() + verticalOffset();
+    if (y < 0) {
+        return {};
+    }
+    return IndexOfRow(y / RowHeight());
+}
+
+QModelIndex CtreeLevelHierarchy::moveCursor(CursorAction action, Qt::KeyboardModifiers) {
+    const int count = VisibleRowCount();
+    if (count == 0) {
+        return {};
+    }
+    const int row = std::max(RowOf(currentIndex()), 0);
+    const int page = std::max(viewport()->height() / RowHeight() - 1, 1);
+    int next = row;
+    switch (action) {
+    case MoveUp:
+    case MovePrevious:
+        next = row - 1;
+        break;
+    case MoveDown:
+    case MoveNext:
+        next = row + 1;
+        break;
+    case MovePageUp:
+        next = row - page;
+        break;
+    case MovePageDown:
+        next = row + page;
+        break;
+    case MoveHome:
+        next = 0;
+        break;
+    case MoveEnd:
+        next = count - 1;
+        break;
+    case MoveLeft:
+        if (row == 0) {
+            SetRootExpanded(false);
+        }
+        next = 0;
+        break;
+    case MoveRight:
+        if (row == 0 && !rootExpanded) {
+            SetRootExpanded(true);
+        } else if (row == 0) {
+            next = 1;
+        }
+        break;
+    }
+    return IndexOfRow(std::clamp(next, 0, VisibleRowCount() - 1));
+}
+
+int CtreeLevelHierarchy::horizontalOffset() const {
+    return 0;
+}
+
+int CtreeLevelHierarchy::verticalOffset() const {
+    return verticalScrollBar()->value();
+}
+
+bool CtreeLevelHierarchy::isIndexHidden(const QModelIndex& index) const {
+    return index.isValid() && index.parent().isValid() && !rootExpanded;
+}
+
+void CtreeLevelHierarchy::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags flags) {
+    const int count = VisibleRowCount();
+    const int first = std::max((rect.top() + verticalOffset()) / RowHeight(), 0);
+    const int last = std::min((rect.bottom() + verticalOffset()) / RowHeight(), count - 1);
+    QItemSelection selection;
+    if (first <= last) {
+        if (first == 0) {
+            selection.select(model.RootIndex(), model.RootIndex());
+        }
+        if (last >= 1) {
+            selection.select(IndexOfRow(std::max(first, 1)), IndexOfRow(last));
+        }
+    }
+    selectionModel()->select(selection, flags);
+}
+
+QRegion CtreeLevelHierarchy::visualRegionForSelection(const QItemSelection& selection) const {
+    QRegion region;
+    for (const QItemSelectionRange& range : selection) {
+        const int top = RowOf(range.topLeft());
+        const int bottom = RowOf(range.bottomRight());
+        if (top >= 0 && bottom >= top) {
+            region += QRect(0, top * RowHeight() - verticalOffset(), viewport()->width(),
+                            (bottom - top + 1) * RowHeight());
+        }
+    }
+    return region;
+}
+
+QItemSelectionModel::SelectionFlags CtreeLevelHierarchy::selectionCommand(const QModelIndex& index,
+                                                                          const QEvent*) const {
+    // One selected item, always the current one, as a tree without multiple selection has it.
+    return index.isValid() ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate;
+}
+
+void CtreeLevelHierarchy::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QAbstractItemView::currentChanged(current, previous);
+    if (userInputDepth > 0 && !refreshing) {
+        chosen = true;
+        chosenEntity = model.EntityAt(current);
+    }
+}
+
+template <typename Handle> void CtreeLevelHierarchy::UserInput(Handle handle) {
+    ++userInputDepth;
+    handle();
+    --userInputDepth;
+    if (userInputDepth > 0 || !chosen) {
+        return;
+    }
+    chosen = false;
+    Entity* entity = chosenEntity;
+    chosenEntity = nullptr;
+    CdocMain* document = model.Document();
+    // The level's refresh that follows rebuilds this tree, so it runs only now that the tree's own
+    // handling of the input, and of the selection change it made, is over.
+    if (entity != nullptr && document != nullptr && document->GetController() != nullptr) {
+        document->GetController()->SelectEntity(entity);
+    }
+}
+
+void CtreeLevelHierarchy::rowsInserted(const QModelIndex& parent, int start, int end) {
+    QAbstractItemView::rowsInserted(parent, start, end);
+    Changed();
+}
+
+void CtreeLevelHierarchy::Changed() {
+    updateGeometries();
+    viewport()->update();
+}
+
+void CtreeLevelHierarchy::updateGeometries() {
+    QScrollBar* bar = verticalScrollBar();
+    bar->setSingleStep(RowHeight());
+    bar->setPageStep(viewport()->height());
+    bar->setRange(0, std::max(0, VisibleRowCount() * RowHeight() - viewport()->height()));
+    QAbstractItemView::updateGeometries();
+}
+
+bool CtreeLevelHierarchy::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Leave && hoverRow >= 0) {
+        hoverRow = -1;
+        viewport()->update();
+    }
+    return QAbstractItemView::viewportEvent(event);
+}
+
+void CtreeLevelHierarchy::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    const int height = RowHeight();
+    const int offset = verticalOffset();
+    const int count = VisibleRowCount();
+    const int first = std::max((event->rect().top() + offset) / height, 0);
+    const int last = std::min((event->rect().bottom() + offset) / height, count - 1);
+    QPen line(palette().color(QPalette::Mid), 1, Qt::DotLine);
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = IndexOfRow(row);
+        const int top = row * height - offset;
+        if (row > 0) {
+            painter.setPen(line);
+            const int middle = top + height / 2;
+            painter.drawLine(kLineX, top, kLineX, row == count - 1 ? middle : top + height - 1);
+            painter.drawLine(kLineX, middle, kChildTextLeft - 3, middle);
+        }
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = visualRect(index);
+        option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        if (selectionModel()->isSelected(index)) {
+            option.state |= QStyle::State_Selected;
+        }
+        if (index == currentIndex() && hasFocus()) {
+            option.state |= QStyle::State_HasFocus;
+        }
+        if (row == hoverRow) {
+            // Hot tracking: the label under the pointer is underlined.
+            option.state |= QStyle::State_MouseOver;
+            option.font.setUnderline(true);
+        }
+        delegate->paint(&painter, option, index);
+    }
+}
+
+void CtreeLevelHierarchy::mousePressEvent(QMouseEvent* event) {
+    UserInput([&] { QAbstractItemView::mousePressEvent(event); });
+}
+
+void CtreeLevelHierarchy::mouseMoveEvent(QMouseEvent* event) {
+    const QModelIndex hovered = indexAt(event->position().toPoint());
+    const int row = RowOf(hovered);
+    if (row != hoverRow) {
+        hoverRow = row;
+        viewport()->update();
+    }
+    UserInput([&] { QAbstractItemView::mouseMoveEvent(event); });
+}
+
+void CtreeLevelHierarchy::mouseReleaseEvent(QMouseEvent* event) {
+    UserInput([&] { QAbstractItemView::mouseReleaseEvent(event); });
+}
+
+void CtreeLevelHierarchy::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && RowOf(indexAt(event->position().toPoint())) == 0) {
+        SetRootExpanded(!rootExpanded);
+        return;
+    }
+    UserInput([&] { QAbstractItemView::mouseDoubleClickEvent(event); });
+}
+
+void CtreeLevelHierarchy::keyPressEvent(QKeyEvent* event) {
+    UserInput([&] { QAbstractItemView::keyPressEvent(event); });
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "HierarchyModel.h"
+
+#include <QAbstractItemView>
+#include <QPointer>
+
+class CdocMain;
+class KeyClaim;
+
+// The hierarchy tree: "Root node" with the active level's entities as children, top of the drawing
+// order first, the current entity selected. A selection made with the mouse or the keyboard selects
+// the entity in the level once the tree's own handling of that input is over; a selection made by
+// Refresh does nothing.
+//
+// Every row has the same height and the tree holds just a root and its children, so geometry is
+// arithmetic: nothing is laid out per row, and a refresh or a change in the level costs what it
+// touches and what is on screen, however many entities the level has.
+class CtreeLevelHierarchy : public QAbstractItemView {
+    Q_OBJECT
+public:
+    explicit CtreeLevelHierarchy(QWidget* parent = nullptr);
+
+    // Shows document (none: the tree is empty), selects its current entity, expands the root and
+    // ends a label edit.
+    void Refresh(CdocMain* document);
+
+    HierarchyModel& Model() { return model; }
+    bool IsRootExpanded() const { return rootExpanded; }
+    void SetRootExpanded(bool expanded);
+    int RowHeight() const;
+
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex& index) const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags flags) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void updateGeometries() override;
+    bool viewportEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    class Delegate;
+
+    // Runs the tree's own handling of one user input, then selects in the level what it chose.
+    template <typename Handle> void UserInput(Handle handle);
+    int VisibleRowCount() const;
+    // Row v of the display: 0 is the root, v is entity v - 1.
+    QModelIndex IndexOfRow(int row) const;
+    int RowOf(const QModelIndex& index) const;
+    int TextLeft(int row) const;
+    void Changed();
+
+    HierarchyModel model;
+    Delegate* delegate;
+    bool rootExpanded = true;
+    int userInputDepth = 0;
+    bool refreshing = false;
+    // What the user input chose: an entity of model's document (null: the root or nothing).
+    bool chosen = false;
+    Entity* chosenEntity = nullptr;
+    int hoverRow = -1;
+};

@@ -1,0 +1,223 @@
+#include "CommandActions.h"
+
+#include "CommandIds.h"
+#include "CommandRouter.h"
+#include "FrameworkCommands.h"
+#include "ResourceTables.h"
+#include "ToolbarImages.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+
+bool IsCheckable(int id) {
+    switch (id) {
+    case CommandSelect:
+    case CommandTranslate:
+    case CommandRotate:
+    case CommandScale:
+    case CommandMovePivot:
+    case CommandChangeWidth:
+    case CommandReshape:
+    case CommandTextureScale:
+    case CommandSnapToGrid:
+    case CommandViewToolbar:
+    case CommandViewStatusBar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const Menu* FindMenu(const std::vector<Menu>& menus, const char* title) {
+    for (const Menu& menu : menus) {
+        if (QString::fromUtf8(menu.title) == QString::fromUtf8(title)) {
+            return &menu;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+CommandActions::CommandActions(QMainWindow& window_, const CommandRouter& router_)
+    : QObject(&window_), window(window_), router(router_) {
+    for (const Menu& menu : MenuBar128()) {
+        menus128.push_back(MakeMenu(menu.title, menu.items));
+    }
+    for (const Menu& menu : MenuBar129()) {
+        menus129.push_back(MakeMenu(menu.title, menu.items));
+    }
+    MakeToolbars();
+    MakeShortcuts();
+    ShowMenuBar(false);
+    UpdateStates();
+}
+
+QAction* CommandActions::Action(int id) const {
+    const auto it = actions.find(id);
+    return it == actions.end() ? nullptr : it->second;
+}
+
+QAction* CommandActions::MakeAction(int id, const char* text) {
+    if (QAction* existing = Action(id)) {
+        return existing;
+    }
+    auto* action = new QAction(QString::fromUtf8(text), &window);
+    action->setData(id);
+    action->setCheckable(IsCheckable(id));
+    action->setIconVisibleInMenu(false);
+    const QString prompt = QString::fromStdString(CommandPrompt(id));
+    const QString shortName = QString::fromStdString(CommandShortName(id));
+    action->setStatusTip(prompt);
+    action->setToolTip(shortName.isEmpty() ? prompt : shortName);
+    // Checkable actions flip their own mark when triggered; the router's state puts it right again.
+    connect(action, &QAction::triggered, this, [this, id] { Trigger(id); });
+    actions[id] = action;
+    return action;
+}
+
+QMenu* CommandActions::MakeMenu(const char* title, const std::vector<MenuItem>& items) {
+    auto* menu = new QMenu(QString::fromUtf8(title), &window);
+    for (const MenuItem& item : items) {
+        if (item.id == 0) {
+            menu->addSeparator();
+        } else if (item.id == CommandRecentFile1) {
+            // The grayed stand-in for an empty list; the entries themselves are made as files come.
+            QAction* placeholder = menu->addAction(QString::fromUtf8(item.text));
+            placeholder->setEnabled(false);
+            recentPlaceholders.push_back(placeholder);
+        } else {
+            menu->addAction(MakeAction(item.id, item.text));
+        }
+    }
+    // The states are read again whenever a menu opens, as the popup's are.
+    connect(menu, &QMenu::aboutToShow, this, &CommandActions::UpdateStates);
+    return menu;
+}
+
+void CommandActions::MakeToolbars() {
+    for (const ::Toolbar& table : Toolbars()) {
+        auto* bar = new QToolBar(QString::fromUtf8(table.caption), &window);
+        bar->setObjectName(QString::fromUtf8(table.caption));
+        bar->setIconSize(QSize(table.buttonWidth, table.buttonHeight));
+        const QList<QPixmap> images = ToolbarButtonImages(table.resource);
+        int image = 0;
+        for (int id : table.buttons) {
+            if (id == 0) {
+                bar->addSeparator();
+                continue;
+            }
+            QAction* action = MakeAction(id, MenuItemText(id));
+            if (image < images.size()) {
+                action->setIcon(QIcon(images[image]));
+            }
+            ++image;
+            bar->addAction(action);
+        }
+        window.addToolBar(table.band == Band::Top ? Qt::TopToolBarArea : Qt::BottomToolBarArea, bar);
+        toolbars[table.resource] = bar;
+    }
+}
+
+void CommandActions::MakeShortcuts() {
+    for (const Accelerator& accelerator : Accelerators()) {
+        auto* shortcut = new QShortcut(
+            QKeySequence(QKeyCombination(accelerator.modifiers, static_cast<Qt::Key>(accelerator.key))),
+            &window);
+        shortcut->setContext(Qt::WindowShortcut);
+        shortcut->setAutoRepeat(true);
+        const int id = accelerator.command;
+        connect(shortcut, &QShortcut::activated, this, [this, id] { Trigger(id); });
+        shortcuts.push_back(shortcut);
+    }
+}
+
+void CommandActions::Trigger(int id) {
+    router.Execute(id);
+    UpdateStates();
+}
+
+void CommandActions::ShowMenuBar(bool levelOpen) {
+    showing129 = levelOpen;
+    QMenuBar* bar = window.menuBar();
+    bar->clear();
+    for (QMenu* menu : Menus(levelOpen)) {
+        bar->addMenu(menu);
+    }
+}
+
+QToolBar* CommandActions::Toolbar(int resource) const {
+    const auto it = toolbars.find(resource);
+    return it == toolbars.end() ? nullptr : it->second;
+}
+
+void CommandActions::SetRecentFiles(const std::vector<QString>& menuTexts) {
+    for (QAction* entry : recentEntries) {
+        delete entry;
+    }
+    recentEntries.clear();
+    for (QAction* placeholder : recentPlaceholders) {
+        placeholder->setVisible(menuTexts.empty());
+        auto* menu = qobject_cast<QMenu*>(placeholder->parent());
+        for (int i = 0; i < static_cast<int>(menuTexts.size()) && i < kRecentFileCount; ++i) {
+            const int id = CommandRecentFile1 + i;
+            auto* entry = new QAction(menuTexts[i], menu);
+            entry->setData(id);
+            entry->setStatusTip(QString::fromStdString(CommandPrompt(id)));
+            connect(entry, &QAction::triggered, this, [this, id] { Trigger(id); });
+            menu->insertAction(placeholder, entry);
+            recentEntries.push_back(entry);
+        }
+    }
+}
+
+void CommandActions::FillViewPopup(QMenu& popup, bool levelWindowMaximised) const {
+    const std::vector<Menu>& bar = MenuBar129();
+    const Menu* first = FindMenu(bar, levelWindowMaximised ? "Tools" : "Z-Order");
+    const Menu* second = FindMenu(bar, levelWindowMaximised ? "Z-Order" : "&Window");
+    for (const Menu* menu : {first, second}) {
+        for (const MenuItem& item : menu->items) {
+            if (item.id == 0) {
+                popup.addSeparator();
+            } else {
+                popup.addAction(Action(item.id));
+            }
+        }
+        if (menu == first) {
+            popup.addSeparator();
+        }
+    }
+}
+
+void CommandActions::UpdateStates() {
+    updatePending = false;
+    for (const auto& [id, action] : actions) {
+        const CommandState state = router.State(id);
+        action->setEnabled(state.enabled);
+        if (action->isCheckable()) {
+            action->setChecked(state.checked);
+        }
+    }
+    for (QAction* entry : recentEntries) {
+        entry->setEnabled(router.State(entry->data().toInt()).enabled);
+    }
+}
+
+void CommandActions::RequestUpdate() {
+    if (updatePending) {
+        return;
+    }
+    updatePending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (updatePending) {
+            UpdateStates();
+        }
+    });
+}
