@@ -1,0 +1,160 @@
+// The level view's frame and pick on generated levels, in the offscreen context: a level spread far
+// beyond the view, and one entirely inside it next to the plain entity-by-entity pass.
+#include "Building.h"
+#include "CdocMain.h"
+#include "EditController.h"
+#include "EntityRegistry.h"
+#include "HeadlessShell.h"
+#include "KVPolygon.h"
+#include "LevelRenderer.h"
+#include "OffscreenGl.h"
+#include "Road.h"
+#include "Sign.h"
+#include "TextureLibrary.h"
+#include "ToolRegistry.h"
+#include "Tree.h"
+
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+struct Level {
+    std::unique_ptr<EntityRegistry> registry = EntityRegistry::Build();
+    std::unique_ptr<ToolRegistry> tools = ToolRegistry::Build();
+    std::unique_ptr<TextureLibrary> library = TextureLibrary::Build();
+    HeadlessShell shell;
+    std::unique_ptr<CdocMain> document =
+        std::make_unique<CdocMain>(*registry, *library, shell, EditController::Factory(*tools));
+
+    // count mixed entities of ordinary sizes, their positions spread over extent x extent units.
+    Level(int count, double extent) {
+        document->OnNewDocument();
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> at(-extent / 2, extent / 2);
+        std::uniform_real_distribution<double> size(10.0, 60.0);
+        std::uniform_real_distribution<double> unit(-1.0, 1.0);
+        const Texture* grass = library->FindTexture("grass.png");
+        for (int i = 0; i < count; ++i) {
+            const double x = at(random);
+            const double y = at(random);
+            std::unique_ptr<Entity> e;
+            switch (i % 10) {
+            case 0:
+            case 1:
+            case 2: {
+                e = std::make_unique<KVPolygon>();
+                const double r = size(random);
+                for (int k = 0; k < 6; ++k) {
+                    e->InsertPoint(Vector3(x + r * std::cos(k * 1.047), y + r * std::sin(k * 1.047), 0), -1);
+                }
+                break;
+            }
+            case 3:
+            case 4:
+            case 5:
+                e = std::make_unique<Road>();
+                for (int k = 0; k < 4; ++k) {
+                    e->InsertPoint(Vector3(x + 20 * k + 5 * unit(random), y + 15 * unit(random), 0), -1);
+                }
+                e->SetWidth(12.0);
+                break;
+            case 6:
+                e = std::make_unique<Building>();
+                e->InsertPoint(Vector3(x, y, 0), -1);
+                e->InsertPoint(Vector3(x + size(random), y + size(random), 0), -1);
+                break;
+            case 7:
+                e = std::make_unique<Sign>();
+                e->InsertPoint(Vector3(x, y, 0), -1);
+                e->InsertPoint(Vector3(x + size(random), y, 0), -1);
+                break;
+            default:
+                e = std::make_unique<Tree>();
+                e->InsertPoint(Vector3(x, y, 0), -1);
+                e->InsertPoint(Vector3(x + size(random) / 3, y, 0), -1);
+                break;
+            }
+            if (i % 20 == 0 && grass) {
+                auto binding = std::make_unique<TextureBinding>();
+                binding->texture = grass;
+                e->SetTexture(std::move(binding));
+            }
+            e->RecalculatePivot();
+            document->InsertEntity(document->GetEntityCount(), std::move(e));
+        }
+    }
+};
+
+struct View {
+    OffscreenGl gl{1280, 1024};
+    RenderFrame frame;
+    MarkerState markers;
+    LevelRenderer renderer;
+    View() { frame.camera.Resize(1280, 1024); }
+};
+
+void Frame(benchmark::State& state, int count, double extent) {
+    View view;
+    Level level(count, extent);
+    view.renderer.Render(view.frame, *level.document, view.markers);
+    for (auto _ : state) {
+        view.renderer.Render(view.frame, *level.document, view.markers);
+        glFinish();
+    }
+}
+
+void Pick(benchmark::State& state, int count, double extent) {
+    View view;
+    Level level(count, extent);
+    view.renderer.Render(view.frame, *level.document, view.markers);
+    std::vector<unsigned> hits;
+    int x = 0;
+    for (auto _ : state) {
+        x = (x + 37) % 1280;
+        benchmark::DoNotOptimize(view.renderer.Pick(view.frame, *level.document, {x, (x * 7) % 1024}, hits));
+    }
+}
+
+// The plain pass: every entity drawn by its own Draw in immediate mode, textures bound as objects.
+void PlainFrame(benchmark::State& state, int count, double extent) {
+    View view;
+    Level level(count, extent);
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        const UseTextureBinder textures(&view.renderer.Textures());
+        for (int i = level.document->GetEntityCount() - 1; i >= 0; --i) {
+            level.document->GetEntityAt(i)->Draw(0);
+        }
+        glFinish();
+    }
+}
+
+void BM_FrameSpread100k(benchmark::State& state) {
+    Frame(state, 100000, 100000.0);
+}
+void BM_PickSpread100k(benchmark::State& state) {
+    Pick(state, 100000, 100000.0);
+}
+void BM_FrameInView10k(benchmark::State& state) {
+    Frame(state, 10000, 900.0);
+}
+void BM_PlainFrameInView10k(benchmark::State& state) {
+    PlainFrame(state, 10000, 900.0);
+}
+void BM_PickInView10k(benchmark::State& state) {
+    Pick(state, 10000, 900.0);
+}
+
+BENCHMARK(BM_FrameSpread100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickSpread100k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameInView10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFrameInView10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickInView10k)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
