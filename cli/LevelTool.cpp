@@ -371,6 +371,7 @@ int Render(const Invocation& invocation, CommandStreams& streams) {
     frame.drawMarkers = false;
     MarkerState markers;
     LevelRenderer renderer;
+    renderer.KeepGeometry(false);
     renderer.Render(frame, *level.document, markers);
     const QImage image = ReadImage(options.width, options.height);
     renderer.ReleaseContext();

@@ -125,7 +125,8 @@ void OutlineGeometry(const Entity& entity, GeometryBuilder& build) {
 }
 
 // The outline GLU draws for a tree's cylinder seen along its axis: a ring through slices points, the
-// first straight above the centre, and a zero-length line at every point (the cylinder's sides).
+// first straight above the centre. The cylinder's sides, seen end on, are lines of no length, which
+// GL draws as nothing.
 void TreeGeometry(Tree& tree, GeometryBuilder& build) {
     const std::vector<Vector3>& points = tree.Points();
     if (points.size() != 2) {
@@ -152,10 +153,6 @@ void TreeGeometry(Tree& tree, GeometryBuilder& build) {
     for (int i = 0; i < slices; ++i) {
         build.Vertex(ring[i].x, ring[i].y);
         build.Vertex(ring[i + 1].x, ring[i + 1].y);
-    }
-    for (int i = 0; i < slices; ++i) {
-        build.Vertex(ring[i].x, ring[i].y);
-        build.Vertex(ring[i].x, ring[i].y);
     }
     build.End();
 }

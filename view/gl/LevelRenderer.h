@@ -43,6 +43,11 @@ public:
         DrawMarker(frame, markers, point, true, 0xFFFFFF);
     }
 
+    // With keep (the default) the level's geometry is kept between frames and passes; without, every
+    // frame builds it afresh entity by entity and holds no more than a batch of it, as suits a single
+    // frame of a large level.
+    void KeepGeometry(bool keep) { keepGeometry = keep; }
+
     ContextTextures& Textures() { return textures; }
     // Drops everything that belongs to the current GL context: call it while the context is still
     // current, before it is destroyed.
@@ -52,6 +57,7 @@ private:
     void DrawPointMarker(const RenderFrame& frame, MarkerState& markers, const Vector3& position,
                          unsigned colour) const;
 
+    bool keepGeometry = true;
     RenderCache cache;
     ContextTextures textures;
     GeometryBatch batch;
