@@ -5,13 +5,18 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+struct HeadlessDisplay::State {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLConfig config = nullptr;
+};
+
 struct HeadlessContext::State {
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLContext context = EGL_NO_CONTEXT;
     EGLSurface surface = EGL_NO_SURFACE;
 };
 
-HeadlessContext::HeadlessContext(int width, int height) : state(std::make_unique<State>()) {
+HeadlessDisplay::HeadlessDisplay() : state(std::make_unique<State>()) {
     State& s = *state;
     s.display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0;
@@ -19,10 +24,6 @@ HeadlessContext::HeadlessContext(int width, int height) : state(std::make_unique
     if (s.display == EGL_NO_DISPLAY || !eglInitialize(s.display, &major, &minor)) {
         s.display = EGL_NO_DISPLAY;
         error = "no surfaceless EGL display";
-        return;
-    }
-    if (!eglBindAPI(EGL_OPENGL_API)) {
-        error = "EGL offers no desktop OpenGL";
         return;
     }
     const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
@@ -38,20 +39,39 @@ HeadlessContext::HeadlessContext(int width, int height) : state(std::make_unique
                                        EGL_ALPHA_SIZE,
                                        8,
                                        EGL_NONE};
-    EGLConfig config;
     EGLint count = 0;
-    if (!eglChooseConfig(s.display, configAttributes, &config, 1, &count) || count < 1) {
+    if (!eglChooseConfig(s.display, configAttributes, &s.config, 1, &count) || count < 1) {
         error = "no 8-bit RGBA pbuffer configuration";
+    }
+}
+
+HeadlessDisplay::~HeadlessDisplay() {
+    if (state->display != EGL_NO_DISPLAY) {
+        eglTerminate(state->display);
+    }
+}
+
+HeadlessContext::HeadlessContext(const HeadlessDisplay& display, int width, int height)
+    : state(std::make_unique<State>()) {
+    if (!display.Error().empty()) {
+        error = display.Error();
+        return;
+    }
+    State& s = *state;
+    s.display = display.state->display;
+    // The API is chosen per thread.
+    if (!eglBindAPI(EGL_OPENGL_API)) {
+        error = "EGL offers no desktop OpenGL";
         return;
     }
     const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 2, EGL_CONTEXT_MINOR_VERSION, 1, EGL_NONE};
-    s.context = eglCreateContext(s.display, config, EGL_NO_CONTEXT, contextAttributes);
+    s.context = eglCreateContext(s.display, display.state->config, EGL_NO_CONTEXT, contextAttributes);
     if (s.context == EGL_NO_CONTEXT) {
         error = "cannot create an OpenGL 2.1 context";
         return;
     }
     const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
-    s.surface = eglCreatePbufferSurface(s.display, config, surfaceAttributes);
+    s.surface = eglCreatePbufferSurface(s.display, display.state->config, surfaceAttributes);
     if (s.surface == EGL_NO_SURFACE) {
         error = "cannot create a " + std::to_string(width) + "x" + std::to_string(height) + " pbuffer";
         return;
@@ -73,5 +93,4 @@ HeadlessContext::~HeadlessContext() {
     if (s.context != EGL_NO_CONTEXT) {
         eglDestroyContext(s.display, s.context);
     }
-    eglTerminate(s.display);
 }

@@ -2,6 +2,8 @@
 
 #include "ViewCamera.h"
 
+#include <QImage>
+
 #include <string>
 
 class CdocMain;
@@ -20,3 +22,8 @@ struct LevelImageOptions {
 // fitted, the union of the entities' extents (grown by half the widest road) filling the image at one
 // scale, centred on it. A level with nothing to fit gets the default.
 ViewCamera LevelImageCamera(const CdocMain& document, const LevelImageOptions& options);
+
+// The view's normal pass of the level as an 8-bit RGB image, row 0 at the top, drawn headless. Bands
+// of rows are drawn on threads of their own, each in a context of the whole image's size, so that
+// every pixel comes out as one context draws it. A null image, with error set, when there is no GL.
+QImage RenderLevelImage(CdocMain& document, const LevelImageOptions& options, std::string& error);

@@ -2,10 +2,8 @@
 
 #include "CommandLine.h"
 #include "Entity.h"
-#include "HeadlessContext.h"
 #include "HeadlessEditor.h"
 #include "LevelImage.h"
-#include "LevelRenderer.h"
 #include "LevelWriter.h"
 #include "TextureLibrary.h"
 
@@ -20,9 +18,6 @@
 #include <unistd.h>
 
 #include <QBuffer>
-#include <QImage>
-
-#include <GL/gl.h>
 
 namespace {
 
@@ -324,16 +319,6 @@ bool ParseCentre(const std::string& text, Vector3& centre) {
     return number(all.substr(0, comma), centre.x) && number(all.substr(comma + 1), centre.y);
 }
 
-// The framebuffer of the current context as an image, row 0 at the top.
-QImage ReadImage(int width, int height) {
-    QImage image(width, height, QImage::Format_RGBA8888);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    for (int y = 0; y < height; ++y) {
-        glReadPixels(0, height - 1 - y, width, 1, GL_RGBA, GL_UNSIGNED_BYTE, image.scanLine(y));
-    }
-    return image.convertToFormat(QImage::Format_RGB888);
-}
-
 int Render(const Invocation& invocation, CommandStreams& streams) {
     const CommandLine& commands = LevelToolCommands();
     LevelImageOptions options;
@@ -360,21 +345,12 @@ int Render(const Invocation& invocation, CommandStreams& streams) {
     if (const int status = Load(invocation, streams, level); status != ExitOk) {
         return status;
     }
-    const HeadlessContext context(options.width, options.height);
-    if (!context.Error().empty()) {
-        streams.err << kTool << ": no OpenGL to render with: " << context.Error() << "\n";
+    std::string error;
+    const QImage image = RenderLevelImage(*level.document, options, error);
+    if (image.isNull()) {
+        streams.err << kTool << ": no OpenGL to render with: " << error << "\n";
         return ExitNoGl;
     }
-    RenderFrame frame;
-    frame.camera = LevelImageCamera(*level.document, options);
-    frame.drawGrid = options.grid;
-    frame.drawMarkers = false;
-    MarkerState markers;
-    LevelRenderer renderer;
-    renderer.KeepGeometry(false);
-    renderer.Render(frame, *level.document, markers);
-    const QImage image = ReadImage(options.width, options.height);
-    renderer.ReleaseContext();
     if (*output == "-") {
         QByteArray bytes;
         QBuffer buffer(&bytes);

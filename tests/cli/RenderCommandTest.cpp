@@ -1,5 +1,11 @@
+#include "HeadlessContext.h"
+#include "HeadlessEditor.h"
+#include "LevelImage.h"
+#include "LevelRenderer.h"
 #include "LevelTool.h"
 #include "TempDir.h"
+
+#include <GL/gl.h>
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -130,4 +136,48 @@ TEST_F(RenderCommand, HelpDocumentsIt) {
     for (const char* word : {"--size", "--centre", "--fit", "--no-grid", "-o", "PNG"}) {
         EXPECT_NE(out.str().find(word), std::string::npos) << word;
     }
+}
+
+TEST_F(RenderCommand, BandsDrawnOnThreadsMakeThePictureOfOneContext) {
+    HeadlessEditor editor;
+    std::unique_ptr<CdocMain> document = editor.NewDocument();
+    std::string text;
+    // Entities that cross the bands' borders everywhere: long roads, wide buildings, trees.
+    for (int i = 0; i < 40; ++i) {
+        const double y = -140 + 7.3 * i;
+        text += "Road 255 127 63 null 1.0 4 -200 " + std::to_string(y) + " -60 " + std::to_string(y + 90) +
+                " 60 " + std::to_string(y - 90) + " 200 " + std::to_string(y) + " 9\r\n";
+        text += "Building 0 255 255 null 1.0 2 " + std::to_string(-150 + 6 * i) + " -120 " +
+                std::to_string(-100 + 6 * i) + " " + std::to_string(-60 + 5 * i) + "\r\n";
+        text += "Tree 255 0 0 null 1.0 2 " + std::to_string(-100 + 5 * i) + " " + std::to_string(y) + " " +
+                std::to_string(-100 + 5 * i + 3 + i) + " " + std::to_string(y) + "\r\n";
+    }
+    ASSERT_TRUE(document->OnOpenDocument(dir.Write("crossing.kv", text)));
+    LevelImageOptions options;
+    options.width = 400;
+    options.height = 300;
+    std::string error;
+    const QImage banded = RenderLevelImage(*document, options, error);
+    ASSERT_FALSE(banded.isNull()) << error;
+
+    const HeadlessDisplay display;
+    const HeadlessContext context(display, options.width, options.height);
+    ASSERT_TRUE(context.Error().empty()) << context.Error();
+    RenderFrame frame;
+    frame.camera = LevelImageCamera(*document, options);
+    frame.drawMarkers = false;
+    MarkerState markers;
+    LevelRenderer renderer;
+    renderer.Render(frame, *document, markers);
+    int differences = 0;
+    std::vector<unsigned char> row(static_cast<std::size_t>(options.width) * 4);
+    for (int y = 0; y < options.height; ++y) {
+        glReadPixels(0, options.height - 1 - y, options.width, 1, GL_RGBA, GL_UNSIGNED_BYTE, row.data());
+        for (int x = 0; x < options.width; ++x) {
+            const QRgb p = banded.pixel(x, y);
+            differences += qRed(p) != row[4 * x] || qGreen(p) != row[4 * x + 1] || qBlue(p) != row[4 * x + 2];
+        }
+    }
+    EXPECT_EQ(differences, 0);
+    renderer.ReleaseContext();
 }

@@ -122,6 +122,10 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     glOrtho(projection.left, projection.right, projection.bottom, projection.top, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    if (rowCount > 0) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, firstRow, viewport.width, rowCount);
+    }
     glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 
@@ -142,6 +146,11 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         (projection.right - projection.left) / camera.zoom / std::max(1, camera.clientWidth);
     const double unitsY =
         (projection.top - projection.bottom) / camera.zoom / std::max(1, camera.clientHeight);
+    if (rowCount > 0 && viewport.height > 0) {
+        const double rowUnits = (projection.top - projection.bottom) / camera.zoom / viewport.height;
+        area.bottom = projection.bottom / camera.zoom + firstRow * rowUnits;
+        area.top = area.bottom + rowCount * rowUnits;
+    }
     if (keepGeometry) {
         cache.Query(area, unitsX, unitsY, visible);
     }
@@ -162,6 +171,9 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     } else {
         const auto& entities = document.Entities();
         for (auto it = entities.rbegin(); it != entities.rend(); ++it) {
+            if (!MayReach(**it, area, unitsX, unitsY)) {
+                continue;
+            }
             BuildEntityGeometry(**it, scratch);
             draw(**it, scratch);
             if (batch.VertexCount() >= kBatchVertices) {
@@ -173,11 +185,13 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     Entity* current = controller->GetCurrentEntity();
     const EditMode mode = controller->GetMode();
     if (mode == ModeCreate && current) {
+        FollowTreeRadius(*current);
         BuildEntityGeometry(*current, scratch);
         draw(*current, scratch);
     }
     batch.Draw(ratio);
     glPopMatrix();
+    glDisable(GL_SCISSOR_TEST);
 
     bool forget = true;
     if (frame.drawMarkers && current) {
