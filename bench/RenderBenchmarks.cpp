@@ -7,6 +7,7 @@
 #include "HeadlessShell.h"
 #include "KVPolygon.h"
 #include "LevelRenderer.h"
+#include "LevelTool.h"
 #include "OffscreenGl.h"
 #include "Road.h"
 #include "Sign.h"
@@ -18,7 +19,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 
 namespace {
 
@@ -133,6 +138,84 @@ void PlainFrame(benchmark::State& state, int count, double extent) {
     }
 }
 
+// A level file of a million entities of ordinary sizes spread over 200,000 x 200,000 units: polygons
+// of 3 to 8 points, roads of 1 to 3 segments, trees of radius 10 to 100. Made once per run.
+const std::string& MillionLevel() {
+    static const std::string path = [] {
+        const std::string file =
+            (std::filesystem::temp_directory_path() / "marvane-bench-million.kv").string();
+        std::ofstream out(file, std::ios::binary);
+        std::mt19937 random(3);
+        std::uniform_real_distribution<double> at(-100000.0, 100000.0);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        char number[64];
+        const auto point = [&](double x, double y) {
+            std::snprintf(number, sizeof number, " %f %f", x, y);
+            out << number;
+        };
+        for (int i = 0; i < 1000000; ++i) {
+            const double x = at(random);
+            const double y = at(random);
+            const int kind = i % 10;
+            if (kind < 3) {
+                const double r = 10 + 50 * unit(random);
+                const int n = 3 + static_cast<int>(unit(random) * 6);
+                out << "KVPolygon 178 178 178 null 1.0 " << n;
+                for (int k = 0; k < n; ++k) {
+                    point(x + r * std::cos(k * 6.283185307179586 / n),
+                          y + r * std::sin(k * 6.283185307179586 / n));
+                }
+            } else if (kind < 6) {
+                const int n = 3 * (1 + static_cast<int>(unit(random) * 3)) + 1;
+                out << "Road 255 127 63 null 1.0 " << n;
+                for (int k = 0; k < n; ++k) {
+                    point(x + 30 * k + 20 * unit(random) - 10, y + 40 * unit(random) - 20);
+                }
+                out << " 25.000000";
+            } else if (kind < 7) {
+                out << "Building 0 255 255 null 1.0 2";
+                point(x, y);
+                point(x + 10 + 70 * unit(random), y + 10 + 70 * unit(random));
+            } else if (kind < 8) {
+                out << "Sign 255 255 0 null 1.0 2";
+                point(x, y);
+                point(x + 10 + 40 * unit(random), y);
+            } else {
+                out << "Tree 255 0 0 null 1.0 2";
+                point(x, y);
+                point(x + 10 + 90 * unit(random), y);
+            }
+            out << "\r\n";
+        }
+        return file;
+    }();
+    return path;
+}
+
+int Tool(const std::vector<std::string>& arguments) {
+    std::istringstream in;
+    std::ofstream out("/dev/null");
+    std::ostringstream err;
+    return RunLevelTool(arguments, in, out, err);
+}
+
+// The baseline of the next one: the level read and written out again.
+void BM_NormalizeMillion(benchmark::State& state) {
+    const std::string& level = MillionLevel();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Tool({"normalize", level}));
+    }
+}
+
+void BM_RenderFitMillion(benchmark::State& state) {
+    const std::string& level = MillionLevel();
+    const std::string image = level + ".png";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Tool({"render", level, "--fit", "-o", image}));
+    }
+    std::filesystem::remove(image);
+}
+
 void BM_FrameSpread100k(benchmark::State& state) {
     Frame(state, 100000, 100000.0);
 }
@@ -154,6 +237,8 @@ BENCHMARK(BM_PickSpread100k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameInView10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFrameInView10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PickInView10k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NormalizeMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RenderFitMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
