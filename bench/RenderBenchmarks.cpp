@@ -3,16 +3,15 @@
 #include "Building.h"
 #include "CdocMain.h"
 #include "EditController.h"
-#include "EntityRegistry.h"
+#include "EditorServices.h"
+#include "HeadlessContext.h"
 #include "HeadlessShell.h"
 #include "KVPolygon.h"
 #include "LevelRenderer.h"
 #include "LevelTool.h"
-#include "OffscreenGl.h"
 #include "Road.h"
 #include "Sign.h"
 #include "TextureLibrary.h"
-#include "ToolRegistry.h"
 #include "Tree.h"
 
 #include <GL/gl.h>
@@ -28,12 +27,9 @@
 namespace {
 
 struct Level {
-    std::unique_ptr<EntityRegistry> registry = EntityRegistry::Build();
-    std::unique_ptr<ToolRegistry> tools = ToolRegistry::Build();
-    std::unique_ptr<TextureLibrary> library = TextureLibrary::Build();
+    EditorServices services;
     HeadlessShell shell;
-    std::unique_ptr<CdocMain> document =
-        std::make_unique<CdocMain>(*registry, *library, shell, EditController::Factory(*tools));
+    std::unique_ptr<CdocMain> document = services.NewDocument(shell);
 
     // count mixed entities of ordinary sizes, their positions spread over extent x extent units.
     Level(int count, double extent) {
@@ -42,7 +38,7 @@ struct Level {
         std::uniform_real_distribution<double> at(-extent / 2, extent / 2);
         std::uniform_real_distribution<double> size(10.0, 60.0);
         std::uniform_real_distribution<double> unit(-1.0, 1.0);
-        const Texture* grass = library->FindTexture("grass.png");
+        const Texture* grass = services.Library().FindTexture("grass.png");
         for (int i = 0; i < count; ++i) {
             const double x = at(random);
             const double y = at(random);
@@ -95,7 +91,8 @@ struct Level {
 };
 
 struct View {
-    OffscreenGl gl{1280, 1024};
+    HeadlessDisplay display;
+    HeadlessContext context{display, 1280, 1024};
     RenderFrame frame;
     MarkerState markers;
     LevelRenderer renderer;

@@ -1,3 +1,5 @@
+// The surfaceless platform needs no X11 types, and Xlib's macros (None, CursorShape, ...) would
+// collide with the program's own names.
 #define EGL_NO_X11
 #define EGL_EGLEXT_PROTOTYPES
 #include "HeadlessContext.h"
