@@ -367,6 +367,9 @@ int Render(const Invocation& invocation, CommandStreams& streams) {
     return ReportUnread(level, streams);
 }
 
+// The commands of the tool. Each loads its level with Load, writes its output, and ends with
+// CommandLine::FinishOutput and ReportUnread, so that every command reports failures alike;
+// CommandLine gives them the same argument rules and help.
 const CommandLine& LevelToolCommands() {
     static const CommandLine commands(
         std::string(kTool), MARVANE_VERSION, std::string(kAbout), std::string(kExitStatuses),

@@ -2,6 +2,7 @@
 
 #include "CdocMain.h"
 #include "Entity.h"
+#include "LevelRenderer.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -9,15 +10,12 @@
 #include <QPainter>
 #include <QPrinter>
 
-#include <GL/gl.h>
-#include <GL/glu.h>
-
 #include <algorithm>
 #include <cmath>
 
 namespace LevelPrinter {
 
-LevelArea WholeLevel(const CdocMain& document) {
+ViewCamera WholeLevel(const CdocMain& document) {
     bool any = false;
     BoundingBox all{};
     for (const auto& entity : document.Entities()) {
@@ -36,18 +34,38 @@ LevelArea WholeLevel(const CdocMain& document) {
             all.top = std::max(all.top, box.top);
         }
     }
-    if (!any) {
-        return {};
+    ViewCamera camera;
+    const double width = all.right - all.left;
+    const double height = all.top - all.bottom;
+    // Sizes beyond what a picture could hold (or an int count) fall back to the default view.
+    if (!any || !std::isfinite(width) || !std::isfinite(height) || width > 1e8 || height > 1e8) {
+        camera.Resize(1280, 1024);
+        return camera;
     }
-    const double margin = std::max({all.right - all.left, all.top - all.bottom, 1.0}) / 20.0;
-    return {all.left - margin, all.right + margin, all.bottom - margin, all.top + margin};
+    const double margin = std::max({width, height, 1.0}) / 20.0;
+    const int clientWidth = static_cast<int>(std::ceil(width + 2 * margin));
+    const int clientHeight = static_cast<int>(std::ceil(height + 2 * margin));
+    camera.Resize(clientWidth, clientHeight);
+    camera.MoveBy({(all.left + all.right) / 2.0, (all.bottom + all.top) / 2.0, 0.0});
+    return camera;
 }
 
-QImage Render(const CdocMain& document, const LevelArea& area, int maxSide, QString* error) {
-    const double scale = std::min(1.0, maxSide / std::max({area.Width(), area.Height(), 1.0}));
-    const QSize size(std::max(1, static_cast<int>(std::lround(area.Width() * scale))),
-                     std::max(1, static_cast<int>(std::lround(area.Height() * scale))));
+double PrintScale(const ViewCamera& camera) {
+    const int side = std::max({camera.clientWidth, camera.clientHeight, 1});
+    return std::min(1.0, static_cast<double>(kMaxPictureSide) / side);
+}
 
+QImage Render(const CdocMain& document, const ViewCamera& camera, double scale, QString* error) {
+    const auto fail = [error](const QString& reason) {
+        if (error) {
+            *error = reason;
+        }
+        return QImage();
+    };
+    const ViewViewport viewport = camera.GetViewport(scale);
+    if (viewport.width <= 0 || viewport.height <= 0) {
+        return fail(QStringLiteral("There is nothing to print: the view has no size."));
+    }
     QSurfaceFormat format;
     format.setRenderableType(QSurfaceFormat::OpenGL);
     format.setProfile(QSurfaceFormat::CompatibilityProfile);
@@ -58,46 +76,32 @@ QImage Render(const CdocMain& document, const LevelArea& area, int maxSide, QStr
     surface.setFormat(format);
     surface.create();
     if (!context.create() || !surface.isValid() || !context.makeCurrent(&surface)) {
-        if (error) {
-            *error = QStringLiteral("Error: Failed to make an OpenGL context for printing.");
-        }
-        return {};
+        return fail(QStringLiteral("Error: Failed to make an OpenGL context for printing."));
     }
     QImage picture;
     {
-        QOpenGLFramebufferObject target(size);
-        if (!target.isValid() || !target.bind()) {
-            if (error) {
-                *error = QStringLiteral("Error: Failed to make a picture of %1 by %2 pixels for printing.")
-                             .arg(size.width())
-                             .arg(size.height());
-            }
-            context.doneCurrent();
-            return {};
+        QOpenGLFramebufferObject target(viewport.width, viewport.height);
+        if (target.isValid() && target.bind()) {
+            RenderFrame frame;
+            frame.camera = camera;
+            frame.devicePixelRatio = scale;
+            frame.drawGrid = scale >= 1.0;
+            frame.drawMarkers = false;
+            MarkerState markers;
+            LevelRenderer renderer;
+            renderer.Render(frame, document, markers);
+            glFinish();
+            renderer.ReleaseContext();
+            picture = target.toImage(false).convertToFormat(QImage::Format_RGB32);
+            target.release();
         }
-        glViewport(0, 0, size.width(), size.height());
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        gluOrtho2D(area.left, area.right, area.bottom, area.top);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
-        glShadeModel(GL_SMOOTH);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glClear(GL_COLOR_BUFFER_BIT);
-        // Bottom of the drawing order first, so that position 0 covers the others.
-        const auto& entities = document.Entities();
-        for (auto it = entities.rbegin(); it != entities.rend(); ++it) {
-            (*it)->Draw(0);
-        }
-        glFinish();
-        picture = target.toImage(false).convertToFormat(QImage::Format_RGB32);
-        target.release();
     }
     context.doneCurrent();
+    if (picture.isNull()) {
+        return fail(QStringLiteral("Error: Failed to make a picture of %1 by %2 pixels for printing.")
+                        .arg(viewport.width)
+                        .arg(viewport.height));
+    }
     return picture;
 }
 
@@ -106,18 +110,17 @@ void PaintPage(QPainter& painter, const QImage& picture) {
         return;
     }
     const QRect page = painter.viewport();
-    QSize fitted = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
+    const QSize fitted = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
     const QRect target(page.x() + (page.width() - fitted.width()) / 2,
                        page.y() + (page.height() - fitted.height()) / 2, fitted.width(), fitted.height());
     painter.save();
-    painter.setViewport(page);
     painter.setWindow(page);
     painter.drawImage(target, picture);
     painter.restore();
 }
 
-bool Print(QPrinter& printer, const CdocMain& document, const LevelArea& area, QString* error) {
-    const QImage picture = Render(document, area, 4096, error);
+bool Print(QPrinter& printer, const CdocMain& document, const ViewCamera& camera, QString* error) {
+    const QImage picture = Render(document, camera, PrintScale(camera), error);
     if (picture.isNull()) {
         return false;
     }

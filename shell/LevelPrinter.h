@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ViewCamera.h"
+
 #include <QImage>
 #include <QString>
 
@@ -7,30 +9,26 @@ class CdocMain;
 class QPainter;
 class QPrinter;
 
-// The part of the level plane a picture shows, in level units (y up).
-struct LevelArea {
-    double left = -640;
-    double right = 640;
-    double bottom = -512;
-    double top = 512;
-
-    double Width() const { return right - left; }
-    double Height() const { return top - bottom; }
-};
-
-// Printing a level: the picture its view draws, rendered offscreen with OpenGL, scaled onto the page.
+// Printing a level: the picture its view draws, rendered offscreen by the views' own renderer and
+// scaled onto the page.
 namespace LevelPrinter {
 
-// The bounds of every entity with a margin of a twentieth on each side; the default area of a
-// view when no entity has bounds.
-LevelArea WholeLevel(const CdocMain& document);
-// The level as a view showing area draws it, one pixel per level unit at most: larger areas are
-// scaled down so that the picture stays within maxSide pixels on its longer side. A null image,
-// with the reason, when no OpenGL context can be made.
-QImage Render(const CdocMain& document, const LevelArea& area, int maxSide, QString* error);
+// The longest side, in pixels, of a picture made for printing.
+inline constexpr int kMaxPictureSide = 4096;
+
+// The camera of a view that shows the whole level at one pixel per level unit, centred on it with
+// a margin of a twentieth on each side; a view's first camera (1280 by 1024) when no entity has
+// finite bounds.
+ViewCamera WholeLevel(const CdocMain& document);
+// The level as a view with this camera draws it, without markers, scaled by scale (at most 1): a
+// picture of the camera's client size times scale. Below full size the grid is left out, since
+// its lines would merge into a wash. A null image, with the reason, when OpenGL fails.
+QImage Render(const CdocMain& document, const ViewCamera& camera, double scale, QString* error);
+// The scale at which the camera's picture fits within kMaxPictureSide.
+double PrintScale(const ViewCamera& camera);
 // Draws the picture centred on the painter's page, as large as fits without distortion.
 void PaintPage(QPainter& painter, const QImage& picture);
 // Prints one page. False, with the reason, when the picture or the print job fails.
-bool Print(QPrinter& printer, const CdocMain& document, const LevelArea& area, QString* error);
+bool Print(QPrinter& printer, const CdocMain& document, const ViewCamera& camera, QString* error);
 
 } // namespace LevelPrinter

@@ -336,6 +336,9 @@ TEST(LevelTool, NormalizeToAFileSavesAsTheEditorDoes) {
 // SIGKILL as soon as the save has written its first megabyte.
 TEST(LevelTool, AKilledNormalizeInPlaceLeavesNoFileBehind) {
     TempDir dir;
+    if (!dir.HoldsUnnamedFiles()) {
+        GTEST_SKIP() << "the temporary folder's file system has no unnamed files";
+    }
     const std::string level = dir.Write("level.kv", BigLevel(100000));
     const std::string original = TempDir::Read(level);
 
@@ -351,10 +354,10 @@ TEST(LevelTool, AKilledNormalizeInPlaceLeavesNoFileBehind) {
     EXPECT_EQ(TempDir::Read(level), original);
     EXPECT_EQ(FilesIn(dir.Path()), 1u);
 
-    // The kill lands within the write of a 35 MB level; a child that finished first is run again on a
+    // The kill lands within the write of a 14 MB level; a child that finished first is run again on a
     // larger level.
     bool killed = false;
-    for (int roads = 500000; !killed && roads <= 2000000; roads *= 2) {
+    for (int roads = 200000; !killed && roads <= 1600000; roads *= 2) {
         dir.Write("level.kv", BigLevel(roads));
         const std::string big = TempDir::Read(level);
         const pid_t child = StartNormalizeInPlace(level, [] {});

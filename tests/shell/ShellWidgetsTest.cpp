@@ -139,11 +139,12 @@ void ShellWidgetsTest::levelsRenderAsTheViewDrawsThemAndPrintToPdf() {
     }
     document.InsertEntity(0, std::move(polygon));
 
-    const LevelArea area = LevelPrinter::WholeLevel(document);
-    QCOMPARE(area.left, -5.0);
-    QCOMPARE(area.top, 105.0);
+    const ViewCamera camera = LevelPrinter::WholeLevel(document);
+    QCOMPARE(camera.clientWidth, 110);
+    QCOMPARE(camera.viewBox.left, -5.0);
+    QCOMPARE(camera.viewBox.top, 105.0);
     QString error;
-    const QImage picture = LevelPrinter::Render(document, area, 4096, &error);
+    const QImage picture = LevelPrinter::Render(document, camera, 1.0, &error);
     QVERIFY2(!picture.isNull(), qPrintable(error));
     QCOMPARE(picture.size(), QSize(110, 110));
     // The view's background around the polygon, the polygon's colour inside it; row 0 is the top.
@@ -151,15 +152,17 @@ void ShellWidgetsTest::levelsRenderAsTheViewDrawsThemAndPrintToPdf() {
     const QRgb inside = picture.pixel(55, 55);
     QVERIFY(qAbs(qRed(inside) - 179) <= 1 && qAbs(qGreen(inside) - 179) <= 1 &&
             qAbs(qBlue(inside) - 179) <= 1);
-    // Large areas are scaled down to the limit.
-    QCOMPARE(LevelPrinter::Render(document, LevelArea{0, 10000, 0, 5000}, 1000, &error).size(),
-             QSize(1000, 500));
+    // Large views are scaled down to the limit.
+    ViewCamera large;
+    large.Resize(10000, 5000);
+    QCOMPARE(LevelPrinter::PrintScale(large), 4096.0 / 10000.0);
+    QCOMPARE(LevelPrinter::Render(document, large, 0.1, &error).size(), QSize(1000, 500));
 
     TempDir dir;
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(dir.File("level.pdf")));
-    QVERIFY2(LevelPrinter::Print(printer, document, area, &error), qPrintable(error));
+    QVERIFY2(LevelPrinter::Print(printer, document, camera, &error), qPrintable(error));
     const std::string pdf = TempDir::Read(dir.File("level.pdf"));
     QVERIFY(pdf.rfind("%PDF", 0) == 0);
     QVERIFY(pdf.size() > 1000);

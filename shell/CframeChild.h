@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QMdiSubWindow>
+
+class CdocMain;
+class CviewLevel;
+
+// A level window: one view of one level inside the main window, without a splitter.
+class CframeChild : public QMdiSubWindow {
+    Q_OBJECT
+
+public:
+    CframeChild(CdocMain& document, QWidget* parent = nullptr);
+
+    CviewLevel* View() const { return view; }
+    CdocMain& GetDocument() const;
+
+signals:
+    // The window has been closed; its owner deletes it.
+    void Closed(CframeChild* child);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    CviewLevel* view;
+};

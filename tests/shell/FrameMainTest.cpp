@@ -1,0 +1,232 @@
+#include "CdialogColourTextureBar.h"
+#include "CdocMain.h"
+#include "CframeChild.h"
+#include "CframeMain.h"
+#include "ClistboxEntities.h"
+#include "CommandIds.h"
+#include "CstaticColour.h"
+#include "CtreeLevelHierarchy.h"
+#include "CviewLevel.h"
+#include "EditController.h"
+#include "EditorServices.h"
+#include "Entity.h"
+#include "FrameworkCommands.h"
+#include "TempDir.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QOpenGLContext>
+#include <QStatusBar>
+#include <QSurfaceFormat>
+#include <QtTest>
+
+namespace {
+
+QStringList Texts(const QList<QAction*>& actions) {
+    QStringList texts;
+    for (const QAction* action : actions) {
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    return texts;
+}
+
+QMenu* TopMenu(const CframeMain& frame, const QString& title) {
+    for (QAction* top : frame.menuBar()->actions()) {
+        if (top->menu() != nullptr && top->text() == title) {
+            return top->menu();
+        }
+    }
+    return nullptr;
+}
+
+const QStringList kToolItems{"Select",         "Translate", "Rotate",        "Scale", "Move pivot point",
+                             "Change width",   "Reshape",   "Texture scale", "-",     "Flip vertical",
+                             "Flip horizontal"};
+const QStringList kOrderItems{"Move to top", "Move up", "Move down", "Move to bottom"};
+
+} // namespace
+
+class FrameMainTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        services = std::make_unique<EditorServices>();
+        frame = std::make_unique<CframeMain>(*services);
+        frame->resize(1000, 800);
+        frame->show();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+    }
+    void cleanup() {
+        frame.reset();
+        services.reset();
+    }
+
+    void ANewLevelOpensMaximisedInItsOwnWindow() {
+        CdocMain* document = frame->NewLevel();
+        QVERIFY(document != nullptr);
+        CframeChild* child = frame->ActiveChild();
+        QVERIFY(child != nullptr);
+        QVERIFY(child->isMaximized());
+        QCOMPARE(child->windowTitle(), QStringLiteral("Marvane1"));
+        QCOMPARE(&child->View()->GetDocument(), document);
+        QCOMPARE(EditController::Of(*document)->GetToolId(), int(CommandSelect));
+        QVERIFY(child->View()->context() != nullptr && child->View()->context()->isValid());
+        QVERIFY(child->View()->ContextError().isEmpty());
+        QVERIFY(child->View()->format().profile() != QSurfaceFormat::CoreProfile);
+        frame->NewLevel();
+        QCOMPARE(frame->ActiveChild()->windowTitle(), QStringLiteral("Marvane2"));
+    }
+
+    void TheStatusBarHasTheMessagePaneAndThreeOfAHundredPixels() {
+        frame->NewLevel();
+        QCOMPARE(frame->PaneText(0), QStringLiteral("Ready"));
+        const QList<QLabel*> labels = frame->statusBar()->findChildren<QLabel*>();
+        int fixed = 0;
+        for (const QLabel* label : labels) {
+            fixed += label->width() == 100 ? 1 : 0;
+        }
+        QCOMPARE(fixed, 3);
+        frame->SetPaneText(2, QStringLiteral("Road01"));
+        QCOMPARE(frame->PaneText(2), QStringLiteral("Road01"));
+    }
+
+    void TheToolsAndZOrderMenusCarryTheirItems() {
+        QStringList titles;
+        for (QAction* top : frame->menuBar()->actions()) {
+            titles << top->text();
+        }
+        QCOMPARE(titles.mid(0, 6), (QStringList{"&File", "&Edit", "&View", "Tools", "Z-Order", "&Window"}));
+        QCOMPARE(Texts(TopMenu(*frame, "Tools")->actions()), kToolItems);
+        QCOMPARE(Texts(TopMenu(*frame, "Z-Order")->actions()), kOrderItems);
+    }
+
+    void ToolsAreEnabledOnlyInALevelWithEntitiesAndMarkTheChosenOne() {
+        QAction* rotate = frame->CommandAction(CommandRotate);
+        QVERIFY(!rotate->isEnabled());
+        CdocMain* document = frame->NewLevel();
+        QVERIFY(!rotate->isEnabled());
+        QVERIFY(!frame->CommandAction(CommandSelect)->isChecked());
+        QVERIFY(frame->OpenLevel(QStringLiteral("levels/town.kv")));
+        QVERIFY(rotate->isEnabled());
+        QVERIFY(frame->CommandAction(CommandSelect)->isChecked());
+        rotate->trigger();
+        CdocMain* town = frame->GetActiveDocument();
+        QVERIFY(town != document);
+        QCOMPARE(EditController::Of(*town)->GetToolId(), int(CommandRotate));
+        QVERIFY(rotate->isChecked());
+        QVERIFY(!frame->CommandAction(CommandSelect)->isChecked());
+        // A disabled command is not carried out, whatever asks for it.
+        QVERIFY(!frame->OnCommand(CommandMoveToTop));
+    }
+
+    void ThePopupTakesTheMenusAfterTheMaximisedWindowsMenu() {
+        frame->OpenLevel(QStringLiteral("levels/town.kv"));
+        QMenu popup;
+        frame->BuildViewPopup(popup);
+        QStringList expected = kToolItems;
+        expected << "-" << kOrderItems;
+        QCOMPARE(Texts(popup.actions()), expected);
+        // The popup shows the menu bar's own actions, so their states are the same.
+        QCOMPARE(popup.actions().at(2), frame->CommandAction(CommandRotate));
+
+        frame->ActiveChild()->showNormal();
+        QMenu restored;
+        frame->BuildViewPopup(restored);
+        QStringList restoredItems = kOrderItems;
+        restoredItems << "-" << Texts(TopMenu(*frame, "&Window")->actions());
+        QCOMPARE(Texts(restored.actions()), restoredItems);
+    }
+
+    void SavingWritesTheLevelToItsFile() {
+        TempDir dir;
+        const std::string source = TempDir::Read("levels/crossroads.kv");
+        const std::string path = dir.Write("level.kv", source);
+        QVERIFY(frame->OpenLevel(QString::fromStdString(path)));
+        QCOMPARE(frame->ActiveChild()->windowTitle(), QStringLiteral("level.kv"));
+        CdocMain* document = frame->GetActiveDocument();
+        const std::string before = document->Writer().FormatToString();
+        QVERIFY(frame->OnCommand(CommandFlipHorizontal));
+        QVERIFY(document->IsModified());
+        QTest::keyClick(frame->ActiveView(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!document->IsModified());
+        const std::string saved = TempDir::Read(path);
+        QVERIFY(saved != before);
+        QCOMPARE(saved, document->Writer().FormatToString());
+    }
+
+    void ClosingTheLastWindowOfALevelClosesTheLevel() {
+        frame->NewLevel();
+        QPointer<CframeChild> child = frame->ActiveChild();
+        QVERIFY(frame->OnCommand(CommandFileClose));
+        QTRY_VERIFY(child.isNull());
+        QVERIFY(frame->GetActiveDocument() == nullptr);
+        QVERIFY(!frame->CommandAction(CommandFileSave)->isEnabled());
+    }
+
+    void ThePanelsFollowTheActiveLevel() {
+        auto* list = frame->findChild<ClistboxEntities*>();
+        auto* tree = frame->findChild<CtreeLevelHierarchy*>();
+        auto* bar = frame->findChild<CdialogColourTextureBar*>();
+        QVERIFY(list != nullptr && tree != nullptr && bar != nullptr);
+        QVERIFY(frame->OpenLevel(QStringLiteral("levels/town.kv")));
+        CdocMain* document = frame->GetActiveDocument();
+        QCOMPARE(tree->Model().EntityCount(), document->GetEntityCount());
+        QVERIFY(tree->Model().EntityCount() > 0);
+
+        // The Road row starts a road; Enter in the bar's scale box does not finish it.
+        QTest::mouseClick(list, Qt::LeftButton, {}, {list->width() / 2, 45});
+        EditController* controller = EditController::Of(*document);
+        QCOMPARE(controller->GetMode(), ModeCreate);
+        QCOMPARE(std::string(controller->GetCurrentEntity()->GetClassName()), std::string("Road"));
+        for (int i = 0; i < 4; ++i) {
+            controller->GetCurrentEntity()->InsertPoint({i * 10.0, 0, 0}, -1);
+        }
+        QTest::keyClick(bar->scaleEdit, Qt::Key_Return);
+        QCOMPARE(controller->GetMode(), ModeCreate);
+
+        // A click in the tree selects in the level.
+        const QModelIndex second = tree->Model().index(1, 0, tree->Model().RootIndex());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(second).center());
+        QCOMPARE(controller->GetMode(), ModeTool);
+        QCOMPARE(controller->GetCurrentEntity(), document->GetEntityAt(1));
+        QVERIFY(bar->swatch->isEnabled());
+
+        QPointer<CframeChild> child = frame->ActiveChild();
+        QVERIFY(frame->OnCommand(CommandFileClose));
+        QTRY_VERIFY(child.isNull());
+        QVERIFY(!tree->Model().RootIndex().isValid());
+        QVERIFY(!bar->swatch->isEnabled());
+    }
+
+    void ALevelThatCannotBeReadIsNotOpened() {
+        QTimer::singleShot(0, [] {
+            QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+            QApplication::activeModalWidget()->close();
+        });
+        QVERIFY(!frame->OpenLevel(QStringLiteral("levels/no-such-level.kv")));
+        QVERIFY(frame->ActiveChild() == nullptr);
+    }
+
+private:
+    std::unique_ptr<EditorServices> services;
+    std::unique_ptr<CframeMain> frame;
+};
+
+int main(int argc, char** argv) {
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setVersion(2, 1);
+    QSurfaceFormat::setDefaultFormat(format);
+    QApplication app(argc, argv);
+    FrameMainTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "FrameMainTest.moc"
