@@ -121,16 +121,61 @@ void Pick(benchmark::State& state, int count, double extent) {
     }
 }
 
-// The plain pass: every entity drawn by its own Draw in immediate mode, textures bound as objects.
+// The grid as the plain pass draws it: one immediate-mode batch of lines, each run from an axis
+// outwards by repeated addition, its last line again in light grey.
+void PlainGrid(const ViewCamera& camera) {
+    const BoundingBox& b = camera.viewBox;
+    const double s = camera.gridStep;
+    const auto line = [](bool vertical, double at, double from, double to, double grey) {
+        glColor3d(grey, grey, grey);
+        if (vertical) {
+            glVertex2d(at, from);
+            glVertex2d(at, to);
+        } else {
+            glVertex2d(from, at);
+            glVertex2d(to, at);
+        }
+    };
+    const auto run = [&](bool vertical, double step, double limit, double from, double to) {
+        double v = 0.0;
+        do {
+            line(vertical, v, from, to, v == 0.0 ? 1.0 : 0.35);
+            v += step;
+        } while (step > 0 ? v <= limit : v >= limit);
+        line(vertical, v - step, from, to, 0.7);
+    };
+    glBegin(GL_LINES);
+    if (b.right >= 0) {
+        run(true, s, b.right, b.bottom, b.top);
+    }
+    if (b.left <= 0) {
+        run(true, -s, b.left, b.bottom, b.top);
+    }
+    if (b.bottom <= 0) {
+        run(false, -s, b.bottom, b.left, b.right);
+    }
+    if (b.top >= 0) {
+        run(false, s, b.top, b.left, b.right);
+    }
+    glEnd();
+}
+
+// The plain pass over the same view: clear, the grid, then every entity drawn by its own Draw in
+// immediate mode, from the bottom of the drawing order up; textures bound as uploaded objects.
 void PlainFrame(benchmark::State& state, int count, double extent) {
     View view;
     Level level(count, extent);
+    // The projection is set once, as a resize sets it.
+    view.renderer.Render(view.frame, *level.document, view.markers);
+    const UseTextureBinder textures(&view.renderer.Textures());
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT);
-        const UseTextureBinder textures(&view.renderer.Textures());
+        glPushMatrix();
+        PlainGrid(view.frame.camera);
         for (int i = level.document->GetEntityCount() - 1; i >= 0; --i) {
             level.document->GetEntityAt(i)->Draw(0);
         }
+        glPopMatrix();
         glFinish();
     }
 }

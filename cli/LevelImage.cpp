@@ -25,6 +25,7 @@ ViewCamera LevelImageCamera(const CdocMain& document, const LevelImageOptions& o
     }
     BoundingBox bounds;
     bool any = false;
+    bool finite = true;
     double widestRoad = 0.0;
     for (const auto& e : document.Entities()) {
         BoundingBox box;
@@ -34,6 +35,9 @@ ViewCamera LevelImageCamera(const CdocMain& document, const LevelImageOptions& o
         if (&e->GetClass() == &Road::Class) {
             widestRoad = std::max(widestRoad, e->GetWidth());
         }
+        // min and max would pass over a NaN unless it came first: the union is not finite either way.
+        finite = finite && std::isfinite(box.left) && std::isfinite(box.right) && std::isfinite(box.bottom) &&
+                 std::isfinite(box.top);
         if (!any) {
             bounds = box;
             any = true;
@@ -44,7 +48,7 @@ ViewCamera LevelImageCamera(const CdocMain& document, const LevelImageOptions& o
         bounds.bottom = std::min(bounds.bottom, box.bottom);
         bounds.top = std::max(bounds.top, box.top);
     }
-    if (!any) {
+    if (!any || !finite) {
         return camera;
     }
     const double half = widestRoad * 0.5;
@@ -56,9 +60,12 @@ ViewCamera LevelImageCamera(const CdocMain& document, const LevelImageOptions& o
         return camera;
     }
     // Level units are scaled onto the projection's, which stays in pixels, so lines keep their widths.
+    // The projection of an odd size is half a pixel off centre: the union goes to its true middle.
     camera.zoom = scale;
     const Vector3 centre = bounds.Centre();
-    camera.MoveBy(Vector3(centre.x * scale, centre.y * scale, 0.0));
+    const OrthoProjection& p = camera.GetProjection();
+    camera.MoveBy(Vector3(centre.x * scale - (p.left + p.right) * 0.5,
+                          centre.y * scale - (p.bottom + p.top) * 0.5, 0.0));
     return camera;
 }
 

@@ -7,11 +7,18 @@
 
 #include <GL/gl.h>
 
+#include <QColor>
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +35,35 @@ int RunTool(std::vector<std::string> arguments, std::string* err = nullptr) {
 // A straight road along the x axis from -60 to 60, 20 wide, and a building from (30, 30) to (70, 45).
 const char* kLevel = "Road 255 127 63 null 1.0 4 -60.0 0.0 -20.0 0.0 20.0 0.0 60.0 0.0 20.0\r\n"
                      "Building 0 255 255 null 1.0 2 30.0 30.0 70.0 45.0\r\n";
+
+// Runs marvane-level in a child process in folder, with no X or Wayland display and the extra
+// environment variables, standard error going to the file errFile. Returns the exit status, or -1.
+int RunInFolder(const std::vector<std::string>& arguments, const std::string& folder,
+                const std::string& errFile,
+                const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int errFd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (errFd < 0 || dup2(errFd, 2) < 0 || chdir(folder.c_str()) != 0) {
+            _exit(127);
+        }
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        for (const auto& [name, value] : environment) {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
+        std::vector<char*> argv{const_cast<char*>(MARVANE_LEVEL_TOOL)};
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 class RenderCommand : public ::testing::Test {
 protected:
@@ -106,6 +142,29 @@ TEST_F(RenderCommand, FitShowsTheWholeLevelAtOneScale) {
     EXPECT_TRUE(Near(image.pixel(column, 69), 51, 51, 51));
 }
 
+TEST_F(RenderCommand, AnOddWidthReachesOneUnitFurtherRightThanTheGrid) {
+    // 201 by 101 around (10, 20): the projection runs from x = -90 to 111 and y = -30 to 71, the grid
+    // over x = -90 .. 110 and the same y.
+    ASSERT_EQ(
+        RunTool({"render", dir.Write("empty.kv", ""), "-o", png, "--size", "201x101", "--centre", "10,20"}),
+        0);
+    QImage image(QString::fromStdString(png));
+    ASSERT_EQ(image.size(), QSize(201, 101));
+    const auto pixel = [&](double x, double y) {
+        return image.pixel(static_cast<int>(std::floor(x + 90)), static_cast<int>(std::floor(71 - y)));
+    };
+    EXPECT_TRUE(Near(pixel(-89.5, 0.5), 255, 255, 255) || Near(pixel(-89.5, -0.5), 255, 255, 255));
+    EXPECT_TRUE(Near(pixel(109.5, 0.5), 255, 255, 255) || Near(pixel(109.5, -0.5), 255, 255, 255));
+    // The last column: the horizontal lines stop at x = 110 (the vertical line there may show in it).
+    for (double y : {0.5, -0.5, 50.5, 49.5}) {
+        EXPECT_FALSE(Near(pixel(110.5, y), 255, 255, 255)) << y;
+        EXPECT_FALSE(Near(pixel(110.5, y), 89, 89, 89)) << y;
+    }
+    EXPECT_TRUE(Near(pixel(110.5, 10.5), 51, 51, 51));
+    // An odd height reaches the top of the grid: the vertical lines run up to y = 71, the top row.
+    EXPECT_TRUE(Near(pixel(-0.5, 70.5), 255, 255, 255) || Near(pixel(0.5, 70.5), 255, 255, 255));
+}
+
 TEST_F(RenderCommand, ExitStatuses) {
     std::string err;
     EXPECT_EQ(RunTool({"render", level}, &err), 1);
@@ -180,4 +239,96 @@ TEST_F(RenderCommand, BandsDrawnOnThreadsMakeThePictureOfOneContext) {
     }
     EXPECT_EQ(differences, 0);
     renderer.ReleaseContext();
+}
+
+TEST_F(RenderCommand, RunsWithoutAnyDisplayAndTakesTexturesFromTheWorkingDirectory) {
+    // A folder of its own with a textures folder holding one plain-coloured image.
+    ASSERT_EQ(mkdir(dir.File("textures").c_str(), 0700), 0);
+    QImage texture(8, 8, QImage::Format_RGB888);
+    texture.fill(QColor(200, 40, 10));
+    ASSERT_TRUE(texture.save(QString::fromStdString(dir.File("textures/plain.png"))));
+    dir.Write("textured.kv", "KVPolygon 255 255 255 plain.png 1.0 4 -50 -50 50 -50 50 50 -50 50\r\n");
+    const std::string err = dir.File("err");
+    ASSERT_EQ(RunInFolder({"render", "textured.kv", "-o", "out.png", "--no-grid"}, dir.Path(), err), 0)
+        << TempDir::Read(err);
+    EXPECT_EQ(TempDir::Read(err), "");
+    // An 8-bit PNG of RGB (colour type 2) or RGBA (6) pixels: the header chunk's bit depth and type.
+    const std::string bytes = TempDir::Read(png);
+    ASSERT_GT(bytes.size(), 26u);
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+    EXPECT_EQ(bytes[24], 8);
+    EXPECT_TRUE(bytes[25] == 2 || bytes[25] == 6) << int(bytes[25]);
+    QImage image(QString::fromStdString(png));
+    EXPECT_EQ(image.size(), QSize(1280, 1024));
+    EXPECT_TRUE(Near(At(image, 0.5, 0.5), 200, 40, 10));
+    EXPECT_TRUE(Near(At(image, -49.5, 49.5), 200, 40, 10));
+    EXPECT_TRUE(Near(At(image, 60.5, 0.5), 51, 51, 51));
+}
+
+TEST_F(RenderCommand, WithoutGlItSaysSoAndExitsWithFour) {
+    // With no EGL vendor library to load there is no display to make a context on.
+    const std::string err = dir.File("err");
+    EXPECT_EQ(RunInFolder({"render", level, "-o", png}, dir.Path(), err,
+                          {{"__EGL_VENDOR_LIBRARY_FILENAMES", dir.File("none.json")}}),
+              4);
+    EXPECT_NE(TempDir::Read(err).find("no OpenGL"), std::string::npos) << TempDir::Read(err);
+    EXPECT_FALSE(std::filesystem::exists(png));
+}
+
+TEST_F(RenderCommand, FitFallsBackToTheDefaultViewWhenThereIsNothingFiniteToFit) {
+    LevelImageOptions options;
+    options.width = 300;
+    options.height = 200;
+    options.fit = true;
+    const OrthoProjection standard{-150, 150, -100, 100};
+    const struct {
+        const char* what;
+        std::string level;
+    } cases[] = {
+        {"no entity", ""},
+        {"a NaN centre", "Tree 255 0 0 null 1.0 2 nan 0 5 0\r\n"},
+        {"a NaN after a finite entity",
+         "Tree 255 0 0 null 1.0 2 0 0 5 0\r\nTree 255 0 0 null 1.0 2 nan 0 5 0\r\n"},
+        {"a NaN before a finite entity",
+         "Tree 255 0 0 null 1.0 2 nan 0 5 0\r\nTree 255 0 0 null 1.0 2 0 0 5 0\r\n"},
+        {"an infinite union", "Sign 255 255 0 null 1.0 2 -1e308 0 1e308 0\r\n"
+                              "Sign 255 255 0 null 1.0 2 1e308 0 -1e308 0\r\n"},
+        {"an infinite extent", "Building 0 255 255 null 1.0 2 -inf 0 5 5\r\n"},
+        {"an infinitely wide road", "Road 255 127 63 null 1.0 4 0 0 1 0 2 0 3 0 inf\r\n"},
+        {"a single point", "Sign 255 255 0 null 1.0 2 7 7 7 7\r\n"},
+    };
+    for (const auto& c : cases) {
+        HeadlessEditor editor;
+        std::unique_ptr<CdocMain> document = editor.NewDocument();
+        ASSERT_TRUE(document->OnOpenDocument(dir.Write("fit.kv", c.level))) << c.what;
+        const ViewCamera camera = LevelImageCamera(*document, options);
+        EXPECT_EQ(camera.zoom, 1.0) << c.what;
+        EXPECT_EQ(camera.GetProjection(), standard) << c.what;
+    }
+    // A line has no height but a width: it fills the image across at one scale.
+    HeadlessEditor editor;
+    std::unique_ptr<CdocMain> document = editor.NewDocument();
+    ASSERT_TRUE(document->OnOpenDocument(dir.Write("line.kv", "Sign 255 255 0 null 1.0 2 10 7 70 7\r\n")));
+    const ViewCamera camera = LevelImageCamera(*document, options);
+    EXPECT_EQ(camera.zoom, 5.0);
+    EXPECT_EQ(camera.GetProjection(), (OrthoProjection{50, 350, 35 - 100, 35 + 100}));
+}
+
+TEST_F(RenderCommand, FitCentresTheLevelAlsoInAnImageOfOddSize) {
+    // 100 by 50 into 301 by 201: scale 3.01, the union's centre (50, 25) in the middle of the image.
+    HeadlessEditor editor;
+    std::unique_ptr<CdocMain> document = editor.NewDocument();
+    ASSERT_TRUE(
+        document->OnOpenDocument(dir.Write("odd.kv", "Building 0 255 255 null 1.0 2 0 0 100 50\r\n")));
+    LevelImageOptions options;
+    options.width = 301;
+    options.height = 201;
+    options.fit = true;
+    const ViewCamera camera = LevelImageCamera(*document, options);
+    EXPECT_DOUBLE_EQ(camera.zoom, 3.01);
+    const OrthoProjection& p = camera.GetProjection();
+    EXPECT_DOUBLE_EQ((p.left + p.right) / 2, 50 * 3.01);
+    EXPECT_DOUBLE_EQ((p.bottom + p.top) / 2, 25 * 3.01);
+    EXPECT_DOUBLE_EQ(p.right - p.left, 301);
+    EXPECT_DOUBLE_EQ(p.top - p.bottom, 201);
 }
