@@ -189,6 +189,12 @@ bool LevelWriter::SaveFile(const std::string& path, std::string& error, SaveMeth
         error = std::strerror(errno);
         return false;
     }
+    // Only a level file is replaced: renaming over a device, a pipe or a socket would put a file
+    // where the system expects that node (root saving to /dev/null would replace it).
+    if (exists && !S_ISREG(old.st_mode)) {
+        error = S_ISDIR(old.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
+        return false;
+    }
     const std::size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".")
                                : slash == 0               ? std::string("/")

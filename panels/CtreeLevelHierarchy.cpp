@@ -76,6 +76,7 @@ CtreeLevelHierarchy::CtreeLevelHierarchy(QWidget* parent) : QAbstractItemView(pa
     connect(&model, &QAbstractItemModel::rowsRemoved, this, &CtreeLevelHierarchy::Changed);
     connect(&model, &QAbstractItemModel::rowsMoved, this, &CtreeLevelHierarchy::Changed);
     connect(&model, &QAbstractItemModel::modelReset, this, &CtreeLevelHierarchy::Changed);
+    rowHeight = fontMetrics().height() + 4;
     resize(200, 100);
 }
 
@@ -113,7 +114,24 @@ void CtreeLevelHierarchy::SetRootExpanded(bool expanded) {
 }
 
 int CtreeLevelHierarchy::RowHeight() const {
-    return fontMetrics().height() + 4;
+    return rowHeight;
+}
+
+int CtreeLevelHierarchy::TextMargin() const {
+    return style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+}
+
+QRect CtreeLevelHierarchy::LabelRect(int row, const QString& text) const {
+    return {TextLeft(row) - horizontalOffset(), row * rowHeight - verticalOffset(),
+            fontMetrics().horizontalAdvance(text) + 2 * TextMargin(), rowHeight};
+}
+
+void CtreeLevelHierarchy::changeEvent(QEvent* event) {
+    QAbstractItemView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        rowHeight = fontMetrics().height() + 4;
+        Changed();
+    }
 }
 
 int CtreeLevelHierarchy::VisibleRowCount() const {
@@ -149,10 +167,7 @@ QRect CtreeLevelHierarchy::visualRect(const QModelIndex& index) const {
     if (row < 0) {
         return {};
     }
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    const int width = delegate->sizeHint(option, index).width();
-    return {TextLeft(row) - horizontalOffset(), row * RowHeight() - verticalOffset(), width, RowHeight()};
+    return LabelRect(row, index.data().toString());
 }
 
 void CtreeLevelHierarchy::scrollTo(const QModelIndex& index, ScrollHint hint) {
@@ -345,6 +360,12 @@ void CtreeLevelHierarchy::paintEvent(QPaintEvent* event) {
     const int first = std::max((event->rect().top() + offset) / height, 0);
     const int last = std::min((event->rect().bottom() + offset) / height, count - 1);
     QPen line(palette().color(QPalette::Mid), 1, Qt::DotLine);
+    QStyleOptionViewItem base;
+    initViewItemOption(&base);
+    base.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    base.features = QStyleOptionViewItem::HasDisplay;
+    QFont hotFont = font();
+    hotFont.setUnderline(true);
     for (int row = first; row <= last; ++row) {
         const QModelIndex index = IndexOfRow(row);
         const int top = row * height - offset;
@@ -354,22 +375,37 @@ void CtreeLevelHierarchy::paintEvent(QPaintEvent* event) {
             painter.drawLine(kLineX, top, kLineX, row == count - 1 ? middle : top + height - 1);
             painter.drawLine(kLineX, middle, kChildTextLeft - 3, middle);
         }
-        QStyleOptionViewItem option;
-        initViewItemOption(&option);
-        option.rect = visualRect(index);
-        option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-        if (selectionModel()->isSelected(index)) {
+        // Drawn here rather than by the delegate, whose text layout costs several times as much
+        // for the same single-line label.
+        const QString text = index.data().toString();
+        base.rect = LabelRect(row, text);
+        QStyleOptionViewItem option = base;
+        option.index = index;
+        option.text = text;
+        const bool selected = selectionModel()->isSelected(index);
+        if (selected) {
             option.state |= QStyle::State_Selected;
         }
-        if (index == currentIndex() && hasFocus()) {
-            option.state |= QStyle::State_HasFocus;
-        }
         if (row == hoverRow) {
-            // Hot tracking: the label under the pointer is underlined.
             option.state |= QStyle::State_MouseOver;
-            option.font.setUnderline(true);
         }
-        delegate->paint(&painter, option, index);
+        style()->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, &painter, this);
+        const QPalette::ColorGroup group =
+            option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+        painter.setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        // Hot tracking: the label under the pointer is underlined.
+        painter.setFont(row == hoverRow ? hotFont : font());
+        painter.drawText(option.rect.adjusted(TextMargin(), 0, -TextMargin(), 0),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        if (index == currentIndex() && hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = option.rect;
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            focus.backgroundColor =
+                option.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        }
     }
 }
 
@@ -384,7 +420,11 @@ void CtreeLevelHierarchy::mouseMoveEvent(QMouseEvent* event) {
         hoverRow = row;
         viewport()->update();
     }
-    UserInput([&] { QAbstractItemView::mouseMoveEvent(event); });
+    // A drag chooses nothing: the item the press chose stays the selected one.
+    if (event->buttons() != Qt::NoButton) {
+        return;
+    }
+    QAbstractItemView::mouseMoveEvent(event);
 }
 
 void CtreeLevelHierarchy::mouseReleaseEvent(QMouseEvent* event) {

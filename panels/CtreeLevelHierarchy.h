@@ -53,6 +53,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     class Delegate;
@@ -64,6 +65,9 @@ private:
     QModelIndex IndexOfRow(int row) const;
     int RowOf(const QModelIndex& index) const;
     int TextLeft(int row) const;
+    int TextMargin() const;
+    // Where a row's label lies in the viewport: only the label is highlighted and framed.
+    QRect LabelRect(int row, const QString& text) const;
     void Changed();
 
     HierarchyModel model;
@@ -75,4 +79,5 @@ private:
     bool chosen = false;
     Entity* chosenEntity = nullptr;
     int hoverRow = -1;
+    int rowHeight = 0;
 };

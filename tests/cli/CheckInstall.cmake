@@ -4,7 +4,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} O
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-foreach(file bin/marvane-level share/marvane/levels/town.kv share/marvane/icons/Road.bmp
+list(TRANSFORM PROGRAMS PREPEND bin/)
+foreach(file ${PROGRAMS} share/marvane/levels/town.kv share/marvane/icons/Road.bmp
              share/marvane/textures/grass.png)
     if(NOT EXISTS ${PREFIX}/${file})
         message(FATAL_ERROR "not installed: ${file}")

@@ -264,10 +264,13 @@ TEST(LevelTool, HelpVersionAndUsage) {
         const ToolRun run = Tool(e.arguments);
         EXPECT_EQ(run.status, 1) << e.message;
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "marvane-level: " + e.message +
-                               "\nUsage: marvane-level normalize FILE [-o OUT]\n"
-                               "       marvane-level info FILE\n"
-                               "Run 'marvane-level --help' for more.\n");
+        EXPECT_EQ(run.err,
+                  "marvane-level: " + e.message +
+                      "\nUsage: marvane-level normalize FILE [-o OUT]\n"
+                      "       marvane-level info FILE\n"
+                      "       marvane-level render FILE [-o OUT] [--size WxH] [--centre X,Y] [--fit] "
+                      "[--no-grid]\n"
+                      "Run 'marvane-level --help' for more.\n");
     }
     // After "--" everything is a file, even one named like an option.
     EXPECT_EQ(Tool({"info", "--", "--help"}).err,
@@ -333,6 +336,9 @@ TEST(LevelTool, NormalizeToAFileSavesAsTheEditorDoes) {
 // SIGKILL as soon as the save has written its first megabyte.
 TEST(LevelTool, AKilledNormalizeInPlaceLeavesNoFileBehind) {
     TempDir dir;
+    if (!dir.HoldsUnnamedFiles()) {
+        GTEST_SKIP() << "the temporary folder's file system has no unnamed files";
+    }
     const std::string level = dir.Write("level.kv", BigLevel(100000));
     const std::string original = TempDir::Read(level);
 
@@ -348,10 +354,10 @@ TEST(LevelTool, AKilledNormalizeInPlaceLeavesNoFileBehind) {
     EXPECT_EQ(TempDir::Read(level), original);
     EXPECT_EQ(FilesIn(dir.Path()), 1u);
 
-    // The kill lands within the write of a 35 MB level; a child that finished first is run again on a
+    // The kill lands within the write of a 14 MB level; a child that finished first is run again on a
     // larger level.
     bool killed = false;
-    for (int roads = 500000; !killed && roads <= 2000000; roads *= 2) {
+    for (int roads = 200000; !killed && roads <= 1600000; roads *= 2) {
         dir.Write("level.kv", BigLevel(roads));
         const std::string big = TempDir::Read(level);
         const pid_t child = StartNormalizeInPlace(level, [] {});

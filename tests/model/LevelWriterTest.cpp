@@ -153,6 +153,9 @@ TEST(LevelWriter, AFailedSaveLeavesTheOldFileAsItWas) {
 // advance) leaves the old level and no other file.
 TEST(LevelWriter, AKilledSaveLeavesNoFileBehind) {
     TempDir dir;
+    if (!dir.HoldsUnnamedFiles()) {
+        GTEST_SKIP() << "the temporary folder's file system has no unnamed files";
+    }
     const std::string path = dir.Write("level.kv", "precious level\r\n");
     const pid_t child = fork();
     if (child == 0) {
@@ -171,6 +174,21 @@ TEST(LevelWriter, AKilledSaveLeavesNoFileBehind) {
     EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
     EXPECT_EQ(TempDir::Read(path), "precious level\r\n");
     EXPECT_EQ(FilesIn(dir.Path()), 1u);
+}
+
+// Only regular files are replaced: a pipe or a folder where the level should be stays as it is.
+TEST(LevelWriter, OnlyRegularFilesAreReplaced) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.File("pipe.kv").c_str(), 0666), 0);
+    std::filesystem::create_directory(dir.File("folder.kv"));
+    std::string error;
+    EXPECT_FALSE(SignsNamed(1).Writer().SaveFile(dir.File("pipe.kv"), error));
+    EXPECT_EQ(error, "Not a regular file");
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.File("pipe.kv")));
+    EXPECT_FALSE(SignsNamed(1).Writer().SaveFile(dir.File("folder.kv"), error));
+    EXPECT_EQ(error, "Is a directory");
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder.kv")));
+    EXPECT_EQ(FilesIn(dir.Path()), 2u);
 }
 
 // Root saving a level that belongs to someone else keeps its owner, group and permissions.

@@ -1,5 +1,9 @@
+#include "CdialogColourTextureBar.h"
 #include "CdocMain.h"
+#include "ClistboxEntities.h"
 #include "CommandIds.h"
+#include "CstaticColour.h"
+#include "CtreeLevelHierarchy.h"
 #include "EditController.h"
 #include "EditorWindow.h"
 #include "Entity.h"
@@ -8,6 +12,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -157,6 +162,41 @@ private slots:
         QVERIFY(frame->Framework().Documents().empty());
         QVERIFY(!frame->CommandAction(CommandFileSave)->isEnabled());
         QCOMPARE(Texts(frame->menuBar()->actions()), (QStringList{"&File", "&View", "&Help"}));
+    }
+
+    void ThePanelsFollowTheActiveLevel() {
+        auto* list = frame->findChild<ClistboxEntities*>();
+        auto* tree = frame->findChild<CtreeLevelHierarchy*>();
+        auto* bar = frame->findChild<CdialogColourTextureBar*>();
+        QVERIFY(list != nullptr && tree != nullptr && bar != nullptr);
+        QVERIFY(frame->OpenLevel(QStringLiteral("levels/town.kv")));
+        CdocMain* document = frame->GetActiveDocument();
+        QCOMPARE(tree->Model().EntityCount(), document->GetEntityCount());
+        QVERIFY(tree->Model().EntityCount() > 0);
+
+        // The Road row starts a road; Enter in the bar's scale box does not finish it.
+        QTest::mouseClick(list, Qt::LeftButton, {}, {list->width() / 2, 45});
+        EditController* controller = EditController::Of(*document);
+        QCOMPARE(controller->GetMode(), ModeCreate);
+        QCOMPARE(std::string(controller->GetCurrentEntity()->GetClassName()), std::string("Road"));
+        for (int i = 0; i < 4; ++i) {
+            controller->GetCurrentEntity()->InsertPoint({i * 10.0, 0, 0}, -1);
+        }
+        QTest::keyClick(bar->scaleEdit, Qt::Key_Return);
+        QCOMPARE(controller->GetMode(), ModeCreate);
+
+        // A click in the tree selects in the level.
+        const QModelIndex second = tree->Model().index(1, 0, tree->Model().RootIndex());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(second).center());
+        QCOMPARE(controller->GetMode(), ModeTool);
+        QCOMPARE(controller->GetCurrentEntity(), document->GetEntityAt(1));
+        QVERIFY(bar->swatch->isEnabled());
+
+        QPointer<CframeChild> child = frame->ActiveChild();
+        QVERIFY(frame->OnCommand(CommandFileClose));
+        QTRY_VERIFY(child.isNull());
+        QVERIFY(!tree->Model().RootIndex().isValid());
+        QVERIFY(!bar->swatch->isEnabled());
     }
 
     void ALevelThatCannotBeReadIsNotOpened() {

@@ -1,10 +1,12 @@
 #include "TempDir.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <unistd.h>
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "marvane-test-XXXXXX").string();
@@ -24,6 +26,15 @@ std::string TempDir::Write(const std::string& name, const std::string& bytes) co
     std::ofstream out(file, std::ios::binary);
     out << bytes;
     return file;
+}
+
+bool TempDir::HoldsUnnamedFiles() const {
+    const int fd = open(path.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    close(fd);
+    return true;
 }
 
 std::string TempDir::Read(const std::string& path) {

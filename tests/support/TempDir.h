@@ -15,6 +15,8 @@ public:
 
     // Writes bytes to a file in the directory and returns its path.
     std::string Write(const std::string& name, const std::string& bytes) const;
+    // Whether files can be created without a name in the directory (not every file system can).
+    bool HoldsUnnamedFiles() const;
     // The whole content of a file, or an empty string when it cannot be read.
     static std::string Read(const std::string& path);
 

@@ -1,0 +1,189 @@
+// The panels against a 100,000-entity level: a hierarchy refresh after one change, a selection made
+// in the tree with the refresh chain it starts, and opening the level until the tree shows it.
+// Runs on the offscreen Qt platform unless a display is set; run it from data/.
+
+#include "CdialogColourTextureBar.h"
+#include "CdocMain.h"
+#include "ClistboxEntities.h"
+#include "CrebarVertical.h"
+#include "CtreeLevelHierarchy.h"
+#include "DocumentShell.h"
+#include "EditController.h"
+#include "Entity.h"
+#include "EntityRegistry.h"
+#include "LevelGenerator.h"
+#include "PanelHost.h"
+#include "TextureLibrary.h"
+#include "ToolRegistry.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QToolBar>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+constexpr int kEntities = 100000;
+
+const std::string& LevelPath() {
+    static const std::string path = [] {
+        const std::string p = (std::filesystem::temp_directory_path() / "marvane-panels-bench.kv").string();
+        GenerateLevel(p, kEntities);
+        return p;
+    }();
+    return path;
+}
+
+// The main window's panels with the shell a document refreshes them through. The level views are
+// not part of this program: UpdateAllViews only counts.
+class Panels : public DocumentShell, public PanelHost {
+public:
+    Panels()
+        : registry(EntityRegistry::Build()), tools(ToolRegistry::Build()), library(TextureLibrary::Build()) {
+        list = new ClistboxEntities(*this, *registry);
+        tree = new CtreeLevelHierarchy;
+        bar = new CdialogColourTextureBar(*this, *library);
+        window.addDockWidget(Qt::LeftDockWidgetArea,
+                             new CrebarVertical(QStringLiteral("Entities"), list, &window));
+        window.addDockWidget(Qt::RightDockWidgetArea,
+                             new CrebarVertical(QStringLiteral("Hierarchy"), tree, &window));
+        auto* barBand = new QToolBar(QStringLiteral("Colour and texture"), &window);
+        barBand->addWidget(bar);
+        window.addToolBar(Qt::BottomToolBarArea, barBand);
+        window.setCentralWidget(new QWidget);
+        window.resize(1280, 1000);
+        window.show();
+        QApplication::processEvents();
+    }
+    ~Panels() override { document.reset(); }
+
+    void Open() {
+        document = std::make_unique<CdocMain>(*registry, *library, *this, EditController::Factory(*tools));
+        active = document.get();
+        if (!document->OnOpenDocument(LevelPath()) || document->GetEntityCount() != kEntities) {
+            std::abort();
+        }
+    }
+    // What the user sees after a refresh, painted now: the tree's rows on screen, and the bar.
+    void PaintTree() { tree->viewport()->repaint(); }
+    void Paint() {
+        PaintTree();
+        bar->repaint();
+    }
+    EditController& Controller() { return *EditController::Of(*document); }
+
+    CdocMain* GetActiveDocument() const override { return active; }
+    void RefreshHierarchy() override { tree->Refresh(active); }
+    void RefreshColourTextureBar() override { bar->UpdateFromCurrentEntity(); }
+    void UpdateAllViews(CdocMain&) override { ++viewUpdates; }
+    void SetMessageText(const std::string&) override {}
+    void ResetEntityList(bool hoverOnly) override { list->ResetEntityList(hoverOnly); }
+    void RefreshCommandStates() override {}
+    void ModifiedFlagChanged(CdocMain&) override {}
+
+    std::unique_ptr<EntityRegistry> registry;
+    std::unique_ptr<ToolRegistry> tools;
+    std::unique_ptr<TextureLibrary> library;
+    QMainWindow window;
+    ClistboxEntities* list;
+    CtreeLevelHierarchy* tree;
+    CdialogColourTextureBar* bar;
+    std::unique_ptr<CdocMain> document;
+    CdocMain* active = nullptr;
+    int viewUpdates = 0;
+};
+
+Panels& Shared() {
+    static Panels panels;
+    if (!panels.document) {
+        panels.Open();
+    }
+    return panels;
+}
+
+void BM_OpenLevelToTree(benchmark::State& state) {
+    Panels& panels = Shared();
+    for (auto _ : state) {
+        panels.Open();
+        panels.Paint();
+        state.PauseTiming();
+        if (panels.tree->Model().EntityCount() != kEntities) {
+            state.SkipWithError("the tree does not show the level");
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenLevelToTree)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A tool moved the selected entity, half way down the list: the tree refreshes and repaints.
+void BM_RefreshAfterOneEntityChanged(benchmark::State& state) {
+    Panels& panels = Shared();
+    Entity* entity = panels.document->GetEntityAt(kEntities / 2);
+    panels.Controller().SelectEntity(entity);
+    panels.Paint();
+    double x = 0.0;
+    for (auto _ : state) {
+        entity->SetPoint({x += 1.0, 0.0, 0.0}, 0);
+        panels.document->EntityChanged(*entity);
+        panels.tree->Refresh(panels.document.get());
+        panels.PaintTree();
+    }
+}
+BENCHMARK(BM_RefreshAfterOneEntityChanged)->Unit(benchmark::kMicrosecond);
+
+// "Move to top" and "Move to bottom" in turn on the selected entity: the document's whole refresh,
+// the tree following the move row by row.
+void BM_RefreshAfterDrawingOrderChange(benchmark::State& state) {
+    Panels& panels = Shared();
+    panels.Controller().SelectEntity(panels.document->GetEntityAt(kEntities / 2));
+    bool top = true;
+    for (auto _ : state) {
+        panels.document->ChangeDrawingOrder(top ? MoveToTop : MoveToBottom);
+        panels.Paint();
+        top = !top;
+    }
+}
+BENCHMARK(BM_RefreshAfterDrawingOrderChange)->Unit(benchmark::kMicrosecond);
+
+// A click on one of two visible rows of the tree in turn: the controller selects the entity, the
+// document refreshes the tree and the bar and asks the views to redraw, the panels repaint.
+void BM_SelectInTree(benchmark::State& state) {
+    Panels& panels = Shared();
+    QWidget* viewport = panels.tree->viewport();
+    const int rowHeight = panels.tree->RowHeight();
+    int row = 3;
+    for (auto _ : state) {
+        const QPointF at(40, row * rowHeight + rowHeight / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &press);
+        QApplication::sendEvent(viewport, &release);
+        panels.Paint();
+        row = row == 3 ? 6 : 3;
+    }
+    if (panels.Controller().GetCurrentEntity() == nullptr) {
+        state.SkipWithError("the click selected nothing");
+    }
+}
+BENCHMARK(BM_SelectInTree)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

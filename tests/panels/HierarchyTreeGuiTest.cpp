@@ -1,0 +1,184 @@
+#include "PanelHarness.h"
+
+#include "CstaticColour.h"
+
+#include <QLineEdit>
+
+// Drives the hierarchy tree with real mouse and keyboard input.
+class HierarchyTreeGuiTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PanelHarness> h;
+    Entity* road = nullptr;
+    Entity* tree = nullptr;
+    Entity* building = nullptr;
+
+    // The texts of the tree's rows as shown, root first, and of the selected row.
+    QStringList Rows() const {
+        QStringList rows;
+        HierarchyModel& model = h->tree->Model();
+        if (!model.RootIndex().isValid()) {
+            return rows;
+        }
+        rows << model.RootIndex().data().toString();
+        for (int i = 0; i < model.rowCount(model.RootIndex()); ++i) {
+            rows << model.index(i, 0, model.RootIndex()).data().toString();
+        }
+        return rows;
+    }
+    QString Selected() const {
+        const QModelIndexList selected = h->tree->selectionModel()->selectedIndexes();
+        return selected.size() == 1 ? selected.front().data().toString() : QString();
+    }
+    QPoint CentreOf(const Entity* entity) const {
+        return h->tree->visualRect(h->tree->Model().IndexOf(entity)).center();
+    }
+
+private slots:
+    void init() {
+        h = std::make_unique<PanelHarness>();
+        QVERIFY(h->Show());
+        h->NewDocument();
+        // Placed bottom first: each finished entity goes on top.
+        building = h->Place("Building", {{0, 0, 0}, {10, 10, 0}});
+        tree = h->Place("Tree", {{20, 20, 0}, {25, 20, 0}});
+        road = h->Place("Road", {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {30, 0, 0}});
+        h->Controller().SelectEntity(nullptr);
+    }
+    void cleanup() { h.reset(); }
+
+    void showsTheLevelTopFirstUnderAnExpandedRoot() {
+        QCOMPARE(Rows(), (QStringList{"Root node", "Road01", "Tree01", "Building01"}));
+        QVERIFY(h->tree->IsRootExpanded());
+        QCOMPARE(Selected(), QString());
+        h->tree->SetRootExpanded(false);
+        h->active->RefreshAll();
+        QVERIFY(h->tree->IsRootExpanded());
+    }
+
+    void moveToTopReordersAndKeepsTheSelection() {
+        h->Controller().SelectEntity(building);
+        QCOMPARE(Selected(), QStringLiteral("Building01"));
+        h->active->ChangeDrawingOrder(MoveToTop);
+        QCOMPARE(Rows(), (QStringList{"Root node", "Building01", "Road01", "Tree01"}));
+        QCOMPARE(Selected(), QStringLiteral("Building01"));
+        QCOMPARE(h->tree->visualRect(h->tree->currentIndex()).top(), h->tree->RowHeight());
+    }
+
+    void aClickSelectsTheEntityInTheLevel() {
+        const int refreshes = h->hierarchyRefreshes;
+        const int updates = h->viewUpdates;
+        QTest::mouseClick(h->tree->viewport(), Qt::LeftButton, {}, CentreOf(tree));
+        QCOMPARE(h->Controller().GetCurrentEntity(), tree);
+        QCOMPARE(h->Controller().GetMode(), ModeTool);
+        QCOMPARE(Selected(), QStringLiteral("Tree01"));
+        QVERIFY(h->hierarchyRefreshes > refreshes);
+        QVERIFY(h->viewUpdates > updates);
+        QCOMPARE(h->bar->swatch->colour, SwatchFromColour(tree->GetColour()));
+
+        // The keyboard too.
+        QTest::keyClick(h->tree, Qt::Key_Down);
+        QCOMPARE(h->Controller().GetCurrentEntity(), building);
+        QTest::keyClick(h->tree, Qt::Key_Home);
+        QCOMPARE(h->Controller().GetCurrentEntity(), building);
+        QCOMPARE(Selected(), QStringLiteral("Root node"));
+    }
+
+    void aRefreshSelectsNothingInTheLevel() {
+        h->Controller().SelectEntity(tree);
+        const int refreshes = h->hierarchyRefreshes;
+        h->active->RefreshAll();
+        QCOMPARE(h->hierarchyRefreshes, refreshes + 1);
+        QCOMPARE(Selected(), QStringLiteral("Tree01"));
+        QCOMPARE(h->Controller().GetCurrentEntity(), tree);
+    }
+
+    void draggingOverTheRowsKeepsThePressedOne() {
+        QTest::mousePress(h->tree->viewport(), Qt::LeftButton, {}, CentreOf(road));
+        QCOMPARE(h->Controller().GetCurrentEntity(), road);
+        const int refreshes = h->hierarchyRefreshes;
+        for (const Entity* over : {tree, building}) {
+            QMouseEvent move(QEvent::MouseMove, CentreOf(over),
+                             h->tree->viewport()->mapToGlobal(CentreOf(over)), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(h->tree->viewport(), &move);
+        }
+        QTest::mouseRelease(h->tree->viewport(), Qt::LeftButton, {}, CentreOf(building));
+        QCOMPARE(h->Controller().GetCurrentEntity(), road);
+        QCOMPARE(Selected(), QStringLiteral("Road01"));
+        QCOMPARE(h->hierarchyRefreshes, refreshes);
+    }
+
+    void aClickOnTheRootChangesNothingInTheLevel() {
+        h->Controller().SelectEntity(road);
+        const int refreshes = h->hierarchyRefreshes;
+        QTest::mouseClick(h->tree->viewport(), Qt::LeftButton, {},
+                          h->tree->visualRect(h->tree->Model().RootIndex()).center());
+        QCOMPARE(h->Controller().GetCurrentEntity(), road);
+        QCOMPARE(h->hierarchyRefreshes, refreshes);
+    }
+
+    void anEntityBeingPlacedIsNotInTheTreeUntilFinished() {
+        h->Controller().SelectEntity(road);
+        h->Controller().BeginCreate("Sign");
+        h->active->RefreshAll();
+        QCOMPARE(Rows(), (QStringList{"Root node", "Road01", "Tree01", "Building01"}));
+        QCOMPARE(Selected(), QString());
+        h->Controller().GetCurrentEntity()->InsertPoint({0, 0, 0}, -1);
+        h->Controller().GetCurrentEntity()->InsertPoint({5, 5, 0}, -1);
+        h->Controller().EndCreate(false);
+        QCOMPARE(Rows(), (QStringList{"Root node", "Sign01", "Road01", "Tree01", "Building01"}));
+        QCOMPARE(Selected(), QStringLiteral("Sign01"));
+    }
+
+    void aClickDuringPlacingEndsItWithoutAddingTheEntity() {
+        h->Controller().BeginCreate("Tree");
+        QTest::mouseClick(h->tree->viewport(), Qt::LeftButton, {}, CentreOf(building));
+        QCOMPARE(h->Controller().GetMode(), ModeTool);
+        QCOMPARE(h->Controller().GetCurrentEntity(), building);
+        QCOMPARE(h->active->GetEntityCount(), 3);
+    }
+
+    void labelEditsAreNeverAppliedAndEnterStaysInTheEditor() {
+        h->Controller().SelectEntity(tree);
+        QTest::keyClick(h->tree, Qt::Key_F2);
+        auto* editor = h->tree->viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor != nullptr);
+        QTRY_VERIFY(editor->hasFocus());
+        QTest::keyClicks(editor, QStringLiteral("Oak"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(h->enterCommands, 0);
+        QCOMPARE(tree->GetName(), std::string("Tree01"));
+        QCOMPARE(Rows().at(2), QStringLiteral("Tree01"));
+
+        // A refresh ends an edit that is under way.
+        QTest::keyClick(h->tree, Qt::Key_F2);
+        QPointer<QLineEdit> second = h->tree->viewport()->findChild<QLineEdit*>();
+        QVERIFY(second != nullptr);
+        h->active->RefreshAll();
+        QTRY_VERIFY(second.isNull() || !second->isVisible());
+        QCOMPARE(tree->GetName(), std::string("Tree01"));
+    }
+
+    void emptyWithoutALevel() {
+        h->active = nullptr;
+        h->tree->Refresh(nullptr);
+        QCOMPARE(Rows(), QStringList());
+        QCOMPARE(h->tree->indexAt({5, 5}), QModelIndex());
+    }
+
+    void followsTheActiveLevel() {
+        CdocMain* first = h->active;
+        CdocMain& second = h->NewDocument();
+        h->Place("Tree", {{0, 0, 0}, {1, 0, 0}});
+        QCOMPARE(Rows(), (QStringList{"Root node", "Tree01"}));
+        h->active = first;
+        first->RefreshAll();
+        QCOMPARE(Rows(), (QStringList{"Root node", "Road01", "Tree01", "Building01"}));
+        QCOMPARE(&second, h->documents.back().get());
+    }
+};
+
+QTEST_MAIN(HierarchyTreeGuiTest)
+#include "HierarchyTreeGuiTest.moc"
