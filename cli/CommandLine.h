@@ -68,8 +68,11 @@ public:
     // Flushes out; when that fails, says so on err and returns ExitFailed, else status.
     static int FinishOutput(CommandStreams& streams, std::string_view tool, int status);
 
-private:
+    // Says what was wrong with the command line, then shows the short usage; returns ExitUsage. For
+    // commands whose operands or option values are wrong in a way only they can tell.
     int UsageError(CommandStreams& streams, const std::string& message) const;
+
+private:
     int Print(CommandStreams& streams, const std::string& text) const;
     std::string Synopsis(const CommandSpec& command) const;
 

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "Entity.h"
 #include "HeadlessEditor.h"
+#include "LevelImage.h"
 #include "LevelWriter.h"
 #include "TextureLibrary.h"
 
@@ -15,6 +16,8 @@
 #include <ostream>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <QBuffer>
 
 namespace {
 
@@ -144,6 +147,10 @@ constexpr std::string_view kTool = "marvane-level";
 
 // Reading stopped at a line whose first word names no entity kind.
 constexpr int ExitUnread = 3;
+// render found no OpenGL to draw with.
+constexpr int ExitNoGl = 4;
+// The largest image side render draws.
+constexpr int kMaxImageSide = 16384;
 
 constexpr std::string_view kAbout =
     "Reads a Marvane level (.kv) as the editor does. FILE may be - for standard input.\n"
@@ -151,7 +158,8 @@ constexpr std::string_view kAbout =
 
 constexpr std::string_view kExitStatuses =
     "Exit status: 0 success, 1 usage error, 2 the file cannot be read or the output\n"
-    "cannot be written, 3 reading stopped at a line that names no entity kind.\n";
+    "cannot be written, 3 reading stopped at a line that names no entity kind (render still\n"
+    "writes the image of what was read), 4 no OpenGL is available to render with.\n";
 
 // An open level and the name that messages give its file.
 struct LoadedLevel {
@@ -280,6 +288,85 @@ int Info(const Invocation& invocation, CommandStreams& streams) {
     return status != ExitOk ? status : ReportUnread(level, streams);
 }
 
+const CommandLine& LevelToolCommands();
+
+// "WxH" with both sides from 1 to kMaxImageSide.
+bool ParseSize(const std::string& text, int& width, int& height) {
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos) {
+        return false;
+    }
+    const auto side = [&](std::string_view part, int& out) {
+        const auto result = std::from_chars(part.data(), part.data() + part.size(), out);
+        return result.ec == std::errc() && result.ptr == part.data() + part.size() && out >= 1 &&
+               out <= kMaxImageSide;
+    };
+    const std::string_view all(text);
+    return side(all.substr(0, x), width) && side(all.substr(x + 1), height);
+}
+
+// "X,Y", two finite numbers.
+bool ParseCentre(const std::string& text, Vector3& centre) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos) {
+        return false;
+    }
+    const auto number = [&](std::string_view part, double& out) {
+        const auto result = std::from_chars(part.data(), part.data() + part.size(), out);
+        return result.ec == std::errc() && result.ptr == part.data() + part.size() && std::isfinite(out);
+    };
+    const std::string_view all(text);
+    return number(all.substr(0, comma), centre.x) && number(all.substr(comma + 1), centre.y);
+}
+
+int Render(const Invocation& invocation, CommandStreams& streams) {
+    const CommandLine& commands = LevelToolCommands();
+    LevelImageOptions options;
+    const std::optional<std::string> output = invocation.Option("--output");
+    if (!output || output->empty()) {
+        return commands.UsageError(streams, "render needs -o OUT");
+    }
+    if (const auto size = invocation.Option("--size");
+        size && !ParseSize(*size, options.width, options.height)) {
+        return commands.UsageError(streams, "--size needs WxH, two whole numbers from 1 to " +
+                                                std::to_string(kMaxImageSide) + ", not '" + *size + "'");
+    }
+    const std::optional<std::string> centre = invocation.Option("--centre");
+    if (centre && !ParseCentre(*centre, options.centre)) {
+        return commands.UsageError(streams, "--centre needs X,Y, two numbers, not '" + *centre + "'");
+    }
+    options.fit = invocation.Option("--fit").has_value();
+    if (options.fit && centre) {
+        return commands.UsageError(streams, "--fit and --centre cannot be given together");
+    }
+    options.grid = !options.fit && !invocation.Option("--no-grid");
+
+    LoadedLevel level;
+    if (const int status = Load(invocation, streams, level); status != ExitOk) {
+        return status;
+    }
+    std::string error;
+    const QImage image = RenderLevelImage(*level.document, options, error);
+    if (image.isNull()) {
+        streams.err << kTool << ": no OpenGL to render with: " << error << "\n";
+        return ExitNoGl;
+    }
+    if (*output == "-") {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        streams.out.write(bytes.constData(), bytes.size());
+        if (const int status = CommandLine::FinishOutput(streams, kTool, ExitOk); status != ExitOk) {
+            return status;
+        }
+    } else if (!image.save(QString::fromStdString(*output), "PNG")) {
+        streams.err << kTool << ": cannot write " << *output << "\n";
+        return ExitFailed;
+    }
+    return ReportUnread(level, streams);
+}
+
 // The commands of the tool. Each loads its level with Load, writes its output, and ends with
 // CommandLine::FinishOutput and ReportUnread, so that every command reports failures alike;
 // CommandLine gives them the same argument rules and help.
@@ -303,6 +390,22 @@ const CommandLine& LevelToolCommands() {
              "order) first; the README describes its fields.\n",
              {},
              Info},
+            {"render",
+             "FILE",
+             "draw the level as the editor's view shows it, into a PNG image",
+             "Draws the level headless (no X server) with the editor's own drawing code: the view's\n"
+             "background, the grid at step 25 and the entities in drawing order, without markers,\n"
+             "as an 8-bit RGB PNG image. The view is 1280x1024 pixels centred on the level origin,\n"
+             "one level unit a pixel; --centre moves its centre, --fit shows the whole level\n"
+             "instead (the entities' extents, roads' widths included, at one scale, line widths\n"
+             "still in pixels, no grid). OUT may be - for standard output. When reading stopped\n"
+             "early (status 3) the image of what was read is still written.\n",
+             {{"-o", "--output", "OUT", "the PNG image to write"},
+              {"", "--size", "WxH", "the image size in pixels (default 1280x1024)"},
+              {"", "--centre", "X,Y", "the level position at the centre of the image (default 0,0)"},
+              {"", "--fit", "", "fit the whole level into the image (not with --centre)"},
+              {"", "--no-grid", "", "leave out the grid"}},
+             Render},
         });
     return commands;
 }

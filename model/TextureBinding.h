@@ -25,7 +25,7 @@ public:
 };
 
 // Binds textures as texture objects of one GL context, uploading each once. Whoever draws into a context
-// installs that context's binder for the time of the drawing (UseTextureBinder).
+// installs that context's binder for the time of the drawing (UseTextureBinder), on its own thread.
 class TextureBinder {
 public:
     virtual ~TextureBinder() = default;
@@ -35,7 +35,8 @@ public:
 
 private:
     friend class UseTextureBinder;
-    static inline TextureBinder* current = nullptr;
+    // Each thread draws into its own context.
+    static inline thread_local TextureBinder* current = nullptr;
 };
 
 // Installs a binder for its lifetime and puts the previous one back.

@@ -1,6 +1,7 @@
 #include "RenderFixture.h"
 
 #include "Building.h"
+#include "CommandIds.h"
 #include "KVPolygon.h"
 #include "Road.h"
 #include "Sign.h"

@@ -2,12 +2,11 @@
 
 #include "CdocMain.h"
 #include "EditController.h"
-#include "EntityRegistry.h"
+#include "EditorServices.h"
 #include "HeadlessShell.h"
 #include "LevelRenderer.h"
 #include "OffscreenGl.h"
 #include "TextureLibrary.h"
-#include "ToolRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -62,12 +61,10 @@ protected:
     }
 
     OffscreenGl gl;
-    std::unique_ptr<EntityRegistry> registry = EntityRegistry::Build();
-    std::unique_ptr<ToolRegistry> tools = ToolRegistry::Build();
-    std::unique_ptr<TextureLibrary> library = TextureLibrary::Build();
+    EditorServices services;
+    const TextureLibrary* library = &services.Library();
     HeadlessShell shell;
-    std::unique_ptr<CdocMain> document =
-        std::make_unique<CdocMain>(*registry, *library, shell, EditController::Factory(*tools));
+    std::unique_ptr<CdocMain> document = services.NewDocument(shell);
     RenderFrame frame;
     MarkerState markers;
     LevelRenderer renderer;

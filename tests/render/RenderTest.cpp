@@ -1,3 +1,4 @@
+#define GL_GLEXT_PROTOTYPES
 #include "RenderFixture.h"
 
 #include "Building.h"
@@ -8,6 +9,7 @@
 #include "Tree.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -136,6 +138,34 @@ TEST_F(Rendering, GridOfAVanishingStepFinishesAndReadsGrey) {
         EXPECT_EQ(Level(12.5, 12.5), kGrey) << step;
         EXPECT_EQ(Level(-60.5, -40.5), kGrey) << step;
     }
+}
+
+TEST_F(Rendering, GridIssuesAtMostALinePerPixelColumnAndRow) {
+    // The lines GL is given, counted before clipping.
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    const auto linesIssued = [&] {
+        glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+        Render();
+        glEndQuery(GL_PRIMITIVES_GENERATED);
+        GLuint lines = 0;
+        glGetQueryObjectuiv(query, GL_QUERY_RESULT, &lines);
+        return static_cast<int>(lines);
+    };
+    // Each of the four runs may add its axis line, its first line (in the axis pixel when the step is
+    // tiny), its light-grey line and one at its far edge to a line per column or row.
+    const int bound = frame.camera.clientWidth + frame.camera.clientHeight + 16;
+    for (double step : {25.0, 1.0, 0.999, 0.5, 0.3, 1e-9, 1e-14, 1e-300}) {
+        frame.camera.gridStep = step;
+        EXPECT_LE(linesIssued(), bound) << step;
+    }
+    // Far from the origin the runs start just before the view.
+    frame.camera.MoveBy(Vector3(1e7, -3e9, 0));
+    for (double step : {25.0, 1.0, 0.3, 1e-9}) {
+        frame.camera.gridStep = step;
+        EXPECT_LE(linesIssued(), bound) << step;
+    }
+    glDeleteQueries(1, &query);
 }
 
 TEST_F(Rendering, RoadShowsItsColourOnItsStrip) {

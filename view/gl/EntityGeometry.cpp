@@ -125,18 +125,15 @@ void OutlineGeometry(const Entity& entity, GeometryBuilder& build) {
 }
 
 // The outline GLU draws for a tree's cylinder seen along its axis: a ring through slices points, the
-// first straight above the centre, and a zero-length line at every point (the cylinder's sides).
-void TreeGeometry(Tree& tree, GeometryBuilder& build) {
+// first straight above the centre. The cylinder's sides, seen end on, are lines of no length, which
+// GL draws as nothing.
+void TreeGeometry(const Tree& tree, GeometryBuilder& build) {
     const std::vector<Vector3>& points = tree.Points();
     if (points.size() != 2) {
         return;
     }
     const Vector3 centre = points[0];
     const double radius = (points[1] - centre).Length();
-    const double width = tree.GetWidth();
-    if (!(width == radius || (std::isnan(width) && std::isnan(radius)))) {
-        tree.SetWidth(radius);
-    }
     const int slices = Tree::SliceCount(radius);
     if (slices < 2 || !(radius >= 0.0)) {
         return;
@@ -152,10 +149,6 @@ void TreeGeometry(Tree& tree, GeometryBuilder& build) {
     for (int i = 0; i < slices; ++i) {
         build.Vertex(ring[i].x, ring[i].y);
         build.Vertex(ring[i + 1].x, ring[i + 1].y);
-    }
-    for (int i = 0; i < slices; ++i) {
-        build.Vertex(ring[i].x, ring[i].y);
-        build.Vertex(ring[i].x, ring[i].y);
     }
     build.End();
 }
@@ -185,6 +178,44 @@ void ComputeBounds(EntityGeometry& out) {
 
 } // namespace
 
+void FollowTreeRadius(Entity& entity) {
+    if (&entity.GetClass() != &Tree::Class || entity.GetPointCount() != 2) {
+        return;
+    }
+    const double radius = (entity.GetPoint(1) - entity.GetPoint(0)).Length();
+    const double width = entity.GetWidth();
+    if (!(width == radius || (std::isnan(width) && std::isnan(radius)))) {
+        entity.SetWidth(radius);
+    }
+}
+
+bool MayReach(const Entity& entity, const BoundingBox& area, double unitsPerPixelX, double unitsPerPixelY) {
+    BoundingBox box;
+    if (!entity.GetBounds(box)) {
+        return false;
+    }
+    const EntityClass* kind = &entity.GetClass();
+    // Half the widest line in pixels, and a pixel more so that rounding never drops what GL draws.
+    double pixels = 1.5;
+    double units = 0.0;
+    if (kind == &Road::Class) {
+        units = entity.GetWidth() * 0.5;
+    } else if (kind == &Building::Class || kind == &Sign::Class) {
+        pixels = std::max(pixels, Entity::OutlineWidth(entity.GetWidth(), 0) * 0.5 + 1.0);
+    } else if (kind == &Tree::Class) {
+        pixels = 2.0;
+    } else if (kind != &KVPolygon::Class) {
+        return true;
+    }
+    box.Inflate(Vector3(units + pixels * unitsPerPixelX, units + pixels * unitsPerPixelY, 0.0));
+    if (!std::isfinite(box.left) || !std::isfinite(box.right) || !std::isfinite(box.bottom) ||
+        !std::isfinite(box.top)) {
+        return true;
+    }
+    return box.left <= area.right && area.left <= box.right && box.bottom <= area.top &&
+           area.bottom <= box.top;
+}
+
 const TextureBinding* DrawnBinding(const Entity& entity) {
     const TextureBinding* binding = entity.GetTexture();
     return binding && binding->enabled && binding->texture ? binding : nullptr;
@@ -203,7 +234,7 @@ bool EntityGeometry::IsCurrent(const Entity& entity) const {
             (binding->scale == bindingScale || (std::isnan(binding->scale) && std::isnan(bindingScale))));
 }
 
-void BuildEntityGeometry(Entity& entity, EntityGeometry& out) {
+void BuildEntityGeometry(const Entity& entity, EntityGeometry& out) {
     out.xy.clear();
     out.st.clear();
     out.parts.clear();
@@ -220,7 +251,7 @@ void BuildEntityGeometry(Entity& entity, EntityGeometry& out) {
     } else if (kind == &Building::Class || kind == &Sign::Class) {
         OutlineGeometry(entity, build);
     } else if (kind == &Tree::Class) {
-        TreeGeometry(static_cast<Tree&>(entity), build);
+        TreeGeometry(static_cast<const Tree&>(entity), build);
     } else {
         out.known = false;
     }

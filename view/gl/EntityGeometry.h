@@ -51,9 +51,14 @@ struct EntityGeometry {
     bool IsCurrent(const Entity& entity) const;
 };
 
-// Builds the geometry of entity as its Draw draws it. A tree's width becomes its radius, as drawing it
-// does.
-void BuildEntityGeometry(Entity& entity, EntityGeometry& out);
+// Builds the geometry of entity as its Draw draws it. The entity is not changed (so that threads may
+// build at once); drawing a tree also makes its width its radius, which FollowTreeRadius does.
+void BuildEntityGeometry(const Entity& entity, EntityGeometry& out);
+// A tree's width becomes its radius, as drawing it does; other kinds are left alone.
+void FollowTreeRadius(Entity& entity);
+// False when nothing the entity draws, lines as wide as the normal pass draws them, can reach the area
+// (level units); unitsPerPixel converts pixel widths to level units.
+bool MayReach(const Entity& entity, const BoundingBox& area, double unitsPerPixelX, double unitsPerPixelY);
 
 // The texture binding a textured part is drawn with, when the entity has one that draws a texture.
 const TextureBinding* DrawnBinding(const Entity& entity);

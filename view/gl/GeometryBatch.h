@@ -12,6 +12,7 @@ class GeometryBatch {
 public:
     void Clear();
     bool Empty() const { return draws.empty(); }
+    std::size_t VertexCount() const { return xy.size() / 2; }
     // Appends geometry; binding is what its textured parts are drawn with.
     void Add(const EntityGeometry& geometry, const TextureBinding* binding);
     // Draws everything added, line widths in pixels times pixelRatio; GL state other than the current

@@ -20,6 +20,8 @@ constexpr unsigned kPivotColour = 0x408000;
 constexpr int kMarkerSize = 6;
 constexpr double kDiscRadius = 2.0;
 constexpr int kDiscSlices = 10;
+// How many vertices a frame that keeps no geometry gathers before it draws them.
+constexpr std::size_t kBatchVertices = 1 << 20;
 
 // What a painter drawing over an earlier frame may have left behind; the fixed-function drawing below
 // needs none of it.
@@ -120,6 +122,10 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     glOrtho(projection.left, projection.right, projection.bottom, projection.top, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    if (rowCount > 0) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, firstRow, viewport.width, rowCount);
+    }
     glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 
@@ -130,7 +136,9 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     }
     const float ratio = static_cast<float>(frame.devicePixelRatio);
     const UseTextureBinder useTextures(&textures);
-    cache.Update(document);
+    if (keepGeometry) {
+        cache.Update(document);
+    }
     BoundingBox area;
     area.Set(projection.left / camera.zoom, projection.bottom / camera.zoom, projection.right / camera.zoom,
              projection.top / camera.zoom);
@@ -138,7 +146,14 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         (projection.right - projection.left) / camera.zoom / std::max(1, camera.clientWidth);
     const double unitsY =
         (projection.top - projection.bottom) / camera.zoom / std::max(1, camera.clientHeight);
-    cache.Query(area, unitsX, unitsY, visible);
+    if (rowCount > 0 && viewport.height > 0) {
+        const double rowUnits = (projection.top - projection.bottom) / camera.zoom / viewport.height;
+        area.bottom = projection.bottom / camera.zoom + firstRow * rowUnits;
+        area.top = area.bottom + rowCount * rowUnits;
+    }
+    if (keepGeometry) {
+        cache.Query(area, unitsX, unitsY, visible);
+    }
     batch.Clear();
     const auto draw = [&](Entity& entity, const EntityGeometry& geometry) {
         if (geometry.known) {
@@ -149,17 +164,34 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         batch.Clear();
         entity.Draw(0);
     };
-    for (auto it = visible.rbegin(); it != visible.rend(); ++it) {
-        draw(cache.EntityAt(*it), cache.GeometryAt(*it));
+    if (keepGeometry) {
+        for (auto it = visible.rbegin(); it != visible.rend(); ++it) {
+            draw(cache.EntityAt(*it), cache.GeometryAt(*it));
+        }
+    } else {
+        const auto& entities = document.Entities();
+        for (auto it = entities.rbegin(); it != entities.rend(); ++it) {
+            if (!MayReach(**it, area, unitsX, unitsY)) {
+                continue;
+            }
+            BuildEntityGeometry(**it, scratch);
+            draw(**it, scratch);
+            if (batch.VertexCount() >= kBatchVertices) {
+                batch.Draw(ratio);
+                batch.Clear();
+            }
+        }
     }
     Entity* current = controller->GetCurrentEntity();
     const EditMode mode = controller->GetMode();
     if (mode == ModeCreate && current) {
+        FollowTreeRadius(*current);
         BuildEntityGeometry(*current, scratch);
         draw(*current, scratch);
     }
     batch.Draw(ratio);
     glPopMatrix();
+    glDisable(GL_SCISSOR_TEST);
 
     bool forget = true;
     if (frame.drawMarkers && current) {

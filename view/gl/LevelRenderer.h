@@ -43,6 +43,18 @@ public:
         DrawMarker(frame, markers, point, true, 0xFFFFFF);
     }
 
+    // With keep (the default) the level's geometry is kept between frames and passes; without, every
+    // frame builds it afresh entity by entity and holds no more than a batch of it, as suits a single
+    // frame of a large level. Such a frame changes no entity (a tree's width stays as it is; see
+    // FollowTreeRadius), so renderers of one level may draw on several threads at once.
+    void KeepGeometry(bool keep) { keepGeometry = keep; }
+    // Draws only the rows first .. first + count - 1 (physical pixels from the bottom) of each frame, and
+    // only the entities that reach them; a count of 0 draws every row.
+    void LimitToRows(int first, int count) {
+        firstRow = first;
+        rowCount = count;
+    }
+
     ContextTextures& Textures() { return textures; }
     // Drops everything that belongs to the current GL context: call it while the context is still
     // current, before it is destroyed.
@@ -52,6 +64,9 @@ private:
     void DrawPointMarker(const RenderFrame& frame, MarkerState& markers, const Vector3& position,
                          unsigned colour) const;
 
+    bool keepGeometry = true;
+    int firstRow = 0;
+    int rowCount = 0;
     RenderCache cache;
     ContextTextures textures;
     GeometryBatch batch;

@@ -56,6 +56,7 @@ void RenderCache::Update(const CdocMain& document) {
         if (!geometry[i].IsCurrent(*entities[i])) {
             const BoundingBox before = geometry[i].bounds;
             const bool hadBounds = geometry[i].hasBounds;
+            FollowTreeRadius(*entities[i]);
             BuildEntityGeometry(*entities[i], geometry[i]);
             const EntityGeometry& now = geometry[i];
             if (hadBounds != now.hasBounds || before.left != now.bounds.left ||

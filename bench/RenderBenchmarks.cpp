@@ -1,0 +1,287 @@
+// The level view's frame and pick on generated levels, in the offscreen context: a level spread far
+// beyond the view, and one entirely inside it next to the plain entity-by-entity pass.
+#include "Building.h"
+#include "CdocMain.h"
+#include "EditController.h"
+#include "EditorServices.h"
+#include "HeadlessContext.h"
+#include "HeadlessShell.h"
+#include "KVPolygon.h"
+#include "LevelRenderer.h"
+#include "LevelTool.h"
+#include "Road.h"
+#include "Sign.h"
+#include "TextureLibrary.h"
+#include "Tree.h"
+
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace {
+
+struct Level {
+    EditorServices services;
+    HeadlessShell shell;
+    std::unique_ptr<CdocMain> document = services.NewDocument(shell);
+
+    // count mixed entities of ordinary sizes, their positions spread over extent x extent units.
+    Level(int count, double extent) {
+        document->OnNewDocument();
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> at(-extent / 2, extent / 2);
+        std::uniform_real_distribution<double> size(10.0, 60.0);
+        std::uniform_real_distribution<double> unit(-1.0, 1.0);
+        const Texture* grass = services.Library().FindTexture("grass.png");
+        for (int i = 0; i < count; ++i) {
+            const double x = at(random);
+            const double y = at(random);
+            std::unique_ptr<Entity> e;
+            switch (i % 10) {
+            case 0:
+            case 1:
+            case 2: {
+                e = std::make_unique<KVPolygon>();
+                const double r = size(random);
+                for (int k = 0; k < 6; ++k) {
+                    e->InsertPoint(Vector3(x + r * std::cos(k * 1.047), y + r * std::sin(k * 1.047), 0), -1);
+                }
+                break;
+            }
+            case 3:
+            case 4:
+            case 5:
+                e = std::make_unique<Road>();
+                for (int k = 0; k < 4; ++k) {
+                    e->InsertPoint(Vector3(x + 20 * k + 5 * unit(random), y + 15 * unit(random), 0), -1);
+                }
+                e->SetWidth(12.0);
+                break;
+            case 6:
+                e = std::make_unique<Building>();
+                e->InsertPoint(Vector3(x, y, 0), -1);
+                e->InsertPoint(Vector3(x + size(random), y + size(random), 0), -1);
+                break;
+            case 7:
+                e = std::make_unique<Sign>();
+                e->InsertPoint(Vector3(x, y, 0), -1);
+                e->InsertPoint(Vector3(x + size(random), y, 0), -1);
+                break;
+            default:
+                e = std::make_unique<Tree>();
+                e->InsertPoint(Vector3(x, y, 0), -1);
+                e->InsertPoint(Vector3(x + size(random) / 3, y, 0), -1);
+                break;
+            }
+            if (i % 20 == 0 && grass) {
+                auto binding = std::make_unique<TextureBinding>();
+                binding->texture = grass;
+                e->SetTexture(std::move(binding));
+            }
+            e->RecalculatePivot();
+            document->InsertEntity(document->GetEntityCount(), std::move(e));
+        }
+    }
+};
+
+struct View {
+    HeadlessDisplay display;
+    HeadlessContext context{display, 1280, 1024};
+    RenderFrame frame;
+    MarkerState markers;
+    LevelRenderer renderer;
+    View() { frame.camera.Resize(1280, 1024); }
+};
+
+void Frame(benchmark::State& state, int count, double extent) {
+    View view;
+    Level level(count, extent);
+    view.renderer.Render(view.frame, *level.document, view.markers);
+    for (auto _ : state) {
+        view.renderer.Render(view.frame, *level.document, view.markers);
+        glFinish();
+    }
+}
+
+void Pick(benchmark::State& state, int count, double extent) {
+    View view;
+    Level level(count, extent);
+    view.renderer.Render(view.frame, *level.document, view.markers);
+    std::vector<unsigned> hits;
+    int x = 0;
+    for (auto _ : state) {
+        x = (x + 37) % 1280;
+        benchmark::DoNotOptimize(view.renderer.Pick(view.frame, *level.document, {x, (x * 7) % 1024}, hits));
+    }
+}
+
+// The grid as the plain pass draws it: one immediate-mode batch of lines, each run from an axis
+// outwards by repeated addition, its last line again in light grey.
+void PlainGrid(const ViewCamera& camera) {
+    const BoundingBox& b = camera.viewBox;
+    const double s = camera.gridStep;
+    const auto line = [](bool vertical, double at, double from, double to, double grey) {
+        glColor3d(grey, grey, grey);
+        if (vertical) {
+            glVertex2d(at, from);
+            glVertex2d(at, to);
+        } else {
+            glVertex2d(from, at);
+            glVertex2d(to, at);
+        }
+    };
+    const auto run = [&](bool vertical, double step, double limit, double from, double to) {
+        double v = 0.0;
+        do {
+            line(vertical, v, from, to, v == 0.0 ? 1.0 : 0.35);
+            v += step;
+        } while (step > 0 ? v <= limit : v >= limit);
+        line(vertical, v - step, from, to, 0.7);
+    };
+    glBegin(GL_LINES);
+    if (b.right >= 0) {
+        run(true, s, b.right, b.bottom, b.top);
+    }
+    if (b.left <= 0) {
+        run(true, -s, b.left, b.bottom, b.top);
+    }
+    if (b.bottom <= 0) {
+        run(false, -s, b.bottom, b.left, b.right);
+    }
+    if (b.top >= 0) {
+        run(false, s, b.top, b.left, b.right);
+    }
+    glEnd();
+}
+
+// The plain pass over the same view: clear, the grid, then every entity drawn by its own Draw in
+// immediate mode, from the bottom of the drawing order up; textures bound as uploaded objects.
+void PlainFrame(benchmark::State& state, int count, double extent) {
+    View view;
+    Level level(count, extent);
+    // The projection is set once, as a resize sets it.
+    view.renderer.Render(view.frame, *level.document, view.markers);
+    const UseTextureBinder textures(&view.renderer.Textures());
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        glPushMatrix();
+        PlainGrid(view.frame.camera);
+        for (int i = level.document->GetEntityCount() - 1; i >= 0; --i) {
+            level.document->GetEntityAt(i)->Draw(0);
+        }
+        glPopMatrix();
+        glFinish();
+    }
+}
+
+// A level file of a million entities of ordinary sizes spread over 200,000 x 200,000 units: polygons
+// of 3 to 8 points, roads of 1 to 3 segments, trees of radius 10 to 100. Made once per run.
+const std::string& MillionLevel() {
+    static const std::string path = [] {
+        const std::string file =
+            (std::filesystem::temp_directory_path() / "marvane-bench-million.kv").string();
+        std::ofstream out(file, std::ios::binary);
+        std::mt19937 random(3);
+        std::uniform_real_distribution<double> at(-100000.0, 100000.0);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        char number[64];
+        const auto point = [&](double x, double y) {
+            std::snprintf(number, sizeof number, " %f %f", x, y);
+            out << number;
+        };
+        for (int i = 0; i < 1000000; ++i) {
+            const double x = at(random);
+            const double y = at(random);
+            const int kind = i % 10;
+            if (kind < 3) {
+                const double r = 10 + 50 * unit(random);
+                const int n = 3 + static_cast<int>(unit(random) * 6);
+                out << "KVPolygon 178 178 178 null 1.0 " << n;
+                for (int k = 0; k < n; ++k) {
+                    point(x + r * std::cos(k * 6.283185307179586 / n),
+                          y + r * std::sin(k * 6.283185307179586 / n));
+                }
+            } else if (kind < 6) {
+                const int n = 3 * (1 + static_cast<int>(unit(random) * 3)) + 1;
+                out << "Road 255 127 63 null 1.0 " << n;
+                for (int k = 0; k < n; ++k) {
+                    point(x + 30 * k + 20 * unit(random) - 10, y + 40 * unit(random) - 20);
+                }
+                out << " 25.000000";
+            } else if (kind < 7) {
+                out << "Building 0 255 255 null 1.0 2";
+                point(x, y);
+                point(x + 10 + 70 * unit(random), y + 10 + 70 * unit(random));
+            } else if (kind < 8) {
+                out << "Sign 255 255 0 null 1.0 2";
+                point(x, y);
+                point(x + 10 + 40 * unit(random), y);
+            } else {
+                out << "Tree 255 0 0 null 1.0 2";
+                point(x, y);
+                point(x + 10 + 90 * unit(random), y);
+            }
+            out << "\r\n";
+        }
+        return file;
+    }();
+    return path;
+}
+
+int Tool(const std::vector<std::string>& arguments) {
+    std::istringstream in;
+    std::ofstream out("/dev/null");
+    std::ostringstream err;
+    return RunLevelTool(arguments, in, out, err);
+}
+
+// The baseline of the next one: the level read and written out again.
+void BM_NormalizeMillion(benchmark::State& state) {
+    const std::string& level = MillionLevel();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Tool({"normalize", level}));
+    }
+}
+
+void BM_RenderFitMillion(benchmark::State& state) {
+    const std::string& level = MillionLevel();
+    const std::string image = level + ".png";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Tool({"render", level, "--fit", "-o", image}));
+    }
+    std::filesystem::remove(image);
+}
+
+void BM_FrameSpread100k(benchmark::State& state) {
+    Frame(state, 100000, 100000.0);
+}
+void BM_PickSpread100k(benchmark::State& state) {
+    Pick(state, 100000, 100000.0);
+}
+void BM_FrameInView10k(benchmark::State& state) {
+    Frame(state, 10000, 900.0);
+}
+void BM_PlainFrameInView10k(benchmark::State& state) {
+    PlainFrame(state, 10000, 900.0);
+}
+void BM_PickInView10k(benchmark::State& state) {
+    Pick(state, 10000, 900.0);
+}
+
+BENCHMARK(BM_FrameSpread100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickSpread100k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameInView10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFrameInView10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickInView10k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NormalizeMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RenderFitMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,136 @@
+#include "LevelImage.h"
+
+#include "CdocMain.h"
+#include "Entity.h"
+#include "EntityGeometry.h"
+#include "HeadlessContext.h"
+#include "LevelRenderer.h"
+#include "Road.h"
+#include "Texture.h"
+#include "TextureBinding.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+ViewCamera LevelImageCamera(const CdocMain& document, const LevelImageOptions& options) {
+    ViewCamera camera;
+    camera.Resize(options.width, options.height);
+    if (!options.fit) {
+        camera.MoveBy(options.centre);
+        return camera;
+    }
+    BoundingBox bounds;
+    bool any = false;
+    bool finite = true;
+    double widestRoad = 0.0;
+    for (const auto& e : document.Entities()) {
+        BoundingBox box;
+        if (!e->GetBounds(box)) {
+            continue;
+        }
+        if (&e->GetClass() == &Road::Class) {
+            widestRoad = std::max(widestRoad, e->GetWidth());
+        }
+        // min and max would pass over a NaN unless it came first: the union is not finite either way.
+        finite = finite && std::isfinite(box.left) && std::isfinite(box.right) && std::isfinite(box.bottom) &&
+                 std::isfinite(box.top);
+        if (!any) {
+            bounds = box;
+            any = true;
+            continue;
+        }
+        bounds.left = std::min(bounds.left, box.left);
+        bounds.right = std::max(bounds.right, box.right);
+        bounds.bottom = std::min(bounds.bottom, box.bottom);
+        bounds.top = std::max(bounds.top, box.top);
+    }
+    if (!any || !finite) {
+        return camera;
+    }
+    const double half = widestRoad * 0.5;
+    bounds.Inflate(Vector3(half, half, 0.0));
+    const double w = bounds.right - bounds.left;
+    const double h = bounds.top - bounds.bottom;
+    const double scale = std::min(options.width / w, options.height / h);
+    if (!(w >= 0.0 && h >= 0.0) || (w == 0.0 && h == 0.0) || !std::isfinite(scale) || !(scale > 0.0)) {
+        return camera;
+    }
+    // Level units are scaled onto the projection's, which stays in pixels, so lines keep their widths.
+    // The projection of an odd size is half a pixel off centre: the union goes to its true middle.
+    camera.zoom = scale;
+    const Vector3 centre = bounds.Centre();
+    const OrthoProjection& p = camera.GetProjection();
+    camera.MoveBy(Vector3(centre.x * scale - (p.left + p.right) * 0.5,
+                          centre.y * scale - (p.bottom + p.top) * 0.5, 0.0));
+    return camera;
+}
+
+QImage RenderLevelImage(CdocMain& document, const LevelImageOptions& options, std::string& error) {
+    const HeadlessDisplay display;
+    if (!display.Error().empty()) {
+        error = display.Error();
+        return {};
+    }
+    RenderFrame frame;
+    frame.camera = LevelImageCamera(document, options);
+    frame.drawGrid = options.grid;
+    frame.drawMarkers = false;
+    // What drawing changes, or decodes when first used, is done here once: the threads only read.
+    for (const auto& e : document.Entities()) {
+        FollowTreeRadius(*e);
+        if (const TextureBinding* binding = DrawnBinding(*e)) {
+            binding->texture->GetImage();
+        }
+    }
+    const int width = options.width;
+    const int height = options.height;
+    const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+    // Every band needs a whole image of its own: the memory they may take bounds their count.
+    const std::size_t budget = std::size_t{512} << 20;
+    int bands = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    bands = static_cast<int>(std::min<std::size_t>(bands, std::max<std::size_t>(1, budget / bytes)));
+    bands = std::min(bands, height);
+
+    QImage image(width, height, QImage::Format_RGBA8888);
+    uchar* const pixels = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    std::vector<std::string> errors(static_cast<std::size_t>(bands));
+    std::vector<std::thread> threads;
+    for (int band = 0; band < bands; ++band) {
+        threads.emplace_back([&, band] {
+            // Rows counted from the bottom, as GL counts them.
+            const int first = height * band / bands;
+            const int last = height * (band + 1) / bands;
+            const HeadlessContext context(display, width, height);
+            if (!context.Error().empty()) {
+                errors[band] = context.Error();
+                return;
+            }
+            MarkerState markers;
+            LevelRenderer renderer;
+            renderer.KeepGeometry(false);
+            renderer.LimitToRows(first, last - first);
+            renderer.Render(frame, document, markers);
+            glPixelStorei(GL_PACK_ALIGNMENT, 4);
+            for (int row = first; row < last; ++row) {
+                glReadPixels(0, row, width, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                             pixels + (height - 1 - row) * stride);
+            }
+            renderer.ReleaseContext();
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const std::string& e : errors) {
+        if (!e.empty()) {
+            error = e;
+            return {};
+        }
+    }
+    return image.convertToFormat(QImage::Format_RGB888);
+}

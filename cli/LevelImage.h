@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ViewCamera.h"
+
+#include <QImage>
+
+#include <string>
+
+class CdocMain;
+
+// How marvane-level render shows a level: the view's normal pass (grid at step 25, entities in drawing
+// order, no markers) of a width x height view centred on centre, or fitted to the level.
+struct LevelImageOptions {
+    int width = 1280;
+    int height = 1024;
+    Vector3 centre;
+    bool fit = false;
+    bool grid = true;
+};
+
+// The camera of such a view: the projection of a view's first SetProjection moved by the centre, or,
+// fitted, the union of the entities' extents (grown by half the widest road) filling the image at one
+// scale, centred on it. A level with nothing to fit gets the default.
+ViewCamera LevelImageCamera(const CdocMain& document, const LevelImageOptions& options);
+
+// The view's normal pass of the level as an 8-bit RGB image, row 0 at the top, drawn headless. Bands
+// of rows are drawn on threads of their own, each in a context of the whole image's size, so that
+// every pixel comes out as one context draws it. A null image, with error set, when there is no GL.
+QImage RenderLevelImage(CdocMain& document, const LevelImageOptions& options, std::string& error);
