@@ -132,7 +132,20 @@ void BM_OpenLevelToTree(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenLevelToTree)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A tool moved the selected entity, half way down the list: the tree refreshes and repaints.
+// Counts the frames a widget paints.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    int paints = 0;
+};
+
+// A tool moved the selected entity, half way down the list: the tree refreshes and repaints the
+// whole of its page.
 void BM_RefreshAfterOneEntityChanged(benchmark::State& state) {
     Panels& panels = Shared();
     Entity* entity = panels.document->GetEntityAt(kEntities / 2);
@@ -147,6 +160,31 @@ void BM_RefreshAfterOneEntityChanged(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RefreshAfterOneEntityChanged)->Unit(benchmark::kMicrosecond);
+
+// The same, with the tree painting what the change and the refresh marked for painting, when the
+// window gets round to it, as it does in the program.
+void BM_RefreshAfterOneEntityChangedPaintingWhatChanged(benchmark::State& state) {
+    Panels& panels = Shared();
+    Entity* entity = panels.document->GetEntityAt(kEntities / 2);
+    panels.Controller().SelectEntity(entity);
+    panels.Paint();
+    PaintCounter painted;
+    panels.tree->viewport()->installEventFilter(&painted);
+    double x = 0.0;
+    for (auto _ : state) {
+        entity->SetPoint({x += 1.0, 0.0, 0.0}, 0);
+        panels.document->EntityChanged(*entity);
+        panels.tree->Refresh(panels.document.get());
+        const int before = painted.paints;
+        QApplication::processEvents();
+        if (painted.paints == before) {
+            state.SkipWithError("the refresh painted nothing");
+            break;
+        }
+    }
+    panels.tree->viewport()->removeEventFilter(&painted);
+}
+BENCHMARK(BM_RefreshAfterOneEntityChangedPaintingWhatChanged)->Unit(benchmark::kMicrosecond);
 
 // "Move to top" and "Move to bottom" in turn on the selected entity: the document's whole refresh,
 // the tree following the move row by row.
@@ -185,18 +223,6 @@ void BM_SelectInTree(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SelectInTree)->Unit(benchmark::kMicrosecond);
-
-// Counts the frames a widget paints.
-class PaintCounter : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-    int paints = 0;
-};
 
 // As BM_SelectInTree, with a level view of the level in the window: everything the click sets off
 // runs, until the view has painted its new frame. The view shows the level around its origin.
