@@ -1,7 +1,7 @@
 // The panels against a 100,000-entity level: a hierarchy refresh after one change, a selection made
 // in the tree with the refresh chain it starts, and opening the level until the tree shows it; with
-// an X server (tests/support/with-xvfb) also the selection with a level view redrawing. Runs on the
-// offscreen Qt platform, without the view, unless a display is set; run it from data/.
+// an X server (tests/support/with-xvfb) also the selection and the opening with a level view. Runs
+// on the offscreen Qt platform, without the view, unless a display is set; run it from data/.
 
 #include "CdialogColourTextureBar.h"
 #include "CdocMain.h"
@@ -44,7 +44,7 @@ const std::string& LevelPath() {
 }
 
 // The main window's panels with the shell a document refreshes them through. A level view is there
-// only while BM_SelectInTreeWithView runs; otherwise UpdateAllViews only counts.
+// only while the benchmarks ...WithView run; otherwise UpdateAllViews only counts.
 class Panels : public DocumentShell, public PanelHost {
 public:
     Panels()
@@ -80,6 +80,12 @@ public:
         bar->repaint();
     }
     EditController& Controller() { return *EditController::Of(*document); }
+    // The level view goes at once, before the level it shows can.
+    void RemoveView() {
+        delete window.takeCentralWidget();
+        window.setCentralWidget(new QWidget);
+        view = nullptr;
+    }
 
     CdocMain* GetActiveDocument() const override { return active; }
     void RefreshHierarchy() override { tree->Refresh(active); }
@@ -266,10 +272,45 @@ void BM_SelectInTreeWithView(benchmark::State& state) {
         }
         row = row == 3 ? 6 : 3;
     }
-    panels.window.setCentralWidget(new QWidget);
-    panels.view = nullptr;
+    panels.RemoveView();
 }
 BENCHMARK(BM_SelectInTreeWithView)->Unit(benchmark::kMillisecond);
+
+// Opening the level into a level view, as the program does: the level is read and the tree
+// refreshed, then the window paints until the view has drawn its first frame and the tree its rows.
+void BM_OpenLevelToTreeWithView(benchmark::State& state) {
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
+        state.SkipWithError("a level view needs an X server");
+        return;
+    }
+    Panels& panels = Shared();
+    for (auto _ : state) {
+        state.PauseTiming();
+        panels.RemoveView();
+        panels.active = nullptr;
+        panels.document.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        panels.Open();
+        panels.view = new CviewLevel(*panels.document);
+        PaintCounter frames;
+        PaintCounter rows;
+        panels.view->installEventFilter(&frames);
+        panels.tree->viewport()->installEventFilter(&rows);
+        panels.window.setCentralWidget(panels.view);
+        panels.view->OnUpdate();
+        for (int i = 0; i < 1000 && (frames.paints == 0 || rows.paints == 0); ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        panels.tree->viewport()->removeEventFilter(&rows);
+        if (frames.paints == 0 || rows.paints == 0) {
+            state.SkipWithError("the window did not paint the level");
+            break;
+        }
+    }
+    panels.RemoveView();
+}
+BENCHMARK(BM_OpenLevelToTreeWithView)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
