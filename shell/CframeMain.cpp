@@ -165,7 +165,7 @@ void CframeMain::CreateStatusBar() {
 }
 
 void CframeMain::UpdateLockIndicators() {
-    const LockStates states = LockIndicators::Read();
+    const LockStates states = lockIndicators.Read();
     for (int i = 0; i < 3; ++i) {
         const QString text = LockIndicators::PaneText(kIndicatorPanes[i], states);
         if (panes[4 + i]->text() != text) {

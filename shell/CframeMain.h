@@ -5,6 +5,7 @@
 #include "DocumentShell.h"
 #include "EntityClipboard.h"
 #include "FrameworkCommands.h"
+#include "LockIndicators.h"
 #include "PanelHost.h"
 
 #include <QMainWindow>
@@ -139,6 +140,7 @@ private:
     CtreeLevelHierarchy* hierarchyTree = nullptr;
     CdialogColourTextureBar* colourTextureBar = nullptr;
     std::vector<QLabel*> panes;
+    LockIndicators lockIndicators;
     std::map<const CdocMain*, std::unique_ptr<DocumentCommands>> documentCommands;
     std::unique_ptr<ViewCommands> viewCommands;
     std::unique_ptr<FrameCommands> frameCommands;

@@ -8,6 +8,7 @@
 #include "EditorWindow.h"
 #include "Entity.h"
 #include "FrameworkCommands.h"
+#include "KeyboardLocks.h"
 #include "TempDir.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include <QMenuBar>
 #include <QOpenGLContext>
 #include <QStatusBar>
+#include <QToolBar>
 
 namespace {
 
@@ -162,6 +164,73 @@ private slots:
         QVERIFY(frame->Framework().Documents().empty());
         QVERIFY(!frame->CommandAction(CommandFileSave)->isEnabled());
         QCOMPARE(Texts(frame->menuBar()->actions()), (QStringList{"&File", "&View", "&Help"}));
+    }
+
+    void ThePromptOfTheCommandUnderThePointerShowsInPaneZero() {
+        frame->NewLevel();
+        QCOMPARE(frame->PaneText(0), QStringLiteral("Ready"));
+        QToolBar* tools = frame->findChild<QToolBar*>(QStringLiteral("Tools"));
+        QWidget* rotate = tools->widgetForAction(frame->CommandAction(CommandRotate));
+        QTest::mouseMove(rotate, rotate->rect().center());
+        QTRY_COMPARE(frame->PaneText(0), QStringLiteral("Rotate an entity"));
+        QTest::mouseMove(frame->ActiveView(), frame->ActiveView()->rect().center());
+        QTRY_COMPARE(frame->PaneText(0), QStringLiteral("Ready"));
+
+        // A standard command's prompt stops before its short name.
+        QMenu* menu = TopMenu(*frame, "&View");
+        QMenuBar* bar = frame->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        const QRect item = menu->actionGeometry(frame->CommandAction(CommandViewToolbar));
+        QTest::mouseMove(menu->windowHandle(), item.center());
+        QTRY_COMPARE(frame->PaneText(0), QStringLiteral("Show or hide the toolbar"));
+        menu->close();
+        QTRY_COMPARE(frame->PaneText(0), QStringLiteral("Ready"));
+    }
+
+    void TheViewMenuShowsAndHidesTheMainToolbarAndTheStatusBar() {
+        QToolBar* main = frame->findChild<QToolBar*>(QStringLiteral("Main"));
+        QAction* toolbar = frame->CommandAction(CommandViewToolbar);
+        QAction* statusBar = frame->CommandAction(CommandViewStatusBar);
+        frame->UpdateCommandStates();
+        QVERIFY(toolbar->isEnabled() && toolbar->isChecked());
+        QVERIFY(statusBar->isEnabled() && statusBar->isChecked());
+        toolbar->trigger();
+        QVERIFY(!main->isVisible());
+        QVERIFY(!toolbar->isChecked());
+        QVERIFY(frame->findChild<QToolBar*>(QStringLiteral("Tools"))->isVisible());
+        statusBar->trigger();
+        QVERIFY(!frame->statusBar()->isVisible());
+        QVERIFY(!statusBar->isChecked());
+        toolbar->trigger();
+        statusBar->trigger();
+        QVERIFY(main->isVisible() && toolbar->isChecked());
+        QVERIFY(frame->statusBar()->isVisible() && statusBar->isChecked());
+    }
+
+    void TheLockPanesFollowTheKeyboard() {
+        const auto capsPane = [this] { return frame->PaneText(4); };
+        QCOMPARE(capsPane(), QString());
+        QVERIFY(SetCapsLock(true));
+        // Read again at the next key event.
+        QTest::keyClick(frame, Qt::Key_Shift);
+        QCOMPARE(capsPane(), QStringLiteral("CAP"));
+        QCOMPARE(frame->PaneText(5), QString());
+        QCOMPARE(frame->PaneText(6), QString());
+        QVERIFY(SetCapsLock(false));
+        QTest::keyClick(frame, Qt::Key_Shift);
+        QCOMPARE(capsPane(), QString());
+
+        // And when the window is activated again.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(SetCapsLock(true));
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        QCOMPARE(capsPane(), QStringLiteral("CAP"));
+        QVERIFY(SetCapsLock(false));
     }
 
     void ThePanelsFollowTheActiveLevel() {
