@@ -110,6 +110,7 @@ CframeMain::CframeMain(const EditorServices& services_, RecentFileList& recentFi
     setCentralWidget(mdiArea);
     commands = new CommandActions(*this, router);
     commands->Toolbar(128)->setObjectName(QStringLiteral("Main"));
+    connect(commands->Menus(true).at(5), &QMenu::aboutToShow, this, &CframeMain::UpdateWindowList);
     CreateStatusBar();
     CreatePanels();
     RecentFilesChanged();
@@ -299,7 +300,8 @@ QString CframeMain::PaneText(int pane) const {
     return pane >= 0 && pane < static_cast<int>(panes.size()) ? panes[pane]->text() : QString();
 }
 
-void CframeMain::BuildViewPopup(QMenu& popup) const {
+void CframeMain::BuildViewPopup(QMenu& popup) {
+    UpdateWindowList();
     CframeChild* child = ActiveChild();
     commands->FillViewPopup(popup, child != nullptr && child->isMaximized());
 }
@@ -407,6 +409,38 @@ void CframeMain::OnFrameCommand(int id) {
         break;
     default:
         break;
+    }
+}
+
+void CframeMain::UpdateWindowList() {
+    for (QAction* entry : windowEntries) {
+        delete entry;
+    }
+    windowEntries.clear();
+    QMenu* menu = commands->Menus(true).at(5);
+    int number = 0;
+    for (QMdiSubWindow* window : mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        auto* child = qobject_cast<CframeChild*>(window);
+        if (child == nullptr || child->property("closed").toBool()) {
+            continue;
+        }
+        if (number == 0) {
+            windowEntries.push_back(menu->addSeparator());
+        }
+        ++number;
+        // The first nine get their number as access key.
+        const QString title = child->windowTitle().replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* entry = menu->addAction(number <= 9 ? QStringLiteral("&%1 %2").arg(number).arg(title)
+                                                     : QStringLiteral("%1 %2").arg(number).arg(title));
+        entry->setCheckable(true);
+        entry->setChecked(child == ActiveChild());
+        entry->setStatusTip(QStringLiteral("Activate this window"));
+        connect(entry, &QAction::triggered, this, [this, guard = QPointer<CframeChild>(child)] {
+            if (guard != nullptr) {
+                mdiArea->setActiveSubWindow(guard);
+            }
+        });
+        windowEntries.push_back(entry);
     }
 }
 

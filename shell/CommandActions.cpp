@@ -35,15 +35,6 @@ bool IsCheckable(int id) {
     }
 }
 
-const Menu* FindMenu(const std::vector<Menu>& menus, const char* title) {
-    for (const Menu& menu : menus) {
-        if (QString::fromUtf8(menu.title) == QString::fromUtf8(title)) {
-            return &menu;
-        }
-    }
-    return nullptr;
-}
-
 } // namespace
 
 CommandActions::CommandActions(QMainWindow& window_, const CommandRouter& router_)
@@ -178,18 +169,18 @@ void CommandActions::SetRecentFiles(const std::vector<QString>& menuTexts) {
 }
 
 void CommandActions::FillViewPopup(QMenu& popup, bool levelWindowMaximised) const {
-    const std::vector<Menu>& bar = MenuBar129();
-    const Menu* first = FindMenu(bar, levelWindowMaximised ? "Tools" : "Z-Order");
-    const Menu* second = FindMenu(bar, levelWindowMaximised ? "Z-Order" : "&Window");
-    for (const Menu* menu : {first, second}) {
-        for (const MenuItem& item : menu->items) {
-            if (item.id == 0) {
+    // Positions 4 and 5 of the menu bar, counting a maximised level window's own window menu as the
+    // first; Qt gives that window no menu of its own, so it counts here as one more.
+    const int first = levelWindowMaximised ? 3 : 4;
+    for (int position : {first, first + 1}) {
+        for (QAction* item : menus129.at(position)->actions()) {
+            if (item->isSeparator() || item->text().isEmpty()) {
                 popup.addSeparator();
             } else {
-                popup.addAction(Action(item.id));
+                popup.addAction(item);
             }
         }
-        if (menu == first) {
+        if (position == first) {
             popup.addSeparator();
         }
     }

@@ -166,6 +166,27 @@ private slots:
         QCOMPARE(Texts(frame->menuBar()->actions()), (QStringList{"&File", "&View", "&Help"}));
     }
 
+    void TheWindowMenuListsTheLevelWindowsAndActivatesThem() {
+        CdocMain* first = frame->NewLevel();
+        frame->NewLevel();
+        QVERIFY(frame->OnCommand(CommandWindowNew));
+        QMenu* window = TopMenu(*frame, "&Window");
+        emit window->aboutToShow();
+        QStringList expected = Texts(window->actions()).mid(0, 5);
+        expected << "-"
+                 << "&1 Marvane1"
+                 << "&2 Marvane2:1"
+                 << "&3 Marvane2:2";
+        QCOMPARE(Texts(window->actions()), expected);
+        QList<QAction*> entries = window->actions().mid(6);
+        QVERIFY(!entries[0]->isChecked() && !entries[1]->isChecked() && entries[2]->isChecked());
+        entries[0]->trigger();
+        QCOMPARE(frame->GetActiveDocument(), first);
+        emit window->aboutToShow();
+        QVERIFY(window->actions().at(6)->isChecked());
+        QCOMPARE(window->actions().size(), 9);
+    }
+
     void ThePromptOfTheCommandUnderThePointerShowsInPaneZero() {
         frame->NewLevel();
         QCOMPARE(frame->PaneText(0), QStringLiteral("Ready"));
