@@ -7,6 +7,7 @@
 #include "ToolbarImages.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,6 +16,9 @@
 #include <QToolBar>
 
 namespace {
+
+constexpr int kToolCommands[] = {CommandSelect,    CommandTranslate,   CommandRotate,  CommandScale,
+                                 CommandMovePivot, CommandChangeWidth, CommandReshape, CommandTextureScale};
 
 bool IsCheckable(int id) {
     switch (id) {
@@ -47,6 +51,12 @@ CommandActions::CommandActions(QMainWindow& window_, const CommandRouter& router
     }
     MakeToolbars();
     MakeShortcuts();
+    // The tools carry a radio mark; with no level, or an empty one, none is marked.
+    auto* tools = new QActionGroup(this);
+    tools->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (int id : kToolCommands) {
+        tools->addAction(Action(id));
+    }
     ShowMenuBar(false);
 }
 
