@@ -309,6 +309,7 @@ void CframeMain::BuildViewPopup(QMenu& popup) {
 void CframeMain::ShowViewPopup(const QPoint& screenPoint) {
     QMenu popup(this);
     popup.setObjectName(QStringLiteral("viewPopup"));
+    commands->UseMenuStyle(popup);
     BuildViewPopup(popup);
     UpdateCommandStates();
     popup.exec(screenPoint);

@@ -3,6 +3,7 @@
 #include "CommandIds.h"
 #include "CommandRouter.h"
 #include "FrameworkCommands.h"
+#include "MenuStyle.h"
 #include "ResourceTables.h"
 #include "ToolbarImages.h"
 
@@ -42,7 +43,8 @@ bool IsCheckable(int id) {
 } // namespace
 
 CommandActions::CommandActions(QMainWindow& window_, const CommandRouter& router_)
-    : QObject(&window_), window(window_), router(router_) {
+    : QObject(&window_), window(window_), router(router_), menuStyle(new MenuStyle) {
+    menuStyle->setParent(this);
     for (const Menu& menu : MenuBar128()) {
         menus128.push_back(MakeMenu(menu.title, menu.items));
     }
@@ -85,6 +87,7 @@ QAction* CommandActions::MakeAction(int id, const char* text) {
 
 QMenu* CommandActions::MakeMenu(const char* title, const std::vector<MenuItem>& items) {
     auto* menu = new QMenu(QString::fromUtf8(title), &window);
+    UseMenuStyle(*menu);
     for (const MenuItem& item : items) {
         if (item.id == 0) {
             menu->addSeparator();
@@ -194,6 +197,10 @@ void CommandActions::FillViewPopup(QMenu& popup, bool levelWindowMaximised) cons
             popup.addSeparator();
         }
     }
+}
+
+void CommandActions::UseMenuStyle(QMenu& menu) const {
+    menu.setStyle(menuStyle);
 }
 
 void CommandActions::UpdateStates() {

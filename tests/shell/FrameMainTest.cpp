@@ -197,14 +197,16 @@ private slots:
         QTest::mouseMove(frame->ActiveView(), frame->ActiveView()->rect().center());
         QTRY_COMPARE(frame->PaneText(0), QStringLiteral("Ready"));
 
-        // A standard command's prompt stops before its short name.
-        QMenu* menu = TopMenu(*frame, "&View");
+        // A menu item's prompt, also that of a grayed item; a standard command's prompt stops before
+        // its short name.
+        QMenu* menu = TopMenu(*frame, "&Edit");
         QMenuBar* bar = frame->menuBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
         QVERIFY(QTest::qWaitForWindowExposed(menu));
-        const QRect item = menu->actionGeometry(frame->CommandAction(CommandViewToolbar));
-        QTest::mouseMove(menu->windowHandle(), item.center());
-        QTRY_COMPARE(frame->PaneText(0), QStringLiteral("Show or hide the toolbar"));
+        QAction* copy = frame->CommandAction(CommandCopy);
+        QVERIFY(!copy->isEnabled());
+        QTest::mouseMove(menu->windowHandle(), menu->actionGeometry(copy).center());
+        QTRY_COMPARE(frame->PaneText(0), QStringLiteral("Copy the selection and put it on the Clipboard"));
         menu->close();
         QTRY_COMPARE(frame->PaneText(0), QStringLiteral("Ready"));
     }
