@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QSettings>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
@@ -77,6 +78,21 @@ private slots:
         QCOMPARE(marvane.InitInstance({QStringLiteral("marvane"), QStringLiteral("--frobnicate")}),
                  std::optional<int>(1));
         QVERIFY(marvane.MainFrame() == nullptr);
+    }
+
+    void ExitClosesTheLevelsAndTheWindowBeforeTheServicesAndKeepsTheRecentFiles() {
+        CappMain marvane;
+        QVERIFY(
+            !marvane.InitInstance({QStringLiteral("marvane"), QStringLiteral("levels/town.kv")}).has_value());
+        marvane.MainFrame()->NewLevel();
+        QCOMPARE(marvane.MainFrame()->Framework().Documents().size(), std::size_t(2));
+        marvane.ExitInstance();
+        QVERIFY(marvane.MainFrame() == nullptr);
+        QVERIFY(marvane.Services() == nullptr);
+        QSettings settings(QStringLiteral("Zarnik"), QStringLiteral("Marvane"));
+        QVERIFY(settings.value(QStringLiteral("Recent File List/File1"))
+                    .toString()
+                    .endsWith(QStringLiteral("/levels/town.kv")));
     }
 
     void DroppedFilesOpenAsLevels() {

@@ -187,6 +187,44 @@ private slots:
         QCOMPARE(window->actions().size(), 9);
     }
 
+    void TheClipboardAndHelpKeysOfTheTableWork() {
+        QVERIFY(frame->OpenLevel(QStringLiteral("levels/town.kv")));
+        CdocMain* document = frame->GetActiveDocument();
+        const int count = document->GetEntityCount();
+        QWidget* view = frame->ActiveView();
+        QTRY_COMPARE(QApplication::focusWidget(), view);
+        // Nothing selected: copy does nothing.
+        QTest::keyClick(view, Qt::Key_Insert, Qt::ControlModifier);
+        QVERIFY(frame->Clipboard().IsEmpty());
+
+        EditController::Of(*document)->SelectEntity(document->GetEntityAt(3));
+        QTest::keyClick(view, Qt::Key_Insert, Qt::ControlModifier);
+        QVERIFY(!frame->Clipboard().IsEmpty());
+        QTest::keyClick(view, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(document->GetEntityCount(), count + 1);
+        // The pasted copy is selected: cut takes it away again.
+        QTest::keyClick(view, Qt::Key_Delete, Qt::ShiftModifier);
+        QCOMPARE(document->GetEntityCount(), count);
+        QVERIFY(!frame->Clipboard().IsEmpty());
+        // Undo has no handler; the next-pane keys have nothing to move to.
+        for (const auto& [key, modifiers] :
+             {std::pair{Qt::Key_Z, Qt::ControlModifier}, std::pair{Qt::Key_Backspace, Qt::AltModifier},
+              std::pair{Qt::Key_F6, Qt::NoModifier}, std::pair{Qt::Key_F6, Qt::ShiftModifier}}) {
+            QTest::keyClick(view, key, modifiers);
+        }
+        QCOMPARE(document->GetEntityCount(), count);
+        QCOMPARE(frame->GetActiveDocument(), document);
+
+        QString helpTitle;
+        QTimer::singleShot(0, [&helpTitle] {
+            QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+            helpTitle = QApplication::activeModalWidget()->windowTitle();
+            QApplication::activeModalWidget()->close();
+        });
+        QTest::keyClick(view, Qt::Key_F1);
+        QCOMPARE(helpTitle, QStringLiteral("Help"));
+    }
+
     void ThePromptOfTheCommandUnderThePointerShowsInPaneZero() {
         frame->NewLevel();
         QCOMPARE(frame->PaneText(0), QStringLiteral("Ready"));
