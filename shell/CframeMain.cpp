@@ -118,6 +118,7 @@ CframeMain::CframeMain(const EditorServices& services_, RecentFileList& recentFi
         if (CdocMain* document = GetActiveDocument()) {
             document->RefreshAll();
         }
+        UpdateFrameTitle();
         UpdateCommandStates();
     });
     // Lock keys may change while any of the program's windows has the keyboard.
@@ -220,6 +221,7 @@ CframeChild* CframeMain::AddLevelWindow(CdocMain& document) {
     // The size the window takes when it is restored; it opens maximised.
     child->resize(mdiArea->viewport()->size().expandedTo(QSize(640, 480)) * 3 / 4);
     connect(child, &CframeChild::Closed, this, &CframeMain::LevelWindowClosed);
+    connect(child, &QMdiSubWindow::windowStateChanged, this, &CframeMain::UpdateFrameTitle);
     connect(child->View(), &CviewLevel::PaneTextChanged, this, &CframeMain::SetPaneText);
     connect(child->View(), &CviewLevel::PopupRequested, this, &CframeMain::ShowViewPopup);
     framework.ViewAdded(document);
@@ -445,6 +447,21 @@ void CframeMain::UpdateWindowList() {
     }
 }
 
+void CframeMain::UpdateFrameTitle() {
+    // "Marvane - NAME" for the active level, "Marvane - [NAME]" while its window is maximised.
+    const QString program = QString::fromUtf8(kApplicationTitle);
+    CframeChild* child = ActiveChild();
+    if (child != nullptr && child->isMaximized()) {
+        // The maximised level window adds " - [NAME]" to the title it finds here, and adds it again
+        // whenever that title changes.
+        if (windowTitle() != program + QStringLiteral(" - [") + child->windowTitle() + QStringLiteral("]")) {
+            setWindowTitle(program);
+        }
+    } else {
+        setWindowTitle(child != nullptr ? program + QStringLiteral(" - ") + child->windowTitle() : program);
+    }
+}
+
 void CframeMain::ArrangeIcons() {
     // The minimised level windows line up along the bottom of the area, left to right, in rows.
     const QRect area = mdiArea->viewport()->rect();
@@ -564,6 +581,7 @@ void CframeMain::DocumentRemoving(CdocMain& document) {
     commands->ShowMenuBar(!framework.Documents().empty());
     RefreshHierarchy();
     RefreshColourTextureBar();
+    UpdateFrameTitle();
     commands->RequestUpdate();
 }
 
@@ -572,6 +590,7 @@ void CframeMain::TitleChanged(CdocMain& document) {
     for (CframeChild* child : WindowsOf(document)) {
         child->setWindowTitle(QString::fromStdString(framework.WindowTitle(document, view++)));
     }
+    UpdateFrameTitle();
 }
 
 void CframeMain::RecentFilesChanged() {

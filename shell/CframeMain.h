@@ -122,6 +122,7 @@ private:
     std::vector<CframeChild*> WindowsOf(const CdocMain& document, bool closedToo = false) const;
     void ShowViewPopup(const QPoint& screenPoint);
     void ArrangeIcons();
+    void UpdateFrameTitle();
     // The Window menu lists the level windows after its commands, the active one marked.
     void UpdateWindowList();
     void Print(bool preview);

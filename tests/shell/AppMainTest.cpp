@@ -1,9 +1,11 @@
 #include "CappMain.h"
 #include "CdocMain.h"
+#include "CframeChild.h"
 #include "CframeMain.h"
 #include "CommandIds.h"
 #include "DocumentFramework.h"
 #include "EditController.h"
+#include "FrameworkCommands.h"
 #include "TempDir.h"
 
 #include <QApplication>
@@ -43,6 +45,18 @@ private slots:
         QCOMPARE(EditController::Of(*document)->GetToolId(), int(CommandSelect));
         // The level window is maximised, so the main window's title names it.
         QCOMPARE(frame->windowTitle(), QStringLiteral("Marvane - [Marvane1]"));
+        frame->ActiveChild()->showNormal();
+        QCOMPARE(frame->windowTitle(), QStringLiteral("Marvane - Marvane1"));
+        frame->NewLevel();
+        QCOMPARE(frame->windowTitle(), QStringLiteral("Marvane - [Marvane2]"));
+        frame->ActiveChild()->showNormal();
+        QCOMPARE(frame->windowTitle(), QStringLiteral("Marvane - Marvane2"));
+        frame->ActiveChild()->showMaximized();
+        QCOMPARE(frame->windowTitle(), QStringLiteral("Marvane - [Marvane2]"));
+        QVERIFY(frame->OnCommand(CommandWindowNew));
+        QCOMPARE(frame->windowTitle(), QStringLiteral("Marvane - [Marvane2:2]"));
+        frame->Framework().CloseAllDocuments();
+        QCOMPARE(frame->windowTitle(), QStringLiteral("Marvane"));
     }
 
     void AFileOpensThatLevelAndNoEmptyOne() {
