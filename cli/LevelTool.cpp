@@ -322,10 +322,8 @@ bool ParseCentre(const std::string& text, Vector3& centre) {
 int Render(const Invocation& invocation, CommandStreams& streams) {
     const CommandLine& commands = LevelToolCommands();
     LevelImageOptions options;
+    // Required, so given, and never empty.
     const std::optional<std::string> output = invocation.Option("--output");
-    if (!output || output->empty()) {
-        return commands.UsageError(streams, "render needs -o OUT");
-    }
     if (const auto size = invocation.Option("--size");
         size && !ParseSize(*size, options.width, options.height)) {
         return commands.UsageError(streams, "--size needs WxH, two whole numbers from 1 to " +
@@ -400,7 +398,7 @@ const CommandLine& LevelToolCommands() {
              "instead (the entities' extents, roads' widths included, at one scale, line widths\n"
              "still in pixels, no grid). OUT may be - for standard output. When reading stopped\n"
              "early (status 3) the image of what was read is still written.\n",
-             {{"-o", "--output", "OUT", "the PNG image to write"},
+             {{"-o", "--output", "OUT", "the PNG image to write", true},
               {"", "--size", "WxH", "the image size in pixels (default 1280x1024)"},
               {"", "--centre", "X,Y", "the level position at the centre of the image (default 0,0)"},
               {"", "--fit", "", "fit the whole level into the image (not with --centre)"},
