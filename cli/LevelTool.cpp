@@ -344,10 +344,16 @@ int Render(const Invocation& invocation, CommandStreams& streams) {
         return status;
     }
     std::string error;
-    const QImage image = RenderLevelImage(*level.document, options, error);
-    if (image.isNull()) {
+    QImage image;
+    switch (RenderLevelImage(*level.document, options, image, error)) {
+    case LevelImageResult::Drawn:
+        break;
+    case LevelImageResult::NoGl:
         streams.err << kTool << ": no OpenGL to render with: " << error << "\n";
         return ExitNoGl;
+    case LevelImageResult::NoMemory:
+        streams.err << kTool << ": cannot write " << *output << ": " << error << "\n";
+        return ExitFailed;
     }
     if (*output == "-") {
         QByteArray bytes;
