@@ -179,6 +179,10 @@ Entity* CdialogColourTextureBar::CurrentEntity(CdocMain*& document) const {
 }
 
 void CdialogColourTextureBar::OnSwatchClicked() {
+    // The controls stand enabled as the template made them until an update finds a level.
+    if (host.GetActiveDocument() == nullptr) {
+        return;
+    }
     const SwatchColour shown = swatch->colour;
     QColorDialog dialog(QColor(SwatchRed(shown), SwatchGreen(shown), SwatchBlue(shown)), this);
     dialog.setOption(QColorDialog::DontUseNativeDialog);
@@ -195,6 +199,9 @@ void CdialogColourTextureBar::OnSwatchClicked() {
 }
 
 void CdialogColourTextureBar::OnCheckClicked() {
+    if (host.GetActiveDocument() == nullptr) {
+        return;
+    }
     ReadControls();
     CdocMain* document = nullptr;
     Entity* entity = CurrentEntity(document);

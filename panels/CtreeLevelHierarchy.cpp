@@ -420,7 +420,11 @@ void CtreeLevelHierarchy::mouseMoveEvent(QMouseEvent* event) {
         hoverRow = row;
         viewport()->update();
     }
-    UserInput([&] { QAbstractItemView::mouseMoveEvent(event); });
+    // A drag chooses nothing: the item the press chose stays the selected one.
+    if (event->buttons() != Qt::NoButton) {
+        return;
+    }
+    QAbstractItemView::mouseMoveEvent(event);
 }
 
 void CtreeLevelHierarchy::mouseReleaseEvent(QMouseEvent* event) {

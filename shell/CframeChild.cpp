@@ -15,6 +15,10 @@ CdocMain& CframeChild::GetDocument() const {
 }
 
 void CframeChild::closeEvent(QCloseEvent* event) {
+    if (closeCheck && !closeCheck(this)) {
+        event->ignore();
+        return;
+    }
     QMdiSubWindow::closeEvent(event);
     if (event->isAccepted()) {
         emit Closed(this);

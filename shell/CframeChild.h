@@ -2,6 +2,8 @@
 
 #include <QMdiSubWindow>
 
+#include <functional>
+
 class CdocMain;
 class CviewLevel;
 
@@ -14,6 +16,8 @@ public:
 
     CviewLevel* View() const { return view; }
     CdocMain& GetDocument() const;
+    // Asked before the window closes; false keeps it open (the level's save prompt was cancelled).
+    void SetCloseCheck(std::function<bool(CframeChild*)> check) { closeCheck = std::move(check); }
 
 signals:
     // The window has been closed; its owner deletes it.
@@ -24,4 +28,5 @@ protected:
 
 private:
     CviewLevel* view;
+    std::function<bool(CframeChild*)> closeCheck;
 };

@@ -1,40 +1,53 @@
 #include "CframeMain.h"
 
 #include "CdialogColourTextureBar.h"
+#include "CdialogHelp.h"
 #include "CdocMain.h"
 #include "CframeChild.h"
 #include "ClistboxEntities.h"
+#include "CommandActions.h"
 #include "CommandIds.h"
 #include "CommandStates.h"
 #include "CrebarVertical.h"
 #include "CtreeLevelHierarchy.h"
 #include "CviewLevel.h"
+#include "DocumentCommands.h"
 #include "EditController.h"
 #include "EditorServices.h"
 #include "EntityRegistry.h"
-#include "FrameworkCommands.h"
+#include "LevelPrinter.h"
+#include "LockIndicators.h"
+#include "RecentFileList.h"
+#include "ResourceTables.h"
+#include "ShellDialogs.h"
+#include "ToolbarImages.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
-#include <QFileDialog>
-#include <QFileInfo>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
+#include <QMimeData>
 #include <QOpenGLWidget>
+#include <QPainter>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
 
 namespace {
 
-const QString kLevelFilter = QStringLiteral("Marvane Levels (*.kv)");
-
-bool IsToolCommand(int commandId) {
-    switch (commandId) {
+bool IsToolCommand(int id) {
+    switch (id) {
     case CommandSelect:
     case CommandTranslate:
     case CommandRotate:
@@ -49,261 +62,206 @@ bool IsToolCommand(int commandId) {
     }
 }
 
+constexpr int kIndicatorPanes[] = {IndicatorCaps, IndicatorNum, IndicatorScroll};
+
 } // namespace
 
-CframeMain::CframeMain(const EditorServices& services_, QWidget* parent)
-    : QMainWindow(parent), services(services_), mdiArea(new QMdiArea(this)) {
-    setWindowTitle(QStringLiteral("Marvane"));
+// The active view as the first link of the command chain.
+class CframeMain::ViewCommands : public CommandTarget {
+public:
+    explicit ViewCommands(CframeMain& frame_) : frame(frame_) {}
+    std::optional<CommandState> QueryCommand(int id) override {
+        CviewLevel* view = frame.ActiveView();
+        return view != nullptr ? view->GetCommandState(id) : std::nullopt;
+    }
+    void OnCommand(int id) override {
+        if (CviewLevel* view = frame.ActiveView()) {
+            view->OnCommand(id);
+        }
+    }
+
+private:
+    CframeMain& frame;
+};
+
+class CframeMain::FrameCommands : public CommandTarget {
+public:
+    explicit FrameCommands(CframeMain& frame_) : frame(frame_) {}
+    std::optional<CommandState> QueryCommand(int id) override { return frame.QueryFrameCommand(id); }
+    void OnCommand(int id) override { frame.OnFrameCommand(id); }
+
+private:
+    CframeMain& frame;
+};
+
+CframeMain::CframeMain(const EditorServices& services_, RecentFileList& recentFiles_, QPrinter& printer_,
+                       CommandTarget* application_, QWidget* parent)
+    : QMainWindow(parent), services(services_), recentFiles(recentFiles_), application(application_),
+      printer(printer_), framework(services_, *this, *this, recentFiles_), router([this] { return Chain(); }),
+      mdiArea(new QMdiArea(this)), viewCommands(std::make_unique<ViewCommands>(*this)),
+      frameCommands(std::make_unique<FrameCommands>(*this)) {
+    setWindowTitle(QString::fromUtf8(kApplicationTitle));
+    setWindowIcon(ProgramIcon());
+    setAcceptDrops(true);
     // A window that holds GL widgets must be made for them from the start, and stay so: Qt would
-    // otherwise make the window anew whenever the first level window arrives, and the window would
-    // lose the keyboard. A hidden GL widget that is never drawn keeps it so.
+    // otherwise make the window anew when the first level window arrives, and the window would lose
+    // the keyboard. A hidden GL widget that is never drawn keeps it so.
     (new QOpenGLWidget(this))->hide();
     setCentralWidget(mdiArea);
+    commands = new CommandActions(*this, router);
+    commands->Toolbar(128)->setObjectName(QStringLiteral("Main"));
     CreateStatusBar();
-    CreateMenus();
-    CreateShortcuts();
     CreatePanels();
+    RecentFilesChanged();
     connect(mdiArea, &QMdiArea::subWindowActivated, this, [this] {
-        RefreshHierarchy();
-        RefreshColourTextureBar();
+        if (CdocMain* document = GetActiveDocument()) {
+            document->RefreshAll();
+        }
         UpdateCommandStates();
     });
+    // Lock keys may change while any of the program's windows has the keyboard.
+    qApp->installEventFilter(this);
     UpdateCommandStates();
 }
 
 CframeMain::~CframeMain() {
-    // The views go before the levels they show, and the levels before the services.
-    for (QMdiSubWindow* child : mdiArea->subWindowList()) {
-        delete child;
+    qApp->removeEventFilter(this);
+    // The level windows go with their levels, before the services.
+    framework.CloseAllDocuments();
+}
+
+std::vector<CommandTarget*> CframeMain::Chain() {
+    CdocMain* document = GetActiveDocument();
+    CommandTarget* documentLink = nullptr;
+    if (document != nullptr) {
+        const auto it = documentCommands.find(document);
+        documentLink = it != documentCommands.end() ? it->second.get() : nullptr;
     }
-    levels.clear();
+    return {viewCommands.get(), documentLink, frameCommands.get(), application};
 }
 
 void CframeMain::CreateStatusBar() {
-    auto* message = new QLabel(tr("Ready"), this);
+    auto* message = new QLabel(QString::fromUtf8(kReadyText), this);
+    message->setObjectName(QStringLiteral("pane0"));
     statusBar()->addWidget(message, 1);
     panes.push_back(message);
     for (int pane = 1; pane <= 3; ++pane) {
         auto* label = new QLabel(this);
+        label->setObjectName(QStringLiteral("pane%1").arg(pane));
         label->setFixedWidth(100);
         statusBar()->addPermanentWidget(label);
         panes.push_back(label);
     }
-}
-
-QAction* CframeMain::AddCommand(QMenu* menu, int commandId, const QString& text, bool checkable) {
-    auto* action = new QAction(text, this);
-    action->setData(commandId);
-    action->setCheckable(checkable);
-    connect(action, &QAction::triggered, this, [this, commandId] { OnCommand(commandId); });
-    menu->addAction(action);
-    commandActions[commandId] = action;
-    return action;
-}
-
-void CframeMain::CreateMenus() {
-    QMenu* file = menuBar()->addMenu(tr("&File"));
-    AddCommand(file, CommandFileNew, tr("&New\tCtrl+N"));
-    AddCommand(file, CommandFileOpen, tr("&Open...\tCtrl+O"));
-    AddCommand(file, CommandFileClose, tr("&Close"));
-    AddCommand(file, CommandFileSave, tr("&Save\tCtrl+S"));
-    AddCommand(file, CommandFileSaveAs, tr("Save &As..."));
-    file->addSeparator();
-    AddCommand(file, CommandAppExit, tr("E&xit"));
-
-    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-    AddCommand(edit, CommandUndo, tr("&Undo\tCtrl+Z"));
-    edit->addSeparator();
-    AddCommand(edit, CommandDelete, tr("Delete"));
-
-    QMenu* view = menuBar()->addMenu(tr("&View"));
-    AddCommand(view, CommandSnapToGrid, tr("Snap to grid"), true);
-    AddCommand(view, CommandIncreaseGrid, tr("Increase grid resolution"));
-    AddCommand(view, CommandDecreaseGrid, tr("Decrease grid resolution"));
-    AddCommand(view, CommandSpecifyGrid, tr("Specify grid resolution"));
-
-    QMenu* tools = menuBar()->addMenu(tr("Tools"));
-    auto* toolGroup = new QActionGroup(this);
-    toolGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    const std::pair<int, const char*> toolItems[] = {{CommandSelect, "Select"},
-                                                     {CommandTranslate, "Translate"},
-                                                     {CommandRotate, "Rotate"},
-                                                     {CommandScale, "Scale"},
-                                                     {CommandMovePivot, "Move pivot point"},
-                                                     {CommandChangeWidth, "Change width"},
-                                                     {CommandReshape, "Reshape"},
-                                                     {CommandTextureScale, "Texture scale"}};
-    for (const auto& [id, text] : toolItems) {
-        toolGroup->addAction(AddCommand(tools, id, tr(text), true));
+    for (int id : kIndicatorPanes) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QStringLiteral("pane%1").arg(panes.size()));
+        label->setAlignment(Qt::AlignCenter);
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 8);
+        label->setProperty("indicator", id);
+        statusBar()->addPermanentWidget(label);
+        panes.push_back(label);
     }
-    tools->addSeparator();
-    AddCommand(tools, CommandFlipVertical, tr("Flip vertical"));
-    AddCommand(tools, CommandFlipHorizontal, tr("Flip horizontal"));
+    UpdateLockIndicators();
+}
 
-    QMenu* order = menuBar()->addMenu(tr("Z-Order"));
-    AddCommand(order, CommandMoveToTop, tr("Move to top"));
-    AddCommand(order, CommandMoveUp, tr("Move up"));
-    AddCommand(order, CommandMoveDown, tr("Move down"));
-    AddCommand(order, CommandMoveToBottom, tr("Move to bottom"));
-
-    QMenu* window = menuBar()->addMenu(tr("&Window"));
-    AddCommand(window, CommandWindowCascade, tr("&Cascade"));
-    AddCommand(window, CommandWindowTile, tr("&Tile"));
-
-    // The framework refreshes the states when a menu opens, as the popup menu does.
-    for (QAction* top : menuBar()->actions()) {
-        if (top->menu() != nullptr) {
-            connect(top->menu(), &QMenu::aboutToShow, this, &CframeMain::UpdateCommandStates);
+void CframeMain::UpdateLockIndicators() {
+    const LockStates states = LockIndicators::Read();
+    for (int i = 0; i < 3; ++i) {
+        const QString text = LockIndicators::PaneText(kIndicatorPanes[i], states);
+        if (panes[4 + i]->text() != text) {
+            panes[4 + i]->setText(text);
         }
     }
-}
-
-void CframeMain::AddShortcut(int commandId, std::initializer_list<QKeySequence> keys) {
-    auto* action = new QAction(this);
-    action->setShortcuts(QList<QKeySequence>(keys));
-    action->setShortcutContext(Qt::WindowShortcut);
-    connect(action, &QAction::triggered, this, [this, commandId] { OnCommand(commandId); });
-    addAction(action);
-}
-
-void CframeMain::CreateShortcuts() {
-    // Shortcuts are separate from the menu items, whose texts carry their own shortcut texts.
-    AddShortcut(CommandBackspace, {QKeySequence(Qt::Key_Backspace)});
-    AddShortcut(CommandEscape, {QKeySequence(Qt::Key_Escape)});
-    AddShortcut(CommandEnter,
-                {QKeySequence(Qt::Key_Return), QKeySequence(Qt::KeypadModifier | Qt::Key_Enter)});
-    AddShortcut(CommandSpace, {QKeySequence(Qt::Key_Space)});
-    AddShortcut(CommandDelete, {QKeySequence(Qt::Key_Delete)});
-    AddShortcut(CommandUndo, {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
-    AddShortcut(CommandFileNew, {QKeySequence(Qt::CTRL | Qt::Key_N)});
-    AddShortcut(CommandFileOpen, {QKeySequence(Qt::CTRL | Qt::Key_O)});
-    AddShortcut(CommandFileSave, {QKeySequence(Qt::CTRL | Qt::Key_S)});
-    AddShortcut(CommandDecreaseGrid, {QKeySequence(Qt::KeypadModifier | Qt::Key_Minus)});
-    AddShortcut(CommandIncreaseGrid, {QKeySequence(Qt::KeypadModifier | Qt::Key_Plus)});
-    AddShortcut(CommandSnapToGrid, {QKeySequence(Qt::Key_S)});
 }
 
 void CframeMain::CreatePanels() {
     entityList = new ClistboxEntities(*this, services.Registry());
     hierarchyTree = new CtreeLevelHierarchy;
-    leftRebar = new CrebarVertical(tr("Entities"), entityList, this);
-    rightRebar = new CrebarVertical(tr("Hierarchy"), hierarchyTree, this);
+    leftRebar = new CrebarVertical(QStringLiteral("Entities"), entityList, this);
+    rightRebar = new CrebarVertical(QStringLiteral("Hierarchy"), hierarchyTree, this);
+    leftRebar->setObjectName(QStringLiteral("Entities"));
+    rightRebar->setObjectName(QStringLiteral("Hierarchy"));
     addDockWidget(Qt::LeftDockWidgetArea, leftRebar);
     addDockWidget(Qt::RightDockWidgetArea, rightRebar);
-    for (CrebarVertical* rebar : {leftRebar, rightRebar}) {
-        connect(rebar, &CrebarVertical::pointerOutsidePanelWindow, this, [this] { ResetEntityList(true); });
-    }
+    connect(leftRebar, &CrebarVertical::pointerOutsidePanelWindow, this, [this] { ResetEntityList(true); });
+    connect(rightRebar, &CrebarVertical::pointerOutsidePanelWindow, this, [this] { ResetEntityList(true); });
+
+    // The bottom band after "View control".
     colourTextureBar = new CdialogColourTextureBar(*this, services.Library());
-    auto* band = new QToolBar(tr("Colour and texture"), this);
-    band->setObjectName(QStringLiteral("colourTextureBand"));
+    auto* band = new QToolBar(QStringLiteral("Colour and texture"), this);
+    band->setObjectName(QStringLiteral("Colour and texture"));
     band->addWidget(colourTextureBar);
     addToolBar(Qt::BottomToolBarArea, band);
+    colourTextureBar->UpdateFromCurrentEntity();
 }
 
-CframeChild* CframeMain::AddLevelWindow(Level& level) {
-    auto* child = new CframeChild(*level.document);
-    child->setWindowTitle(level.title);
+CdocMain* CframeMain::NewLevel() {
+    return framework.NewDocument();
+}
+
+bool CframeMain::OpenLevel(const QString& path) {
+    // A level that is open already keeps its windows; the first of them comes to the front.
+    if (CdocMain* open = framework.FindByPath(path.toStdString())) {
+        const std::vector<CframeChild*> windows = WindowsOf(*open);
+        if (!windows.empty()) {
+            mdiArea->setActiveSubWindow(windows.front());
+        }
+        return true;
+    }
+    return framework.OpenDocument(path.toStdString()) != nullptr;
+}
+
+CframeChild* CframeMain::AddLevelWindow(CdocMain& document) {
+    auto* child = new CframeChild(document);
     child->setAttribute(Qt::WA_DeleteOnClose, false);
+    child->SetCloseCheck([this](CframeChild* closing) { return LevelWindowMayClose(closing); });
     mdiArea->addSubWindow(child);
+    // The size the window takes when it is restored; it opens maximised.
+    child->resize(mdiArea->viewport()->size().expandedTo(QSize(640, 480)) * 3 / 4);
     connect(child, &CframeChild::Closed, this, &CframeMain::LevelWindowClosed);
     connect(child->View(), &CviewLevel::PaneTextChanged, this, &CframeMain::SetPaneText);
     connect(child->View(), &CviewLevel::PopupRequested, this, &CframeMain::ShowViewPopup);
+    framework.ViewAdded(document);
     child->showMaximized();
     child->View()->setFocus();
     return child;
 }
 
+bool CframeMain::LevelWindowMayClose(CframeChild* child) {
+    return !framework.IsOpen(&child->GetDocument()) || framework.CanCloseView(child->GetDocument());
+}
+
 void CframeMain::LevelWindowClosed(CframeChild* child) {
     child->hide();
-    // Deleted once the close has returned to the event loop; the level goes with its last window.
-    QTimer::singleShot(0, this, [this, child] {
-        CdocMain* document = &child->GetDocument();
-        delete child;
-        for (QMdiSubWindow* other : mdiArea->subWindowList()) {
-            if (auto* level = qobject_cast<CframeChild*>(other); level && &level->GetDocument() == document) {
-                return;
-            }
+    child->setProperty("closed", true);
+    CdocMain* document = &child->GetDocument();
+    // Deleted once the close has returned to the event loop, and before the level, which goes with
+    // its last window.
+    const QPointer<CframeChild> guard(child);
+    QTimer::singleShot(0, this, [this, guard, document] {
+        delete guard.data();
+        if (framework.IsOpen(document)) {
+            framework.ViewRemoved(*document);
         }
-        std::erase_if(levels, [document](const auto& level) { return level->document.get() == document; });
-        RefreshHierarchy();
-        RefreshColourTextureBar();
         UpdateCommandStates();
     });
 }
 
-CdocMain* CframeMain::NewLevel() {
-    auto level = std::make_unique<Level>();
-    level->document = services.NewDocument(*this);
-    level->title = QStringLiteral("Marvane%1").arg(++untitledCount);
-    Level& added = *levels.emplace_back(std::move(level));
-    AddLevelWindow(added);
-    added.document->OnNewDocument();
-    UpdateCommandStates();
-    return added.document.get();
-}
-
-bool CframeMain::OpenLevel(const QString& path) {
-    auto level = std::make_unique<Level>();
-    level->document = services.NewDocument(*this);
-    if (!level->document->OnOpenDocument(path.toStdString())) {
-        QMessageBox::warning(this, QStringLiteral("Marvane"),
-                             tr("Cannot open %1:\n%2")
-                                 .arg(QDir::toNativeSeparators(path),
-                                      QString::fromStdString(level->document->GetLastError())));
-        return false;
+std::vector<CframeChild*> CframeMain::WindowsOf(const CdocMain& document, bool closedToo) const {
+    std::vector<CframeChild*> windows;
+    for (QMdiSubWindow* window : mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        if (auto* child = qobject_cast<CframeChild*>(window);
+            child != nullptr && &child->GetDocument() == &document &&
+            (closedToo || !child->property("closed").toBool())) {
+            windows.push_back(child);
+        }
     }
-    level->path = QFileInfo(path).absoluteFilePath();
-    level->title = QFileInfo(path).fileName();
-    Level& added = *levels.emplace_back(std::move(level));
-    AddLevelWindow(added);
-    added.document->RefreshAll();
-    UpdateCommandStates();
-    return true;
-}
-
-bool CframeMain::SaveLevel(CdocMain& document) {
-    Level* level = LevelOf(document);
-    if (level == nullptr) {
-        return false;
-    }
-    if (level->path.isEmpty()) {
-        return SaveLevelAs(document);
-    }
-    if (!document.OnSaveDocument(level->path.toStdString())) {
-        QMessageBox::warning(
-            this, QStringLiteral("Marvane"),
-            tr("Cannot save %1:\n%2")
-                .arg(QDir::toNativeSeparators(level->path), QString::fromStdString(document.GetLastError())));
-        return false;
-    }
-    return true;
-}
-
-bool CframeMain::SaveLevelAs(CdocMain& document) {
-    Level* level = LevelOf(document);
-    if (level == nullptr) {
-        return false;
-    }
-    QString path = QFileDialog::getSaveFileName(this, tr("Save As"), level->path, kLevelFilter);
-    if (path.isEmpty()) {
-        return false;
-    }
-    if (!path.endsWith(QStringLiteral(".kv"), Qt::CaseInsensitive)) {
-        path += QStringLiteral(".kv");
-    }
-    const QString previous = level->path;
-    level->path = QFileInfo(path).absoluteFilePath();
-    if (!SaveLevel(document)) {
-        level->path = previous;
-        return false;
-    }
-    level->title = QFileInfo(path).fileName();
-    UpdateTitles(document);
-    return true;
+    return windows;
 }
 
 CframeChild* CframeMain::ActiveChild() const {
-    return qobject_cast<CframeChild*>(mdiArea->activeSubWindow());
+    auto* child = qobject_cast<CframeChild*>(mdiArea->activeSubWindow());
+    return child != nullptr && framework.IsOpen(&child->GetDocument()) ? child : nullptr;
 }
 
 CviewLevel* CframeMain::ActiveView() const {
@@ -316,182 +274,18 @@ CdocMain* CframeMain::GetActiveDocument() const {
     return child != nullptr ? &child->GetDocument() : nullptr;
 }
 
-QAction* CframeMain::CommandAction(int commandId) const {
-    const auto found = commandActions.find(commandId);
-    return found != commandActions.end() ? found->second : nullptr;
+bool CframeMain::OnCommand(int commandId) {
+    const bool done = router.Execute(commandId);
+    commands->RequestUpdate();
+    return done;
 }
 
-bool CframeMain::IsEnabled(int commandId) const {
-    CdocMain* document = GetActiveDocument();
-    if (CviewLevel* view = ActiveView()) {
-        if (const auto state = view->GetCommandState(commandId)) {
-            return state->enabled;
-        }
-    }
-    if (const auto state = CommandStates(document, commandId, false)) {
-        return state->enabled;
-    }
-    switch (commandId) {
-    case CommandFileNew:
-    case CommandFileOpen:
-    case CommandAppExit:
-        return true;
-    case CommandFileClose:
-    case CommandFileSave:
-    case CommandFileSaveAs:
-        return document != nullptr;
-    case CommandWindowCascade:
-    case CommandWindowTile:
-        return !mdiArea->subWindowList().isEmpty();
-    default:
-        return false;
-    }
+QAction* CframeMain::CommandAction(int commandId) const {
+    return commands->Action(commandId);
 }
 
 void CframeMain::UpdateCommandStates() {
-    CdocMain* document = GetActiveDocument();
-    CviewLevel* view = ActiveView();
-    for (const auto& [id, action] : commandActions) {
-        std::optional<CommandState> state = view != nullptr ? view->GetCommandState(id) : std::nullopt;
-        if (!state) {
-            state = CommandStates(document, id, false);
-        }
-        action->setEnabled(state ? state->enabled : IsEnabled(id));
-        if (action->isCheckable()) {
-            action->setChecked(state && state->checked);
-        }
-    }
-}
-
-bool CframeMain::OnCommand(int commandId) {
-    // Enabled states are refreshed after the fact, so a shortcut may come in for a command that
-    // is no longer allowed.
-    if (!IsEnabled(commandId)) {
-        UpdateCommandStates();
-        return false;
-    }
-    if (CviewLevel* view = ActiveView(); view != nullptr && view->OnCommand(commandId)) {
-        UpdateCommandStates();
-        return true;
-    }
-    if (CdocMain* document = GetActiveDocument();
-        document != nullptr && RouteToDocument(*document, commandId)) {
-        UpdateCommandStates();
-        return true;
-    }
-    const bool handled = RouteToFrame(commandId);
-    UpdateCommandStates();
-    return handled;
-}
-
-bool CframeMain::RouteToDocument(CdocMain& document, int commandId) {
-    switch (commandId) {
-    case CommandDelete:
-        document.DeleteSelected();
-        return true;
-    case CommandFlipVertical:
-        document.FlipVertical();
-        return true;
-    case CommandFlipHorizontal:
-        document.FlipHorizontal();
-        return true;
-    case CommandFileSave:
-        SaveLevel(document);
-        return true;
-    case CommandFileSaveAs:
-        SaveLevelAs(document);
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool CframeMain::RouteToFrame(int commandId) {
-    CdocMain* document = GetActiveDocument();
-    if (IsToolCommand(commandId)) {
-        if (document != nullptr && document->GetController() != nullptr) {
-            document->GetController()->SelectTool(commandId);
-        }
-        return true;
-    }
-    switch (commandId) {
-    case CommandMoveToTop:
-    case CommandMoveUp:
-    case CommandMoveDown:
-    case CommandMoveToBottom: {
-        const OrderMove move = commandId == CommandMoveToTop  ? MoveToTop
-                               : commandId == CommandMoveUp   ? MoveUp
-                               : commandId == CommandMoveDown ? MoveDown
-                                                              : MoveToBottom;
-        if (document != nullptr) {
-            document->ChangeDrawingOrder(move);
-        }
-        return true;
-    }
-    case CommandFileNew:
-        NewLevel();
-        return true;
-    case CommandFileOpen: {
-        const QString path = QFileDialog::getOpenFileName(this, tr("Open"), QString(), kLevelFilter);
-        if (!path.isEmpty()) {
-            OpenLevel(path);
-        }
-        return true;
-    }
-    case CommandFileClose:
-        if (CframeChild* child = ActiveChild()) {
-            child->close();
-        }
-        return true;
-    case CommandAppExit:
-        close();
-        return true;
-    case CommandWindowCascade:
-        mdiArea->cascadeSubWindows();
-        return true;
-    case CommandWindowTile:
-        mdiArea->tileSubWindows();
-        return true;
-    default:
-        return false;
-    }
-}
-
-void CframeMain::BuildViewPopup(QMenu& popup) const {
-    std::vector<QMenu*> menus;
-    // A maximised level window puts its own window menu in front of the menu bar's menus.
-    CframeChild* child = ActiveChild();
-    if (child != nullptr && child->isMaximized()) {
-        menus.push_back(nullptr);
-    }
-    for (QAction* top : menuBar()->actions()) {
-        if (top->menu() != nullptr) {
-            menus.push_back(top->menu());
-        }
-    }
-    const auto append = [&popup, &menus](std::size_t position) {
-        if (position >= menus.size() || menus[position] == nullptr) {
-            return;
-        }
-        for (QAction* item : menus[position]->actions()) {
-            if (item->isSeparator()) {
-                popup.addSeparator();
-            } else {
-                popup.addAction(item);
-            }
-        }
-    };
-    append(4);
-    popup.addSeparator();
-    append(5);
-}
-
-void CframeMain::ShowViewPopup(const QPoint& screenPoint) {
-    QMenu popup(this);
-    popup.setObjectName(QStringLiteral("viewPopup"));
-    BuildViewPopup(popup);
-    UpdateCommandStates();
-    popup.exec(screenPoint);
+    commands->UpdateStates();
 }
 
 void CframeMain::SetPaneText(int pane, const QString& text) {
@@ -505,55 +299,297 @@ QString CframeMain::PaneText(int pane) const {
     return pane >= 0 && pane < static_cast<int>(panes.size()) ? panes[pane]->text() : QString();
 }
 
+void CframeMain::BuildViewPopup(QMenu& popup) const {
+    CframeChild* child = ActiveChild();
+    commands->FillViewPopup(popup, child != nullptr && child->isMaximized());
+}
+
+void CframeMain::ShowViewPopup(const QPoint& screenPoint) {
+    QMenu popup(this);
+    popup.setObjectName(QStringLiteral("viewPopup"));
+    BuildViewPopup(popup);
+    UpdateCommandStates();
+    popup.exec(screenPoint);
+}
+
+std::optional<CommandState> CframeMain::QueryFrameCommand(int id) {
+    CdocMain* document = GetActiveDocument();
+    if (IsToolCommand(id)) {
+        return CommandStates(document, id, !clipboard.IsEmpty());
+    }
+    switch (id) {
+    case CommandMoveToTop:
+    case CommandMoveUp:
+    case CommandMoveDown:
+    case CommandMoveToBottom:
+    case CommandCopy:
+    case CommandCut:
+    case CommandPaste:
+    case CommandShowHelp:
+        return CommandStates(document, id, !clipboard.IsEmpty());
+    case CommandFilePrint:
+    case CommandFilePrintPreview:
+    case CommandWindowNew:
+    case CommandWindowCascade:
+    case CommandWindowTile:
+    case CommandWindowArrange:
+        return CommandState{document != nullptr, false};
+    case CommandWindowSplit:
+        return CommandState{false, false};
+    case CommandViewToolbar:
+        return CommandState{true, commands->Toolbar(128)->isVisible()};
+    case CommandViewStatusBar:
+        return CommandState{true, statusBar()->isVisible()};
+    default:
+        return std::nullopt;
+    }
+}
+
+void CframeMain::OnFrameCommand(int id) {
+    CdocMain* document = GetActiveDocument();
+    EditController* controller = document != nullptr ? EditController::Of(*document) : nullptr;
+    if (IsToolCommand(id)) {
+        if (controller != nullptr) {
+            controller->SelectTool(id);
+        }
+        return;
+    }
+    switch (id) {
+    case CommandMoveToTop:
+        document->ChangeDrawingOrder(MoveToTop);
+        break;
+    case CommandMoveUp:
+        document->ChangeDrawingOrder(MoveUp);
+        break;
+    case CommandMoveDown:
+        document->ChangeDrawingOrder(MoveDown);
+        break;
+    case CommandMoveToBottom:
+        document->ChangeDrawingOrder(MoveToBottom);
+        break;
+    case CommandCopy:
+        clipboard.Copy(document);
+        break;
+    case CommandCut:
+        clipboard.Cut(document);
+        break;
+    case CommandPaste:
+        clipboard.Paste(document);
+        break;
+    case CommandShowHelp: {
+        CdialogHelp help;
+        help.exec();
+        break;
+    }
+    case CommandFilePrint:
+        Print(false);
+        break;
+    case CommandFilePrintPreview:
+        Print(true);
+        break;
+    case CommandWindowNew:
+        AddLevelWindow(*document);
+        break;
+    case CommandWindowCascade:
+        mdiArea->cascadeSubWindows();
+        break;
+    case CommandWindowTile:
+        mdiArea->tileSubWindows();
+        break;
+    case CommandWindowArrange:
+        ArrangeIcons();
+        break;
+    case CommandViewToolbar:
+        commands->Toolbar(128)->setVisible(!commands->Toolbar(128)->isVisible());
+        break;
+    case CommandViewStatusBar:
+        statusBar()->setVisible(!statusBar()->isVisible());
+        break;
+    default:
+        break;
+    }
+}
+
+void CframeMain::ArrangeIcons() {
+    // The minimised level windows line up along the bottom of the area, left to right, in rows.
+    const QRect area = mdiArea->viewport()->rect();
+    int x = 0;
+    int y = area.bottom() + 1;
+    int rowHeight = 0;
+    for (QMdiSubWindow* window : mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        if (!window->isMinimized() || !window->isVisible()) {
+            continue;
+        }
+        const QSize size = window->size();
+        if (x > 0 && x + size.width() > area.width()) {
+            x = 0;
+            y -= rowHeight;
+            rowHeight = 0;
+        }
+        if (rowHeight == 0) {
+            rowHeight = size.height();
+        }
+        window->move(x, y - rowHeight);
+        x += size.width();
+    }
+}
+
+void CframeMain::Print(bool preview) {
+    CdocMain* document = GetActiveDocument();
+    if (document == nullptr) {
+        return;
+    }
+    const ViewCamera camera = LevelPrinter::WholeLevel(*document);
+    QString error;
+    if (preview) {
+        QPrintPreviewDialog dialog(&printer, this);
+        connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* target) {
+            QPainter painter(target);
+            LevelPrinter::PaintPage(
+                painter, LevelPrinter::Render(*document, camera, LevelPrinter::PrintScale(camera), &error));
+        });
+        dialog.exec();
+    } else {
+        QPrintDialog dialog(&printer, this);
+        if (dialog.exec() != QDialog::Accepted) {
+            return;
+        }
+        LevelPrinter::Print(printer, *document, camera, &error);
+    }
+    if (!error.isEmpty()) {
+        ShowMessage(error.toStdString());
+    }
+}
+
 void CframeMain::RefreshHierarchy() {
-    hierarchyTree->Refresh(GetActiveDocument());
+    if (hierarchyTree != nullptr) {
+        hierarchyTree->Refresh(GetActiveDocument());
+    }
 }
 
 void CframeMain::RefreshColourTextureBar() {
-    colourTextureBar->UpdateFromCurrentEntity();
+    if (colourTextureBar != nullptr) {
+        colourTextureBar->UpdateFromCurrentEntity();
+    }
 }
 
 void CframeMain::UpdateAllViews(CdocMain& document) {
-    for (QMdiSubWindow* window : mdiArea->subWindowList()) {
-        if (auto* child = qobject_cast<CframeChild*>(window); child && &child->GetDocument() == &document) {
-            child->View()->OnUpdate();
-        }
+    for (CframeChild* child : WindowsOf(document)) {
+        child->View()->OnUpdate();
     }
 }
 
 void CframeMain::SetMessageText(const std::string& text) {
-    SetPaneText(0, QString::fromStdString(text));
+    message = QString::fromStdString(text);
+    SetPaneText(0, message);
 }
 
 void CframeMain::ResetEntityList(bool hoverOnly) {
-    entityList->ResetEntityList(hoverOnly);
+    if (entityList != nullptr) {
+        entityList->ResetEntityList(hoverOnly);
+    }
 }
 
 void CframeMain::RefreshCommandStates() {
+    commands->RequestUpdate();
+}
+
+void CframeMain::ModifiedFlagChanged(CdocMain&) {}
+
+SaveAnswer CframeMain::AskSaveChanges(const std::string& text) {
+    return ShellDialogs::AskSaveChanges(this, text);
+}
+
+std::optional<std::string> CframeMain::AskSavePath(const std::string& suggestedPath) {
+    return ShellDialogs::AskSavePath(this, suggestedPath);
+}
+
+bool CframeMain::Confirm(const std::string& text) {
+    return ShellDialogs::Confirm(this, text);
+}
+
+void CframeMain::ShowMessage(const std::string& text) {
+    ShellDialogs::ShowMessage(this, text);
+}
+
+void CframeMain::DocumentAdded(CdocMain& document) {
+    documentCommands[&document] = std::make_unique<DocumentCommands>(document, framework);
+    commands->ShowMenuBar(true);
+    AddLevelWindow(document);
+    document.RefreshAll();
     UpdateCommandStates();
 }
 
-void CframeMain::ModifiedFlagChanged(CdocMain& document) {
-    UpdateTitles(document);
-}
-
-CframeMain::Level* CframeMain::LevelOf(const CdocMain& document) {
-    for (const auto& level : levels) {
-        if (level->document.get() == &document) {
-            return level.get();
-        }
+void CframeMain::DocumentRemoving(CdocMain& document) {
+    // Its windows, closed ones waiting for deletion included, go before the level does.
+    for (CframeChild* child : WindowsOf(document, true)) {
+        delete child;
     }
-    return nullptr;
+    documentCommands.erase(&document);
+    commands->ShowMenuBar(!framework.Documents().empty());
+    RefreshHierarchy();
+    RefreshColourTextureBar();
+    commands->RequestUpdate();
 }
 
-void CframeMain::UpdateTitles(const CdocMain& document) {
-    const Level* level = LevelOf(document);
-    if (level == nullptr) {
+void CframeMain::TitleChanged(CdocMain& document) {
+    int view = 1;
+    for (CframeChild* child : WindowsOf(document)) {
+        child->setWindowTitle(QString::fromStdString(framework.WindowTitle(document, view++)));
+    }
+}
+
+void CframeMain::RecentFilesChanged() {
+    std::vector<QString> texts;
+    const std::string folder = QDir::currentPath().toStdString();
+    for (int i = 0; i < static_cast<int>(recentFiles.Entries().size()); ++i) {
+        texts.push_back(QString::fromStdString(recentFiles.MenuText(i, folder)));
+    }
+    commands->SetRecentFiles(texts);
+}
+
+void CframeMain::closeEvent(QCloseEvent* event) {
+    if (!framework.SaveAllModified()) {
+        event->ignore();
         return;
     }
-    for (QMdiSubWindow* window : mdiArea->subWindowList()) {
-        if (auto* child = qobject_cast<CframeChild*>(window); child && &child->GetDocument() == &document) {
-            child->setWindowTitle(level->title);
+    framework.CloseAllDocuments();
+    event->accept();
+}
+
+void CframeMain::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+void CframeMain::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    event->acceptProposedAction();
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile()) {
+            OpenLevel(url.toLocalFile());
         }
     }
+}
+
+bool CframeMain::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip) {
+        // The prompt of the menu item or toolbar button under the pointer; when it goes, the
+        // controller's message comes back.
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        SetPaneText(0, tip.isEmpty() ? message : tip);
+        return true;
+    }
+    if (event->type() == QEvent::WindowActivate) {
+        UpdateLockIndicators();
+    }
+    return QMainWindow::event(event);
+}
+
+bool CframeMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        UpdateLockIndicators();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "CommandRouter.h"
+#include "DocumentFramework.h"
 #include "DocumentShell.h"
+#include "EntityClipboard.h"
+#include "FrameworkCommands.h"
 #include "PanelHost.h"
 
 #include <QMainWindow>
@@ -16,48 +20,62 @@ class CframeChild;
 class ClistboxEntities;
 class CrebarVertical;
 class CtreeLevelHierarchy;
+class CommandActions;
 class CviewLevel;
+class DocumentCommands;
 class EditorServices;
 class QLabel;
 class QMdiArea;
 class QMenu;
+class QPrinter;
+class RecentFileList;
 
-// The main window: the level windows in an MDI area, the entity list and the hierarchy in the side
-// panels, the colour and texture bar, the menus and keyboard shortcuts, the status bar with its
-// panes, and the command routing from the active view to its document and to this window. It is
-// the shell that documents and their controllers talk to.
-class CframeMain : public QMainWindow, public DocumentShell, public PanelHost {
+// The main window: the level windows in an MDI area, the menus, toolbars and keyboard shortcuts,
+// the status bar with its seven panes, the clipboard shared by all levels, and the command routing
+// from the active view to its document, to this window and to the application. It is the shell
+// that documents and their controllers talk to, and the document framework's windows and dialogs.
+class CframeMain : public QMainWindow, public DocumentShell, public FrameworkUi, public PanelHost {
     Q_OBJECT
 
 public:
-    explicit CframeMain(const EditorServices& services, QWidget* parent = nullptr);
+    // printer is the application's printer, shared by every print; application is the last link
+    // of the command chain (New, Open, Print Setup, About, Exit and the recent files), if any.
+    CframeMain(const EditorServices& services, RecentFileList& recentFiles, QPrinter& printer,
+               CommandTarget* application = nullptr, QWidget* parent = nullptr);
     ~CframeMain() override;
 
+    DocumentFramework& Framework() { return framework; }
     // A new empty level in a new level window; null when it could not be made.
     CdocMain* NewLevel();
-    // Opens the level file in a new level window; false, with a message shown, when it cannot be read.
+    // Opens the level file in a new level window, or shows its window when it is open already;
+    // false, with the reason shown, when it cannot be read.
     bool OpenLevel(const QString& path);
-    // Saves the level to its file, or asks for one when it has none; false when it was not saved.
-    bool SaveLevel(CdocMain& document);
-    bool SaveLevelAs(CdocMain& document);
 
     CframeChild* ActiveChild() const;
     CviewLevel* ActiveView() const;
     CdocMain* GetActiveDocument() const override;
     QMdiArea* MdiArea() const { return mdiArea; }
+    CommandActions& Commands() const { return *commands; }
+    const EntityClipboard& Clipboard() const { return clipboard; }
+    ClistboxEntities* EntityList() const { return entityList; }
+    CtreeLevelHierarchy* HierarchyTree() const { return hierarchyTree; }
+    CdialogColourTextureBar* ColourTextureBar() const { return colourTextureBar; }
+    CrebarVertical* LeftRebar() const { return leftRebar; }
+    CrebarVertical* RightRebar() const { return rightRebar; }
 
-    // Carries out a command as the menus, the popup menu and the shortcuts do: the active view
-    // first, then its document, then this window. A command that is disabled now is not carried
-    // out. Returns whether it was.
+    // Carries out a command as the menus, the popup menu and the shortcuts do; false when it is
+    // disabled now or nobody handles it.
     bool OnCommand(int commandId);
-    // The menu action of a command id, or null.
+    // The action of a command id, or null.
     QAction* CommandAction(int commandId) const;
-    // Evaluates the enabled states and check marks of every command again.
+    // Evaluates the enabled states and check marks of every command again, at once.
     void UpdateCommandStates();
     void SetPaneText(int pane, const QString& text);
     QString PaneText(int pane) const;
     // The popup menu of the active view, as it is shown at a right click.
     void BuildViewPopup(QMenu& popup) const;
+    // Reads the lock states again into panes 4 to 6.
+    void UpdateLockIndicators();
 
     // DocumentShell
     void RefreshHierarchy() override;
@@ -68,38 +86,62 @@ public:
     void RefreshCommandStates() override;
     void ModifiedFlagChanged(CdocMain& document) override;
 
-private:
-    // One open level and the file it belongs to.
-    struct Level {
-        std::unique_ptr<CdocMain> document;
-        QString path;
-        QString title;
-    };
+    // FrameworkUi
+    SaveAnswer AskSaveChanges(const std::string& text) override;
+    std::optional<std::string> AskSavePath(const std::string& suggestedPath) override;
+    bool Confirm(const std::string& text) override;
+    void ShowMessage(const std::string& text) override;
+    void DocumentAdded(CdocMain& document) override;
+    void DocumentRemoving(CdocMain& document) override;
+    void TitleChanged(CdocMain& document) override;
+    void RecentFilesChanged() override;
 
-    QAction* AddCommand(QMenu* menu, int commandId, const QString& text, bool checkable = false);
-    void AddShortcut(int commandId, std::initializer_list<QKeySequence> keys);
-    void CreateMenus();
-    void CreateShortcuts();
+    // The main window's own commands: tools, drawing order, clipboard, help, printing, windows,
+    // the toolbar and status bar toggles.
+    std::optional<CommandState> QueryFrameCommand(int id);
+    void OnFrameCommand(int id);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class ViewCommands;
+    class FrameCommands;
+
     void CreateStatusBar();
     void CreatePanels();
-    CframeChild* AddLevelWindow(Level& level);
+    CframeChild* AddLevelWindow(CdocMain& document);
+    bool LevelWindowMayClose(CframeChild* child);
     void LevelWindowClosed(CframeChild* child);
+    // The level's windows in creation order; closed ones waiting for deletion only with closedToo.
+    std::vector<CframeChild*> WindowsOf(const CdocMain& document, bool closedToo = false) const;
     void ShowViewPopup(const QPoint& screenPoint);
-    bool RouteToDocument(CdocMain& document, int commandId);
-    bool RouteToFrame(int commandId);
-    bool IsEnabled(int commandId) const;
-    Level* LevelOf(const CdocMain& document);
-    void UpdateTitles(const CdocMain& document);
+    void ArrangeIcons();
+    void Print(bool preview);
+    std::vector<CommandTarget*> Chain();
 
     const EditorServices& services;
+    RecentFileList& recentFiles;
+    CommandTarget* application;
+    QPrinter& printer;
+    DocumentFramework framework;
+    CommandRouter router;
+    EntityClipboard clipboard;
     QMdiArea* mdiArea;
-    std::vector<QLabel*> panes;
+    CommandActions* commands;
+    CrebarVertical* leftRebar = nullptr;
+    CrebarVertical* rightRebar = nullptr;
     ClistboxEntities* entityList = nullptr;
     CtreeLevelHierarchy* hierarchyTree = nullptr;
     CdialogColourTextureBar* colourTextureBar = nullptr;
-    CrebarVertical* leftRebar = nullptr;
-    CrebarVertical* rightRebar = nullptr;
-    std::map<int, QAction*> commandActions;
-    std::vector<std::unique_ptr<Level>> levels;
-    int untitledCount = 0;
+    std::vector<QLabel*> panes;
+    std::map<const CdocMain*, std::unique_ptr<DocumentCommands>> documentCommands;
+    std::unique_ptr<ViewCommands> viewCommands;
+    std::unique_ptr<FrameCommands> frameCommands;
+    // The message the controller last set; pane 0 shows it again when a prompt goes.
+    QString message = QStringLiteral("Ready");
 };

@@ -57,7 +57,6 @@ CommandActions::CommandActions(QMainWindow& window_, const CommandRouter& router
     MakeToolbars();
     MakeShortcuts();
     ShowMenuBar(false);
-    UpdateStates();
 }
 
 QAction* CommandActions::Action(int id) const {

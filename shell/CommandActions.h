@@ -23,6 +23,7 @@ class QToolBar;
 class CommandActions : public QObject {
     Q_OBJECT
 public:
+    // The states are read at the first UpdateStates, once the router's chain can answer.
     CommandActions(QMainWindow& window, const CommandRouter& router);
 
     // The action of a command id, or null.

@@ -22,7 +22,8 @@ std::string DesktopEntry(const std::string& executable, const std::string& worki
 // One argument of an Exec key: quoted when it holds a reserved character, with the escapes of the
 // quoting rule and then of the string rule, and every percent sign doubled.
 std::string ExecArgument(const std::string& argument);
-// A string value: backslashes, tabs and line breaks escaped, a leading space written as "\s".
+// A string value: backslashes escaped, a leading space written as "\s". Control characters are
+// refused before (DesktopEntry).
 std::string StringValue(const std::string& value);
 
 // Runs a program with arguments, never through a shell.

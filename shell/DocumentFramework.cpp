@@ -43,6 +43,10 @@ std::string SaveOverPartialText(const std::string& title, std::int64_t unreadLin
            " not read.\n\nSaving replaces the file and loses those lines. Save anyway?";
 }
 
+std::string ReplaceFileText(const std::string& path) {
+    return path + " already exists.\n\nDo you want to replace it?";
+}
+
 std::string MissingTexturesText(const std::vector<std::string>& words) {
     // A level may name thousands of missing textures; the box lists the first few.
     constexpr std::size_t kListed = 20;
@@ -95,8 +99,11 @@ CdocMain* DocumentFramework::OpenDocument(const std::string& path) {
     entry->path = absolute;
     entry->title = FileNameOf(absolute);
     const LevelReadResult& read = entry->document->GetLastReadResult();
-    entry->stopLine = read.stopLine;
-    entry->unreadLines = read.unreadLines;
+    if (read.stopLine > 0) {
+        entry->partialPath = absolute;
+        entry->stopLine = read.stopLine;
+        entry->unreadLines = read.unreadLines;
+    }
     CdocMain* document = entry->document.get();
     entries.push_back(std::move(entry));
     recentFiles.Add(absolute);
@@ -124,10 +131,17 @@ bool DocumentFramework::Save(CdocMain& document) {
     if (entry->path.empty()) {
         return SaveAs(document);
     }
-    if (entry->stopLine > 0 && !ui.Confirm(SaveOverPartialText(entry->title, entry->unreadLines))) {
+    if (!MaySaveOverUnread(*entry, entry->path)) {
         return false;
     }
     return SaveTo(*entry, entry->path);
+}
+
+bool DocumentFramework::MaySaveOverUnread(const Entry& entry, const std::string& path) {
+    if (entry.partialPath.empty() || !SameFile(path, entry.partialPath)) {
+        return true;
+    }
+    return ui.Confirm(SaveOverPartialText(FileNameOf(entry.partialPath), entry.unreadLines));
 }
 
 bool DocumentFramework::SaveAs(CdocMain& document) {
@@ -141,8 +155,14 @@ bool DocumentFramework::SaveAs(CdocMain& document) {
         return false;
     }
     const std::string path = AbsolutePath(WithLevelExtension(*chosen));
-    if (entry->stopLine > 0 && path == entry->path &&
-        !ui.Confirm(SaveOverPartialText(entry->title, entry->unreadLines))) {
+    // The dialog asked before replacing the file it was given; a name the extension was added to
+    // names another file, which it never saw.
+    std::error_code error;
+    if (path != AbsolutePath(*chosen) && std::filesystem::exists(path, error) &&
+        !ui.Confirm(ReplaceFileText(path))) {
+        return false;
+    }
+    if (!MaySaveOverUnread(*entry, path)) {
         return false;
     }
     if (const CdocMain* other = FindByPath(path); other != nullptr && other != &document) {
@@ -162,8 +182,9 @@ bool DocumentFramework::SaveTo(Entry& entry, const std::string& path) {
     const bool renamed = entry.path != path;
     entry.path = path;
     entry.title = FileNameOf(path);
-    entry.stopLine = 0;
-    entry.unreadLines = 0;
+    if (!entry.partialPath.empty() && SameFile(path, entry.partialPath)) {
+        entry.partialPath.clear();
+    }
     recentFiles.Add(path);
     ui.RecentFilesChanged();
     if (renamed) {
@@ -275,7 +296,7 @@ CdocMain* DocumentFramework::FindByPath(const std::string& path) const {
     }
     const std::string absolute = AbsolutePath(path);
     for (const auto& entry : entries) {
-        if (entry->path == absolute) {
+        if (!entry->path.empty() && SameFile(entry->path, absolute)) {
             return entry->document.get();
         }
     }
@@ -299,13 +320,39 @@ std::string DocumentFramework::WithLevelExtension(const std::string& path) {
 }
 
 std::string DocumentFramework::AbsolutePath(const std::string& path) {
+    namespace fs = std::filesystem;
     std::error_code error;
-    std::filesystem::path result =
-        std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+    const fs::path absolute = fs::absolute(path, error);
     if (error) {
-        result = std::filesystem::absolute(path, error).lexically_normal();
+        return fs::path(path).lexically_normal().string();
     }
-    return result.string();
+    const fs::path name = absolute.filename();
+    // The folder is resolved; the file keeps the name it was given, so that a level opened through a
+    // link is called by the link's name.
+    const bool plainName = !name.empty() && name != "." && name != "..";
+    const fs::path resolved = fs::weakly_canonical(plainName ? absolute.parent_path() : absolute, error);
+    if (error) {
+        return absolute.lexically_normal().string();
+    }
+    return (plainName ? resolved / name : resolved).string();
+}
+
+bool DocumentFramework::SameFile(const std::string& first, const std::string& second) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::exists(first, error) && fs::exists(second, error)) {
+        const bool same = fs::equivalent(first, second, error);
+        if (!error) {
+            return same;
+        }
+    }
+    const auto resolved = [](const std::string& path) {
+        std::error_code failed;
+        const fs::path absolute = AbsolutePath(path);
+        const fs::path result = fs::weakly_canonical(absolute, failed);
+        return failed ? absolute.lexically_normal() : result;
+    };
+    return resolved(first) == resolved(second);
 }
 
 DocumentFramework::Entry* DocumentFramework::Find(const CdocMain& document) const {

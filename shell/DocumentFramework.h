@@ -71,7 +71,8 @@ public:
     void ViewRemoved(CdocMain& document);
     int ViewCount(const CdocMain& document) const;
 
-    // The file name for an opened or saved level, Marvane1 ... for a new one.
+    // The file name for an opened or saved level, as it was named (a link keeps its own name),
+    // Marvane1 ... for a new one.
     std::string GetTitle(const CdocMain& document) const;
     // The absolute path, empty for a level never saved.
     std::string GetPath(const CdocMain& document) const;
@@ -85,8 +86,12 @@ public:
 
     // ".kv" is added when the name does not end in it.
     static std::string WithLevelExtension(const std::string& path);
-    // The absolute form of a path, with "." and ".." resolved and links followed as far as they exist.
+    // The absolute form of a path: its folder with "." and ".." resolved and links followed as far
+    // as they exist, and the file's own name as given.
     static std::string AbsolutePath(const std::string& path);
+    // Whether two paths name the same file: the same file system entry when both exist, else the
+    // same path once every link is followed.
+    static bool SameFile(const std::string& first, const std::string& second);
     static constexpr const char* kFileFilter = "Marvane Levels (*.kv)";
     static constexpr const char* kExtension = ".kv";
     static constexpr const char* kBaseName = "Marvane";
@@ -97,12 +102,16 @@ private:
         std::string path;
         std::string title;
         int views = 0;
-        // Set when reading stopped before the start of path: saving over it would lose those lines.
+        // The file whose reading stopped before its start, and what was left unread there: saving
+        // over that file would lose those lines. Empty once it has been saved over.
+        std::string partialPath;
         std::int64_t stopLine = 0;
         std::int64_t unreadLines = 0;
     };
 
     Entry* Find(const CdocMain& document) const;
+    // Asks before a save to path that would lose the lines left unread there; false to stop.
+    bool MaySaveOverUnread(const Entry& entry, const std::string& path);
     bool SaveTo(Entry& entry, const std::string& path);
     void Remove(CdocMain& document);
     void ReportOpen(const Entry& entry);
@@ -121,5 +130,6 @@ std::string OpenFailedText(const std::string& path, const std::string& reason);
 std::string SaveFailedText(const std::string& path, const std::string& reason);
 std::string StoppedReadingText(const std::string& title, std::int64_t stopLine, std::int64_t unreadLines);
 std::string SaveOverPartialText(const std::string& title, std::int64_t unreadLines);
+std::string ReplaceFileText(const std::string& path);
 // Lists at most 20 of the words.
 std::string MissingTexturesText(const std::vector<std::string>& words);

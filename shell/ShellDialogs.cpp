@@ -24,11 +24,19 @@ std::optional<std::string> RunFileDialog(QFileDialog& dialog) {
     return dialog.selectedFiles().front().toStdString();
 }
 
+// File names and texture words are shown as they are: a name that looks like markup is not markup.
+void Prepare(QMessageBox& box, const std::string& text) {
+    box.setWindowTitle(Title());
+    box.setIcon(QMessageBox::Warning);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString::fromStdString(text));
+}
+
 } // namespace
 
 SaveAnswer AskSaveChanges(QWidget* parent, const std::string& text) {
-    QMessageBox box(QMessageBox::Warning, Title(), QString::fromStdString(text), QMessageBox::NoButton,
-                    parent);
+    QMessageBox box(parent);
+    Prepare(box, text);
     QPushButton* save = box.addButton(QStringLiteral("Save"), QMessageBox::AcceptRole);
     QPushButton* discard = box.addButton(QStringLiteral("Don't Save"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
@@ -45,12 +53,18 @@ SaveAnswer AskSaveChanges(QWidget* parent, const std::string& text) {
 }
 
 bool Confirm(QWidget* parent, const std::string& text) {
-    return QMessageBox::warning(parent, Title(), QString::fromStdString(text),
-                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    QMessageBox box(parent);
+    Prepare(box, text);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void ShowMessage(QWidget* parent, const std::string& text) {
-    QMessageBox::warning(parent, Title(), QString::fromStdString(text));
+    QMessageBox box(parent);
+    Prepare(box, text);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
 }
 
 std::optional<std::string> AskOpenPath(QWidget* parent) {

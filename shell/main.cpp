@@ -1,31 +1,17 @@
-#include "CframeMain.h"
-#include "EditorServices.h"
+#include "CappMain.h"
 
 #include <QApplication>
-#include <QSurfaceFormat>
 
 int main(int argc, char** argv) {
-    // The views draw with the fixed-function pipeline, so every context is a compatibility one.
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    QSurfaceFormat::setDefaultFormat(format);
-
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Zarnik"));
-    QApplication::setApplicationName(QStringLiteral("Marvane"));
-
-    const EditorServices services;
-    CframeMain frame(services);
-    frame.showMaximized();
-    const QStringList arguments = QApplication::arguments();
-    if (arguments.size() > 1) {
-        if (!frame.OpenLevel(arguments.at(1))) {
-            return 1;
+    CappMain::SetSurfaceFormat();
+    QApplication application(argc, argv);
+    int status = 0;
+    {
+        CappMain marvane;
+        if (const auto ended = marvane.InitInstance(QApplication::arguments())) {
+            return *ended;
         }
-    } else {
-        frame.NewLevel();
+        status = QApplication::exec();
     }
-    return QApplication::exec();
+    return status;
 }

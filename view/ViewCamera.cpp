@@ -42,7 +42,8 @@ bool ViewCamera::SetProjection(int width, int height) {
     const int halfWidth = width / 2;
     const int halfHeight = height / 2;
     if (projectionPending) {
-        // For an odd size the projection reaches one unit beyond viewBox on the right and the top.
+        // For an odd width the projection reaches one unit beyond viewBox on the right; an odd
+        // height gives its extra unit to the top of both.
         projection = {double(-halfWidth), double(width - halfWidth), double(-halfHeight),
                       double(height - halfHeight)};
         viewBox.Set(-halfWidth, -halfHeight, halfWidth, height - halfHeight);

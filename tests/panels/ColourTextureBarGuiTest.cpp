@@ -100,6 +100,63 @@ private slots:
         QVERIFY(!Bar().scaleEdit->isEnabled());
     }
 
+    void withoutALevelTheBarIsDisabledOnceAndLeftAlone() {
+        h = std::make_unique<PanelHarness>();
+        QVERIFY(h->Show());
+        // Before any update that found a level, the controls stand as the template made them, and
+        // clicking them without a level opens nothing (the empty scale box is not read either).
+        Bar().UpdateFromCurrentEntity();
+        QVERIFY(!Bar().controlsEnabled);
+        QVERIFY(Bar().swatch->isEnabled() && Bar().textureCheck->isEnabled());
+        int opened = 0;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                ++opened;
+                modal->close();
+            }
+        });
+        closer.start(10);
+        QTest::mouseClick(Bar().swatch, Qt::LeftButton);
+        ClickCheckBox();
+        QTest::qWait(50);
+        QCOMPARE(opened, 0);
+        closer.stop();
+        h->NewDocument();
+        tree = h->Place("Tree", {{0, 0, 0}, {10, 0, 0}});
+        QVERIFY(Bar().controlsEnabled && Bar().swatch->isEnabled());
+        h->active = nullptr;
+        Bar().UpdateFromCurrentEntity();
+        QVERIFY(!Bar().controlsEnabled);
+        QVERIFY(!Bar().swatch->isEnabled() && !Bar().textureCheck->isEnabled());
+        QVERIFY(!Bar().textureList->isEnabled() && !Bar().scaleEdit->isEnabled());
+        QVERIFY(!Bar().browseButton->isEnabled());
+        Bar().swatch->setEnabled(true);
+        Bar().UpdateFromCurrentEntity();
+        QVERIFY(Bar().swatch->isEnabled());
+    }
+
+    void anEntityWithoutABindingLeavesTheListAsTheLastOneHadIt() {
+        Entity* other = h->Place("Tree", {{50, 0, 0}, {60, 0, 0}});
+        auto binding = std::make_unique<TextureBinding>();
+        binding->texture = h->library->FindTexture("water.png");
+        binding->scale = 0.5;
+        other->SetTexture(std::move(binding));
+        h->active->RefreshAll();
+        QCOMPARE(Bar().textureList->currentText(), QStringLiteral("water.png"));
+        QCOMPARE(Bar().scaleEdit->text(), QStringLiteral("0.5"));
+        h->Controller().SelectEntity(tree);
+        QCOMPARE(Bar().textureList->currentText(), QStringLiteral("water.png"));
+        QVERIFY(!Bar().textureList->isEnabled());
+        QCOMPARE(Bar().scaleEdit->text(), QStringLiteral("1"));
+        QVERIFY(!Bar().textureCheck->isChecked());
+
+        // A texture that the list does not hold shows no selection.
+        other->GetTexture()->texture = nullptr;
+        h->Controller().SelectEntity(other);
+        QCOMPARE(Bar().textureList->currentIndex(), -1);
+    }
+
     void swatchShowsTheColourBytesUnclamped() {
         tree->SetColour({0.5, 1.2, -0.5});
         h->active->RefreshAll();
@@ -195,6 +252,34 @@ private slots:
         QCOMPARE(tree->GetTexture()->scale, 0.75);
         QCOMPARE(Bar().scaleEdit->text(), QStringLiteral("0.75"));
         QCOMPARE(h->enterCommands, 0);
+    }
+
+    void enterOnEveryControlOfTheBarPressesSet_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("key");
+        for (const char* control : {"list", "check", "scale"}) {
+            QTest::addRow("%s Return", control) << QString(control) << int(Qt::Key_Return);
+            QTest::addRow("%s keypad Enter", control) << QString(control) << int(Qt::Key_Enter);
+        }
+    }
+    void enterOnEveryControlOfTheBarPressesSet() {
+        QFETCH(QString, control);
+        QFETCH(int, key);
+        ClickCheckBox();
+        CloseTextureList();
+        TypeScale(QStringLiteral("2.5"));
+        QWidget* focus = control == "list"    ? static_cast<QWidget*>(Bar().textureList)
+                         : control == "check" ? static_cast<QWidget*>(Bar().textureCheck)
+                                              : static_cast<QWidget*>(Bar().scaleEdit);
+        focus->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), focus);
+        h->active->SetModifiedFlag(false);
+        QTest::keyClick(focus, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(h->enterCommands, 0);
+        QCOMPARE(tree->GetTexture()->scale, 2.5);
+        QVERIFY(h->active->IsModified());
+        QVERIFY(tree->GetTexture()->enabled);
+        QVERIFY(!Bar().textureList->view()->isVisible());
     }
 
     void enterInTheBarDoesNotFinishThePlacing() {

@@ -1,5 +1,7 @@
 #include "PanelHarness.h"
 
+#include "TempDir.h"
+
 // Drives the entity list with the real pointer and reads its frames back from the screen.
 class EntityListGuiTest : public QObject {
     Q_OBJECT
@@ -61,6 +63,10 @@ private slots:
         // Leaving the list onto its caption clears it too; merely leaving the list does not.
         QTest::mouseMove(h->list, RowCentre(kTree));
         QTRY_COMPARE(FrameAt(kTree), Rgb(255, 255, 255));
+        QTest::mouseMove(h->bar, {h->bar->width() - 2, h->bar->height() / 2});
+        QTest::qWait(50);
+        QCOMPARE(FrameAt(kTree), Rgb(255, 255, 255));
+        QCOMPARE(h->list->State().hotIndex, kTree);
         QTest::mouseMove(h->left, {20, h->list->geometry().top() / 2});
         QTRY_COMPARE(FrameAt(kTree), NoFrame());
         QTest::mouseMove(h->list, RowCentre(kTree));
@@ -112,6 +118,45 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(FrameAt(kRoad), NoFrame());
         QCOMPARE(h->list->State().selectedIndex, -1);
+    }
+
+    void panelWindowsFillTheirPanelsHeight() {
+        const int list = h->list->height();
+        const int tree = h->tree->height();
+        QCOMPARE(h->left->height() - h->list->geometry().bottom(),
+                 h->right->height() - h->tree->geometry().bottom());
+        h->window.resize(h->window.width(), h->window.height() + 150);
+        QTRY_COMPARE(h->list->height(), list + 150);
+        QCOMPARE(h->tree->height(), tree + 150);
+        QVERIFY(h->left->height() - h->list->geometry().bottom() <= 4);
+    }
+
+    void iconsAreCopiedUnscaledAtTheRowsCornerAndCutToTheRow() {
+        // 40 by 40: blue in the top 30 lines, green below, one red pixel in the last column.
+        TempDir icons;
+        QImage icon(40, 40, QImage::Format_RGB32);
+        icon.fill(QColor(0, 0, 255));
+        for (int y = 30; y < 40; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                icon.setPixel(x, y, qRgb(0, 255, 0));
+            }
+        }
+        icon.setPixel(39, 10, qRgb(255, 0, 0));
+        for (const char* kind : {"KVPolygon", "Road", "Tree", "Sign", "Building"}) {
+            QVERIFY(icon.save(QString::fromStdString(icons.File(std::string(kind) + ".bmp")), "BMP"));
+        }
+        h = std::make_unique<PanelHarness>(icons.Path());
+        h->NewDocument();
+        QVERIFY(h->Show());
+        const auto at = [this](int x, int y) { return PanelHarness::ScreenPixel(h->list, {x, y}); };
+        for (int row = 0; row < 5; ++row) {
+            QTRY_COMPARE(at(20, row * 30 + 1), Rgb(0, 0, 255));
+            QCOMPARE(at(20, row * 30 + 29), Rgb(0, 0, 255));
+            QCOMPARE(at(39, row * 30 + 10), Rgb(255, 0, 0));
+            QCOMPARE(at(41, row * 30 + 10), Background());
+        }
+        // The last row's bitmap does not reach below the rows.
+        QCOMPARE(at(20, 5 * 30 + 2), Background());
     }
 
     void kindsWithoutIconsShowTheirNames() {

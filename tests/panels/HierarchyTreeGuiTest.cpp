@@ -85,6 +85,31 @@ private slots:
         QCOMPARE(Selected(), QStringLiteral("Root node"));
     }
 
+    void aRefreshSelectsNothingInTheLevel() {
+        h->Controller().SelectEntity(tree);
+        const int refreshes = h->hierarchyRefreshes;
+        h->active->RefreshAll();
+        QCOMPARE(h->hierarchyRefreshes, refreshes + 1);
+        QCOMPARE(Selected(), QStringLiteral("Tree01"));
+        QCOMPARE(h->Controller().GetCurrentEntity(), tree);
+    }
+
+    void draggingOverTheRowsKeepsThePressedOne() {
+        QTest::mousePress(h->tree->viewport(), Qt::LeftButton, {}, CentreOf(road));
+        QCOMPARE(h->Controller().GetCurrentEntity(), road);
+        const int refreshes = h->hierarchyRefreshes;
+        for (const Entity* over : {tree, building}) {
+            QMouseEvent move(QEvent::MouseMove, CentreOf(over),
+                             h->tree->viewport()->mapToGlobal(CentreOf(over)), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(h->tree->viewport(), &move);
+        }
+        QTest::mouseRelease(h->tree->viewport(), Qt::LeftButton, {}, CentreOf(building));
+        QCOMPARE(h->Controller().GetCurrentEntity(), road);
+        QCOMPARE(Selected(), QStringLiteral("Road01"));
+        QCOMPARE(h->hierarchyRefreshes, refreshes);
+    }
+
     void aClickOnTheRootChangesNothingInTheLevel() {
         h->Controller().SelectEntity(road);
         const int refreshes = h->hierarchyRefreshes;

@@ -51,6 +51,7 @@ void CommandActionsTest::menusFollowTheTablesAndSwitchWithTheLevel() {
     FakeTarget target;
     const CommandRouter router([&] { return std::vector<CommandTarget*>{&target}; });
     CommandActions commands(window, router);
+    commands.UpdateStates();
     QCOMPARE(Texts(window.menuBar()->actions()), (QStringList{"&File", "&View", "&Help"}));
     commands.ShowMenuBar(true);
     QCOMPARE(Texts(window.menuBar()->actions()),
@@ -88,6 +89,7 @@ void CommandActionsTest::popupTakesTheToolsOrTheWindowItems() {
     FakeTarget target;
     const CommandRouter router([&] { return std::vector<CommandTarget*>{&target}; });
     CommandActions commands(window, router);
+    commands.UpdateStates();
     QMenu maximised;
     commands.FillViewPopup(maximised, true);
     QCOMPARE(Texts(maximised.actions()),
@@ -110,8 +112,10 @@ void CommandActionsTest::shortcutsAndButtonsRunOnlyEnabledCommands() {
     target.states[CommandIncreaseGrid] = {true, false};
     target.states[CommandEnter] = {true, false};
     target.states[CommandRotate] = {true, false};
+    target.states[CommandFileSave] = {true, false};
     const CommandRouter router([&] { return std::vector<CommandTarget*>{&target}; });
     CommandActions commands(window, router);
+    commands.UpdateStates();
     commands.ShowMenuBar(true);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -119,6 +123,7 @@ void CommandActionsTest::shortcutsAndButtonsRunOnlyEnabledCommands() {
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QVERIFY(commands.Action(CommandSnapToGrid)->isChecked());
 
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
     QTest::keyClick(&window, Qt::Key_S);
     QTest::keyClick(&window, Qt::Key_S, Qt::ShiftModifier);
     QTest::keyClick(&window, Qt::Key_Delete);
@@ -126,8 +131,8 @@ void CommandActionsTest::shortcutsAndButtonsRunOnlyEnabledCommands() {
     QTest::keyClick(&window, Qt::Key_Plus);
     QTest::keyClick(&window, Qt::Key_Enter, Qt::KeypadModifier);
     QTest::keyClick(&window, Qt::Key_Return);
-    QCOMPARE(target.ran,
-             (std::vector<int>{CommandSnapToGrid, CommandIncreaseGrid, CommandEnter, CommandEnter}));
+    QCOMPARE(target.ran, (std::vector<int>{CommandFileSave, CommandSnapToGrid, CommandIncreaseGrid,
+                                           CommandEnter, CommandEnter}));
 
     // A click on a tool button: the router decides the mark, not the button's own toggling.
     target.ran.clear();
@@ -150,6 +155,7 @@ void CommandActionsTest::recentFilesTakeTheGrayedItemsPlace() {
     target.states[CommandRecentFile1 + 1] = {true, false};
     const CommandRouter router([&] { return std::vector<CommandTarget*>{&target}; });
     CommandActions commands(window, router);
+    commands.UpdateStates();
     QMenu* file = commands.Menus(false)[0];
     QCOMPARE(Texts(file->actions())[5], QStringLiteral("Recent File"));
     QVERIFY(!file->actions()[5]->isEnabled());

@@ -12,6 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 const char* const kTreeLine = "Tree 255 0 0 null 1.0 2 20.000000 30.000000 25.000000 30.000000\r\n";
@@ -101,23 +109,118 @@ TEST_F(DocumentFrameworkTest, SaveAsAddsTheExtensionAndRenamesTheLevel) {
     EXPECT_EQ(DocumentFramework::WithLevelExtension("a.txt"), "a.txt.kv");
 }
 
+// The dialog asks before replacing the file it was given, but a name that gets the extension added
+// names another file: that one is asked about here.
+TEST_F(DocumentFrameworkTest, SaveAsAsksBeforeReplacingTheFileTheExtensionLeadsTo) {
+    const std::string existing = dir.Write("notes.txt.kv", kTreeLine);
+    CdocMain* document = framework.NewDocument();
+    AddTree(*document);
+    ui.savePath = dir.File("notes.txt");
+    ui.confirmAnswer = false;
+    EXPECT_FALSE(framework.SaveAs(*document));
+    EXPECT_EQ(ui.confirmations, (std::vector<std::string>{DocumentFramework::AbsolutePath(existing) +
+                                                          " already exists.\n\nDo you want to replace it?"}));
+    EXPECT_EQ(TempDir::Read(existing), kTreeLine);
+    EXPECT_EQ(framework.GetTitle(*document), "Marvane1");
+    ui.confirmAnswer = true;
+    ASSERT_TRUE(framework.SaveAs(*document));
+    EXPECT_EQ(framework.GetTitle(*document), "notes.txt.kv");
+    EXPECT_NE(TempDir::Read(existing), kTreeLine);
+    // A name the dialog already checked is not asked about again.
+    ui.savePath = existing;
+    ASSERT_TRUE(framework.SaveAs(*document));
+    EXPECT_EQ(ui.confirmations.size(), 2u);
+}
+
+// A level opened through a link is called by the link's name; the file it leads to is the same level.
+TEST_F(DocumentFrameworkTest, ALinkKeepsItsNameAndLeadsToTheSameLevel) {
+    const std::string target = dir.Write("town-v3.kv", kTreeLine);
+    const std::string link = dir.File("current.kv");
+    std::filesystem::create_symlink("town-v3.kv", link);
+    CdocMain* document = framework.OpenDocument(link);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(framework.GetTitle(*document), "current.kv");
+    EXPECT_EQ(framework.GetPath(*document), DocumentFramework::AbsolutePath(link));
+    EXPECT_EQ(recent.Entries().front(), framework.GetPath(*document));
+    EXPECT_EQ(framework.OpenDocument(target), document);
+    EXPECT_EQ(framework.FindByPath(target), document);
+    // Saving writes the file the link leads to and leaves the link in place.
+    AddTree(*document);
+    ASSERT_TRUE(framework.Save(*document));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_NE(TempDir::Read(target), kTreeLine);
+    EXPECT_FALSE(DocumentFramework::SameFile(dir.File("a.kv"), dir.File("b.kv")));
+    EXPECT_TRUE(DocumentFramework::SameFile(
+        dir.File("a.kv"),
+        dir.Path() + "/../" + std::filesystem::path(dir.Path()).filename().string() + "/a.kv"));
+}
+
+// Each way a save can fail shows the system's reason; the level stays open, modified and named as
+// it was, and its file keeps its bytes.
 TEST_F(DocumentFrameworkTest, AFailedSaveShowsTheReasonAndKeepsEverything) {
     const std::string path = dir.Write("level.kv", kTreeLine);
     CdocMain* document = framework.OpenDocument(path);
     ASSERT_NE(document, nullptr);
     AddTree(*document);
+    const int recentChanges = ui.recentChanges;
+    const auto saveFails = [&](const std::string& reason, const std::function<bool()>& save) {
+        ui.messages.clear();
+        EXPECT_FALSE(save()) << reason;
+        ASSERT_EQ(ui.messages.size(), 1u) << reason;
+        EXPECT_NE(
+            ui.messages[0].find(".\n\n" + reason + "\n\nThe level is still open and has not been saved."),
+            std::string::npos)
+            << ui.messages[0];
+        EXPECT_TRUE(document->IsModified());
+        EXPECT_TRUE(framework.IsOpen(document));
+        EXPECT_EQ(framework.GetPath(*document), DocumentFramework::AbsolutePath(path));
+        EXPECT_EQ(framework.GetTitle(*document), "level.kv");
+        EXPECT_EQ(TempDir::Read(path), kTreeLine);
+        EXPECT_EQ(ui.recentChanges, recentChanges);
+    };
+
     const std::string target = dir.File("no/such/folder/level.kv");
     ui.savePath = target;
-    EXPECT_FALSE(framework.SaveAs(*document));
-    ASSERT_EQ(ui.messages.size(), 1u);
+    saveFails("No such file or directory", [&] { return framework.SaveAs(*document); });
     EXPECT_EQ(ui.messages[0], "Could not save " + target +
                                   ".\n\nNo such file or directory\n\n"
                                   "The level is still open and has not been saved.");
-    EXPECT_TRUE(document->IsModified());
-    EXPECT_TRUE(framework.IsOpen(document));
-    EXPECT_EQ(framework.GetPath(*document), DocumentFramework::AbsolutePath(path));
-    EXPECT_EQ(framework.GetTitle(*document), "level.kv");
+
+    // A disk that fills up part way through.
+    for (int i = 0; i < 2000; ++i) {
+        AddTree(*document);
+    }
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit small = previous;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    saveFails("File too large", [&] { return framework.Save(*document); });
+    setrlimit(RLIMIT_FSIZE, &previous);
+
+    // A level the user may not write, also in a folder the user may write. Root may write anything,
+    // so this save runs as the user nobody.
+    chmod(dir.Path().c_str(), 0777);
+    chmod(path.c_str(), 0444);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(100);
+        }
+        ui.messages.clear();
+        const bool saved = framework.Save(*document);
+        _exit(!saved && ui.messages.size() == 1 &&
+                      ui.messages[0].find("\n\nPermission denied\n\n") != std::string::npos &&
+                      document->IsModified()
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(TempDir::Read(path), kTreeLine);
+    chmod(dir.Path().c_str(), 0700);
 }
 
 TEST_F(DocumentFrameworkTest, ClosingAModifiedLevelAsksAndCancelKeepsIt) {
@@ -196,6 +299,13 @@ TEST_F(DocumentFrameworkTest, ALevelThatStoppedLoadingSaysSoAndWarnsBeforeItsFil
     ASSERT_TRUE(framework.Save(*document));
     EXPECT_EQ(ui.confirmations.size(), 1u);
     EXPECT_EQ(TempDir::Read(path), before);
+    // Saving it back over the file it came from would still lose those lines.
+    ui.savePath = dir.Path() + "/./partial.kv";
+    EXPECT_FALSE(framework.SaveAs(*document));
+    ASSERT_EQ(ui.confirmations.size(), 2u);
+    EXPECT_EQ(ui.confirmations[1], ui.confirmations[0]);
+    EXPECT_EQ(TempDir::Read(path), before);
+    EXPECT_EQ(framework.GetTitle(*document), "copy.kv");
 }
 
 TEST_F(DocumentFrameworkTest, ConfirmedSaveOverAPartialLevelWritesIt) {

@@ -1,14 +1,11 @@
 #include "CdialogColourTextureBar.h"
 #include "CdocMain.h"
-#include "CframeChild.h"
-#include "CframeMain.h"
 #include "ClistboxEntities.h"
 #include "CommandIds.h"
 #include "CstaticColour.h"
 #include "CtreeLevelHierarchy.h"
-#include "CviewLevel.h"
 #include "EditController.h"
-#include "EditorServices.h"
+#include "EditorWindow.h"
 #include "Entity.h"
 #include "FrameworkCommands.h"
 #include "TempDir.h"
@@ -21,8 +18,6 @@
 #include <QMenuBar>
 #include <QOpenGLContext>
 #include <QStatusBar>
-#include <QSurfaceFormat>
-#include <QtTest>
 
 namespace {
 
@@ -55,17 +50,11 @@ class FrameMainTest : public QObject {
 
 private slots:
     void init() {
-        services = std::make_unique<EditorServices>();
-        frame = std::make_unique<CframeMain>(*services);
-        frame->resize(1000, 800);
-        frame->show();
-        frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        editor = std::make_unique<EditorWindow>();
+        QVERIFY(editor->Ready());
+        frame = editor->frame.get();
     }
-    void cleanup() {
-        frame.reset();
-        services.reset();
-    }
+    void cleanup() { editor.reset(); }
 
     void ANewLevelOpensMaximisedInItsOwnWindow() {
         CdocMain* document = frame->NewLevel();
@@ -76,6 +65,9 @@ private slots:
         QCOMPARE(child->windowTitle(), QStringLiteral("Marvane1"));
         QCOMPARE(&child->View()->GetDocument(), document);
         QCOMPARE(EditController::Of(*document)->GetToolId(), int(CommandSelect));
+        // The window keeps the keyboard, and the view has it.
+        QCOMPARE(QApplication::activeWindow(), frame);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(child->View()));
         QVERIFY(child->View()->context() != nullptr && child->View()->context()->isValid());
         QVERIFY(child->View()->ContextError().isEmpty());
         QVERIFY(child->View()->format().profile() != QSurfaceFormat::CoreProfile);
@@ -86,6 +78,7 @@ private slots:
     void TheStatusBarHasTheMessagePaneAndThreeOfAHundredPixels() {
         frame->NewLevel();
         QCOMPARE(frame->PaneText(0), QStringLiteral("Ready"));
+        QCOMPARE(frame->PaneText(3), QStringLiteral("25.00"));
         const QList<QLabel*> labels = frame->statusBar()->findChildren<QLabel*>();
         int fixed = 0;
         for (const QLabel* label : labels) {
@@ -97,11 +90,10 @@ private slots:
     }
 
     void TheToolsAndZOrderMenusCarryTheirItems() {
-        QStringList titles;
-        for (QAction* top : frame->menuBar()->actions()) {
-            titles << top->text();
-        }
-        QCOMPARE(titles.mid(0, 6), (QStringList{"&File", "&Edit", "&View", "Tools", "Z-Order", "&Window"}));
+        QCOMPARE(Texts(frame->menuBar()->actions()), (QStringList{"&File", "&View", "&Help"}));
+        frame->NewLevel();
+        QCOMPARE(Texts(frame->menuBar()->actions()),
+                 (QStringList{"&File", "&Edit", "&View", "Tools", "Z-Order", "&Window", "&Help"}));
         QCOMPARE(Texts(TopMenu(*frame, "Tools")->actions()), kToolItems);
         QCOMPARE(Texts(TopMenu(*frame, "Z-Order")->actions()), kOrderItems);
     }
@@ -153,6 +145,7 @@ private slots:
         const std::string before = document->Writer().FormatToString();
         QVERIFY(frame->OnCommand(CommandFlipHorizontal));
         QVERIFY(document->IsModified());
+        QVERIFY(QTest::qWaitForWindowActive(frame));
         QTest::keyClick(frame->ActiveView(), Qt::Key_S, Qt::ControlModifier);
         QVERIFY(!document->IsModified());
         const std::string saved = TempDir::Read(path);
@@ -166,7 +159,9 @@ private slots:
         QVERIFY(frame->OnCommand(CommandFileClose));
         QTRY_VERIFY(child.isNull());
         QVERIFY(frame->GetActiveDocument() == nullptr);
+        QVERIFY(frame->Framework().Documents().empty());
         QVERIFY(!frame->CommandAction(CommandFileSave)->isEnabled());
+        QCOMPARE(Texts(frame->menuBar()->actions()), (QStringList{"&File", "&View", "&Help"}));
     }
 
     void ThePanelsFollowTheActiveLevel() {
@@ -214,19 +209,9 @@ private slots:
     }
 
 private:
-    std::unique_ptr<EditorServices> services;
-    std::unique_ptr<CframeMain> frame;
+    std::unique_ptr<EditorWindow> editor;
+    CframeMain* frame = nullptr;
 };
 
-int main(int argc, char** argv) {
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    QSurfaceFormat::setDefaultFormat(format);
-    QApplication app(argc, argv);
-    FrameMainTest test;
-    return QTest::qExec(&test, argc, argv);
-}
-
+MARVANE_EDITOR_TEST_MAIN(FrameMainTest)
 #include "FrameMainTest.moc"

@@ -7,12 +7,14 @@
 #include "LevelPrinter.h"
 #include "LockIndicators.h"
 #include "RecordingShell.h"
+#include "ShellDialogs.h"
 #include "TempDir.h"
 #include "TextureLibrary.h"
 #include "ToolRegistry.h"
 
 #include <QDesktopServices>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSettings>
@@ -36,6 +38,7 @@ private slots:
     void helpShowsTheTutorialAndCloses();
     void levelsRenderAsTheViewDrawsThemAndPrintToPdf();
     void lockIndicatorsReadTheXServer();
+    void messageBoxesShowNamesAsTheyAreAndAnswerAsAsked();
 };
 
 void ShellWidgetsTest::aboutBoxShowsTheProgramAndOpensOnlyWebAddresses() {
@@ -180,6 +183,78 @@ void ShellWidgetsTest::lockIndicatorsReadTheXServer() {
     QCOMPARE(LockIndicators::PaneText(IndicatorScroll, on), QString());
     QCOMPARE(LockIndicators::PaneText(IndicatorScroll, LockStates{false, false, true}),
              QStringLiteral("SCRL"));
+}
+
+// Runs answer on the message box that the next modal call shows, once it is up.
+template <class Answer> void WhenBoxShows(Answer answer) {
+    QTimer::singleShot(0, [answer] {
+        QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr);
+        answer(*qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+    });
+}
+
+QStringList ButtonTexts(const QMessageBox& box) {
+    QStringList texts;
+    for (const QAbstractButton* button : box.buttons()) {
+        texts << button->text();
+    }
+    texts.sort();
+    return texts;
+}
+
+void ShellWidgetsTest::messageBoxesShowNamesAsTheyAreAndAnswerAsAsked() {
+    QWidget parent;
+    parent.show();
+    // A file name that looks like markup shows its characters.
+    QString shown;
+    WhenBoxShows([&](QMessageBox& box) {
+        QCOMPARE(box.windowTitle(), QStringLiteral("Marvane"));
+        const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label != nullptr);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        shown = label->text();
+        QTest::keyClick(&box, Qt::Key_Return);
+    });
+    ShellDialogs::ShowMessage(&parent, "Could not open <b>x</b>.kv.\n\nNo such file or directory");
+    QCOMPARE(shown, QStringLiteral("Could not open <b>x</b>.kv.\n\nNo such file or directory"));
+
+    const struct {
+        const char* press;
+        SaveAnswer answer;
+    } saveCases[] = {{"Save", SaveAnswer::Save},
+                     {"Don't Save", SaveAnswer::DontSave},
+                     {"Cancel", SaveAnswer::Cancel},
+                     {"Escape", SaveAnswer::Cancel},
+                     {"Return", SaveAnswer::Save}};
+    for (const auto& test : saveCases) {
+        WhenBoxShows([&](QMessageBox& box) {
+            QCOMPARE(box.text(), QStringLiteral("Save changes to <i>Marvane1</i>?"));
+            QCOMPARE(ButtonTexts(box), (QStringList{"Cancel", "Don't Save", "Save"}));
+            const QString press = QString::fromUtf8(test.press);
+            if (press == QLatin1String("Escape")) {
+                QTest::keyClick(&box, Qt::Key_Escape);
+            } else if (press == QLatin1String("Return")) {
+                QTest::keyClick(&box, Qt::Key_Return);
+            } else {
+                for (QAbstractButton* button : box.buttons()) {
+                    if (button->text() == press) {
+                        QTest::mouseClick(button, Qt::LeftButton);
+                    }
+                }
+            }
+        });
+        QVERIFY2(ShellDialogs::AskSaveChanges(&parent, "Save changes to <i>Marvane1</i>?") == test.answer,
+                 test.press);
+    }
+
+    // Replacing or losing something needs Yes; Return alone says No.
+    WhenBoxShows([](QMessageBox& box) {
+        QCOMPARE(ButtonTexts(box), (QStringList{"&No", "&Yes"}));
+        QTest::keyClick(&box, Qt::Key_Return);
+    });
+    QVERIFY(!ShellDialogs::Confirm(&parent, "Save anyway?"));
+    WhenBoxShows([](QMessageBox& box) { QTest::mouseClick(box.button(QMessageBox::Yes), Qt::LeftButton); });
+    QVERIFY(ShellDialogs::Confirm(&parent, "Save anyway?"));
 }
 
 QTEST_MAIN(ShellWidgetsTest)

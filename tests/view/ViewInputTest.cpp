@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -285,6 +286,27 @@ TEST_F(ViewInputTest, TheMouseMarkerFollowsThePointerWithoutANewFrame) {
     Move(At(30, 0));
     EXPECT_EQ(window.markerXors, xors);
     EXPECT_GT(window.invalidations, frames);
+}
+
+// Every change to the entity being placed, a resize and every update of the document draw a new
+// frame; hovering in a tool mode and the snap toggle do not (see below).
+TEST_F(ViewInputTest, PlacingResizingAndUpdatesDrawNewFrames) {
+    const auto expectFrame = [this](const char* what, const std::function<void()>& action) {
+        const int before = window.invalidations;
+        action();
+        EXPECT_GT(window.invalidations, before) << what;
+    };
+    Controller().BeginCreate("Road");
+    Move(At(0, 0));
+    expectFrame("left press", [&] { Press(At(0, 0)); });
+    Release(At(0, 0));
+    expectFrame("move with a point", [&] { Move(At(50, 0)); });
+    expectFrame("Space", [&] { input.OnCommand(CommandSpace); });
+    expectFrame("Backspace", [&] { input.OnCommand(CommandBackspace); });
+    expectFrame("Enter", [&] { input.OnCommand(CommandEnter); });
+    expectFrame("Escape", [&] { input.OnCommand(CommandEscape); });
+    expectFrame("resize", [&] { input.Resize(640, 480); });
+    expectFrame("document update", [&] { document->RefreshAll(); });
 }
 
 TEST_F(ViewInputTest, PositionPaneShowsGridPointsOnlyWhileCreating) {

@@ -1,5 +1,6 @@
 #include "CviewLevel.h"
 
+#include "CdialogGridStep.h"
 #include "CdocMain.h"
 #include "CursorImages.h"
 #include "EditController.h"
@@ -8,33 +9,119 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QPainter>
+#include <QPixmap>
 #include <QTimer>
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include <cmath>
 
-CviewLevel::CviewLevel(CdocMain& document_, QWidget* parent) : QOpenGLWidget(parent), document(document_) {
+namespace {
+
+std::optional<MouseButton> ButtonOf(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton:
+        return ButtonLeft;
+    case Qt::MiddleButton:
+        return ButtonMiddle;
+    case Qt::RightButton:
+        return ButtonRight;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The buttons held and the modifier keys, as the event reports them after it happened.
+KeyFlags KeyFlagsOf(const QMouseEvent& event) {
+    KeyFlags flags = KeyNone;
+    const Qt::MouseButtons held = event.buttons();
+    flags |= held.testFlag(Qt::LeftButton) ? KeyLeftButton : KeyNone;
+    flags |= held.testFlag(Qt::RightButton) ? KeyRightButton : KeyNone;
+    flags |= held.testFlag(Qt::MiddleButton) ? KeyMiddleButton : KeyNone;
+    flags |= event.modifiers().testFlag(Qt::ShiftModifier) ? KeyShift : KeyNone;
+    flags |= event.modifiers().testFlag(Qt::ControlModifier) ? KeyControl : KeyNone;
+    return flags;
+}
+
+ClientPoint PointOf(const QMouseEvent& event) {
+    const QPointF p = event.position();
+    return {static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y()))};
+}
+
+QCursor ProgramCursor(const CursorImage& image) {
+    const QPixmap pixmap(QStringLiteral(":/cursors/") + QString::fromLatin1(image.fileName));
+    return QCursor(pixmap, image.hotX, image.hotY);
+}
+
+QCursor CursorOf(CursorShape shape) {
+    switch (shape) {
+    case CursorShape::Arrow:
+        return QCursor(Qt::ArrowCursor);
+    case CursorShape::SizeAll:
+        return QCursor(Qt::SizeAllCursor);
+    case CursorShape::SizeNS:
+        return QCursor(Qt::SizeVerCursor);
+    case CursorShape::SizeWE:
+        return QCursor(Qt::SizeHorCursor);
+    case CursorShape::Rotate:
+        return ProgramCursor(kRotateCursorImage);
+    case CursorShape::Scale:
+        return ProgramCursor(kScaleCursorImage);
+    case CursorShape::Cross:
+        return ProgramCursor(kDefaultCursorImage);
+    }
+    return QCursor(Qt::ArrowCursor);
+}
+
+} // namespace
+
+CviewLevel::CviewLevel(CdocMain& document_, QWidget* parent)
+    : QOpenGLWidget(parent), document(document_), input(document_, *this) {
+    // Markers move by XOR onto the frame that is there, without a new frame.
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    setCursor(CursorOf(CursorShape::Cross));
 }
 
-CviewLevel::~CviewLevel() = default;
+CviewLevel::~CviewLevel() {
+    if (QOpenGLContext* glContext = context()) {
+        disconnect(glContext, nullptr, this, nullptr);
+        ReleaseContext();
+    }
+}
+
+void CviewLevel::ReleaseContext() {
+    makeCurrent();
+    renderer.ReleaseContext();
+    doneCurrent();
+}
+
+RenderFrame CviewLevel::Frame() const {
+    RenderFrame frame;
+    frame.camera = input.camera;
+    frame.devicePixelRatio = devicePixelRatioF();
+    frame.mouseMarkerPoint = input.camera.SnappedClientPoint(input.lastMousePoint,
+                                                             ViewCamera::SnapRuleApplies(input.Controller()));
+    return frame;
+}
 
 void CviewLevel::OnUpdate() {
-    Invalidate();
+    input.OnUpdate();
 }
 
-bool CviewLevel::OnCommand(int) {
-    return false;
+bool CviewLevel::OnCommand(int commandId) {
+    return input.OnCommand(commandId);
 }
 
-std::optional<CommandState> CviewLevel::GetCommandState(int) const {
-    return std::nullopt;
+std::optional<CommandState> CviewLevel::GetCommandState(int commandId) const {
+    return input.GetCommandState(commandId);
 }
 
 void CviewLevel::Invalidate() {
+    frameInvalid = true;
+    pendingMarkers.clear();
     update();
 }
 
@@ -47,21 +134,87 @@ void CviewLevel::SetPointerPos(ScreenPoint screenPoint) {
     QCursor::setPos(screen(), screenPoint.x, screenPoint.y);
 }
 
-void CviewLevel::SetCursor(CursorShape) {}
-
-OverlayPen CviewLevel::SelectPen(const OverlayPen& pen) {
-    return pen;
+void CviewLevel::SetCursor(CursorShape shape) {
+    setCursor(CursorOf(shape));
 }
 
-OverlayBrush CviewLevel::SelectBrush(const OverlayBrush& brush) {
-    return brush;
+void CviewLevel::XorMouseMarker(ClientPoint topLeft) {
+    // A frame about to be drawn carries the marker already.
+    if (!frameInvalid) {
+        pendingMarkers.push_back(topLeft);
+        update();
+    }
 }
 
-void CviewLevel::Ellipse(int, int, int, int) {}
+void CviewLevel::SetPaneText(int pane, const std::string& text) {
+    emit PaneTextChanged(pane, QString::fromStdString(text));
+}
 
-void CviewLevel::MoveTo(int, int) {}
+void CviewLevel::CaptureMouse() {
+    // Qt gives every mouse event to the widget that had the press until the last button is up, also
+    // outside it: nothing more to do.
+}
 
-void CviewLevel::LineTo(int, int) {}
+void CviewLevel::ReleaseMouse() {}
+
+int CviewLevel::PickEntity(ClientPoint point) {
+    const Entity* entity = renderer.PickEntity(Frame(), document, point);
+    return entity != nullptr ? entity->pickIndex.value : -1;
+}
+
+void CviewLevel::OpenPopupMenu(ClientPoint point) {
+    emit PopupRequested(mapToGlobal(QPoint(point.x, point.y)));
+}
+
+std::optional<double> CviewLevel::RunGridStepDialog(double step) {
+    CdialogGridStep dialog(step, this);
+    dialog.PlaceAbove(QCursor::pos());
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.step;
+}
+
+QPainter& CviewLevel::Painter() {
+    if (!painter) {
+        painter = std::make_unique<QPainter>(this);
+        SelectPen(pen);
+        SelectBrush(brush);
+    }
+    return *painter;
+}
+
+OverlayPen CviewLevel::SelectPen(const OverlayPen& newPen) {
+    const OverlayPen old = pen;
+    pen = newPen;
+    if (painter) {
+        painter->setPen(QPen(QColor(pen.red, pen.green, pen.blue), std::max(1, pen.width)));
+    }
+    return old;
+}
+
+OverlayBrush CviewLevel::SelectBrush(const OverlayBrush& newBrush) {
+    const OverlayBrush old = brush;
+    brush = newBrush;
+    if (painter) {
+        painter->setBrush(brush.hollow ? QBrush(Qt::NoBrush)
+                                       : QBrush(QColor(brush.red, brush.green, brush.blue)));
+    }
+    return old;
+}
+
+void CviewLevel::Ellipse(int left, int top, int right, int bottom) {
+    Painter().drawEllipse(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
+}
+
+void CviewLevel::MoveTo(int x, int y) {
+    penPosition = QPoint(x, y);
+}
+
+void CviewLevel::LineTo(int x, int y) {
+    Painter().drawLine(penPosition, QPoint(x, y));
+    penPosition = QPoint(x, y);
+}
 
 void CviewLevel::ReportContextError(const QString& step) {
     if (!contextError.isEmpty()) {
@@ -77,7 +230,7 @@ void CviewLevel::ReportContextError(const QString& step) {
 void CviewLevel::resizeEvent(QResizeEvent* event) {
     QOpenGLWidget::resizeEvent(event);
     // The widget only warns when it cannot make its context; a view without one says so once.
-    if (!contextChecked && width() > 0 && height() > 0) {
+    if (!contextChecked && width() > 0 && height() > 0 && window()->isVisible()) {
         contextChecked = true;
         if (context() == nullptr) {
             ReportContextError(QStringLiteral("create the OpenGL context"));
@@ -95,54 +248,60 @@ void CviewLevel::initializeGL() {
         ReportContextError(QStringLiteral("get an OpenGL compatibility profile context"));
         return;
     }
-    glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
-    glShadeModel(GL_SMOOTH);
+    // A widget moved to another window gets a new context; the old one's texture objects go with it.
+    connect(glContext, &QOpenGLContext::aboutToBeDestroyed, this, &CviewLevel::ReleaseContext);
+    frameInvalid = true;
 }
 
-void CviewLevel::PrepareFrameState() {
-    // The widget keeps the colour texture of its framebuffer bound; a texture image drawn while it
-    // is bound would redefine the very texture being drawn into.
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-}
-
-void CviewLevel::resizeGL(int width, int height) {
-    clientWidth = width;
-    clientHeight = height;
+void CviewLevel::resizeGL(int, int) {
+    input.Resize(width(), height());
 }
 
 void CviewLevel::paintGL() {
-    // The widget also paints while it is being placed in its window, still hidden; drawing
-    // textures then has crashed the software renderer. It draws again once it is shown.
+    // The widget also paints while it is being placed in its window, still hidden; drawing textures
+    // then has crashed the software renderer. The frame is drawn once the view is shown.
     if (!contextError.isEmpty() || !isVisible()) {
         return;
     }
-    const qreal ratio = devicePixelRatioF();
-    glViewport(0, 0, static_cast<GLsizei>(clientWidth * ratio), static_cast<GLsizei>(clientHeight * ratio));
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluOrtho2D(-(clientWidth / 2), clientWidth - clientWidth / 2, -(clientHeight / 2),
-               clientHeight - clientHeight / 2);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    const EditController* controller = EditController::Of(document);
-    if (controller == nullptr) {
-        return;
+    const RenderFrame frame = Frame();
+    if (frameInvalid) {
+        frameInvalid = false;
+        pendingMarkers.clear();
+        renderer.Render(frame, document, markers, this);
+        input.FrameDrawn();
+    } else {
+        for (const ClientPoint& topLeft : pendingMarkers) {
+            MarkerState single;
+            renderer.DrawMarker(
+                frame, single,
+                {topLeft.x + ViewInput::kMarkerSize / 2, topLeft.y + ViewInput::kMarkerSize / 2}, false,
+                0xFFFFFF);
+        }
+        pendingMarkers.clear();
     }
-    PrepareFrameState();
-    glClear(GL_COLOR_BUFFER_BIT);
-    const auto& entities = document.Entities();
-    for (auto it = entities.rbegin(); it != entities.rend(); ++it) {
-        (*it)->Draw(0);
+    painter.reset();
+}
+
+void CviewLevel::mousePressEvent(QMouseEvent* event) {
+    if (const std::optional<MouseButton> button = ButtonOf(event->button())) {
+        input.MousePress(*button, PointOf(*event), KeyFlagsOf(*event));
     }
-    if (controller->GetMode() == ModeCreate && controller->GetCurrentEntity() != nullptr) {
-        controller->GetCurrentEntity()->Draw(0);
+    QOpenGLWidget::mousePressEvent(event);
+}
+
+void CviewLevel::mouseReleaseEvent(QMouseEvent* event) {
+    if (const std::optional<MouseButton> button = ButtonOf(event->button())) {
+        input.MouseRelease(*button, PointOf(*event), KeyFlagsOf(*event));
     }
+    QOpenGLWidget::mouseReleaseEvent(event);
+}
+
+void CviewLevel::mouseMoveEvent(QMouseEvent* event) {
+    input.MouseMove(PointOf(*event), KeyFlagsOf(*event));
+    QOpenGLWidget::mouseMoveEvent(event);
+}
+
+void CviewLevel::focusInEvent(QFocusEvent* event) {
+    QOpenGLWidget::focusInEvent(event);
+    input.FocusGained();
 }

@@ -1,20 +1,29 @@
 #pragma once
 
 #include "CommandStates.h"
+#include "LevelRenderer.h"
 #include "OverlayCanvas.h"
-#include "ToolView.h"
+#include "RenderFrame.h"
+#include "ViewInput.h"
+#include "ViewWindow.h"
 
 #include <QOpenGLWidget>
+#include <QPen>
+#include <QPoint>
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 class CdocMain;
+class QPainter;
 
-// The window that shows one level: it owns the GL context, draws the level into it and turns the
-// window system's mouse, keyboard and focus events into the level's input. The shell hosts it and
-// routes the view commands to it.
-class CviewLevel : public QOpenGLWidget, public ToolView, public OverlayCanvas {
+// The window that shows one level. It owns the GL context and draws the level with the render pass,
+// and turns the window system's mouse, focus and resize events into the plain events of the view's
+// input handling (ViewInput), whose requests it carries out: redraws, markers, panes, cursors,
+// picking, the popup menu and the grid step dialog. The shell routes the view's commands to it.
+class CviewLevel : public QOpenGLWidget, public ViewWindow, public OverlayCanvas {
     Q_OBJECT
 
 public:
@@ -22,7 +31,7 @@ public:
     ~CviewLevel() override;
 
     CdocMain& GetDocument() const { return document; }
-    // The document changed: redraw.
+    // The document's update notification: pane 3 shows this view's grid step, and the view redraws.
     void OnUpdate();
     // Carries out one of the view's commands; false when commandId is not one of them.
     bool OnCommand(int commandId);
@@ -31,13 +40,27 @@ public:
     // Why the view has no usable GL context ("Error: Failed to ..."), empty while it has one.
     const QString& ContextError() const { return contextError; }
 
+    const ViewInput& Input() const { return input; }
+    ViewCamera& Camera() { return input.camera; }
+    // What the next frame is drawn from.
+    RenderFrame Frame() const;
+    // How many texture objects the view's context holds now.
+    int TextureObjectCount() { return renderer.Textures().GetObjectCount(); }
+
     // ToolView
     void Invalidate() override;
     ScreenPoint ClientToScreen(ClientPoint clientPoint) override;
     void SetPointerPos(ScreenPoint screenPoint) override;
     void SetCursor(CursorShape shape) override;
-
-    // OverlayCanvas, valid while a frame's overlay is drawn.
+    // ViewWindow
+    void XorMouseMarker(ClientPoint topLeft) override;
+    void SetPaneText(int pane, const std::string& text) override;
+    void CaptureMouse() override;
+    void ReleaseMouse() override;
+    int PickEntity(ClientPoint point) override;
+    void OpenPopupMenu(ClientPoint point) override;
+    std::optional<double> RunGridStepDialog(double step) override;
+    // OverlayCanvas, drawn over the finished frame.
     OverlayPen SelectPen(const OverlayPen& pen) override;
     OverlayBrush SelectBrush(const OverlayBrush& brush) override;
     void Ellipse(int left, int top, int right, int bottom) override;
@@ -45,8 +68,8 @@ public:
     void LineTo(int x, int y) override;
 
 signals:
-    // A status bar pane (1 the pointer's position, 2 the entity under it, 3 the grid step, 0 the
-    // message) is to show text.
+    // A status bar pane (1 the pointer's position, 2 the entity under it, 3 the grid step) is to
+    // show text.
     void PaneTextChanged(int pane, const QString& text);
     // The popup menu is to open at a point on the screen.
     void PopupRequested(const QPoint& screenPoint);
@@ -56,14 +79,29 @@ protected:
     void resizeGL(int width, int height) override;
     void paintGL() override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void ReportContextError(const QString& step);
-    void PrepareFrameState();
+    void ReleaseContext();
+    QPainter& Painter();
 
     CdocMain& document;
+    ViewInput input;
+    LevelRenderer renderer;
+    MarkerState markers;
     QString contextError;
     bool contextChecked = false;
-    int clientWidth = 0;
-    int clientHeight = 0;
+    // The next paint draws a whole new frame; otherwise it only XORs the pending mouse markers onto
+    // the frame that is there.
+    bool frameInvalid = true;
+    std::vector<ClientPoint> pendingMarkers;
+    // The overlay's painter, begun by the first overlay call of a frame.
+    std::unique_ptr<QPainter> painter;
+    OverlayPen pen;
+    OverlayBrush brush;
+    QPoint penPosition;
 };

@@ -1,0 +1,207 @@
+#include "CappMain.h"
+
+#include "CdialogAbout.h"
+#include "CframeMain.h"
+#include "CommandLine.h"
+#include "DesktopIntegration.h"
+#include "DocumentFramework.h"
+#include "EditorServices.h"
+#include "FrameworkCommands.h"
+#include "HeadlessShell.h"
+#include "LevelPrinter.h"
+#include "ShellDialogs.h"
+#include "ToolbarImages.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QSurfaceFormat>
+
+#include <cstdio>
+
+namespace {
+
+QSettings Settings() {
+    return QSettings(QStringLiteral("Zarnik"), QStringLiteral("Marvane"));
+}
+
+// update-mime-database and update-desktop-database run beside the editor, their output dropped.
+void RunDetached(const std::string& program, const std::vector<std::string>& arguments) {
+    QProcess process;
+    process.setProgram(QString::fromStdString(program));
+    QStringList list;
+    for (const std::string& argument : arguments) {
+        list << QString::fromStdString(argument);
+    }
+    process.setArguments(list);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.startDetached();
+}
+
+} // namespace
+
+void CappMain::SetSurfaceFormat() {
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setVersion(2, 1);
+    QSurfaceFormat::setDefaultFormat(format);
+}
+
+CappMain::CappMain() = default;
+
+CappMain::~CappMain() {
+    ExitInstance();
+}
+
+std::optional<int> CappMain::InitInstance(const QStringList& arguments) {
+    QCoreApplication::setOrganizationName(QStringLiteral("Zarnik"));
+    QCoreApplication::setApplicationName(QStringLiteral("Marvane"));
+    QApplication::setWindowIcon(ProgramIcon());
+    {
+        QSettings settings = Settings();
+        recentFiles.Load(settings);
+    }
+    std::vector<std::string> words;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        words.push_back(arguments[i].toStdString());
+    }
+    const CommandLine line = CommandLine::Parse(words);
+    if (line.action == CommandLine::Action::Usage) {
+        std::fprintf(stderr, "marvane: %s\n%s", line.error.c_str(), kUsageText);
+        return 1;
+    }
+
+    printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    services = std::make_unique<EditorServices>();
+
+    if (line.action == CommandLine::Action::Print) {
+        std::string error;
+        const int status = PrintFile(*services, line.file, *printer, error);
+        if (status != 0) {
+            std::fprintf(stderr, "marvane: %s\n", error.c_str());
+        }
+        return status;
+    }
+
+    frame = std::make_unique<CframeMain>(*services, recentFiles, *printer, this);
+    RegisterWithDesktop();
+    if (line.action == CommandLine::Action::Open) {
+        if (!frame->OpenLevel(QString::fromStdString(line.file))) {
+            std::fprintf(stderr, "marvane: cannot open %s\n", line.file.c_str());
+            return 2;
+        }
+    } else if (frame->NewLevel() == nullptr) {
+        return 2;
+    }
+    frame->showMaximized();
+    frame->repaint();
+    return std::nullopt;
+}
+
+void CappMain::ExitInstance() {
+    if (frame) {
+        frame->Framework().CloseAllDocuments();
+        frame.reset();
+    }
+    services.reset();
+    printer.reset();
+    SaveRecentFiles();
+}
+
+int CappMain::PrintFile(const EditorServices& services, const std::string& path, QPrinter& printer,
+                        std::string& error) {
+    HeadlessShell shell;
+    std::unique_ptr<CdocMain> document = services.NewDocument(shell);
+    if (!document->OnOpenDocument(path)) {
+        error = OpenFailedText(path, document->GetLastError());
+        return 2;
+    }
+    if (printer.outputFileName().isEmpty() && QPrinterInfo::availablePrinters().isEmpty()) {
+        error = "No printer is available to print " + path + ".";
+        return 2;
+    }
+    QString reason;
+    if (!LevelPrinter::Print(printer, *document, LevelPrinter::WholeLevel(*document), &reason)) {
+        error = "Could not print " + path + ".\n\n" + reason.toStdString();
+        return 2;
+    }
+    return 0;
+}
+
+void CappMain::SaveRecentFiles() const {
+    QSettings settings = Settings();
+    recentFiles.Save(settings);
+}
+
+void CappMain::RegisterWithDesktop() const {
+    // The folder the editor finds icons/ and textures/ in, which the desktop must start it in too.
+    QByteArray icon;
+    QBuffer buffer(&icon);
+    buffer.open(QIODevice::WriteOnly);
+    ProgramIconPixmap().save(&buffer, "PNG");
+    const DesktopIntegration::Paths paths{
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString(),
+        QCoreApplication::applicationFilePath().toStdString(), QDir::currentPath().toStdString(),
+        icon.toStdString()};
+    std::string error;
+    DesktopIntegration::Register(paths, RunDetached, error);
+}
+
+std::optional<CommandState> CappMain::QueryCommand(int id) {
+    switch (id) {
+    case CommandFileNew:
+    case CommandFileOpen:
+    case CommandFilePrintSetup:
+    case CommandAppAbout:
+    case CommandAppExit:
+        return CommandState{true, false};
+    default:
+        break;
+    }
+    if (id >= CommandRecentFile1 && id < CommandRecentFile1 + kRecentFileCount) {
+        return CommandState{id - CommandRecentFile1 < static_cast<int>(recentFiles.Entries().size()), false};
+    }
+    return std::nullopt;
+}
+
+void CappMain::OnCommand(int id) {
+    switch (id) {
+    case CommandFileNew:
+        frame->NewLevel();
+        return;
+    case CommandFileOpen:
+        if (const auto path = ShellDialogs::AskOpenPath(frame.get())) {
+            frame->OpenLevel(QString::fromStdString(*path));
+        }
+        return;
+    case CommandFilePrintSetup: {
+        QPageSetupDialog dialog(printer.get(), frame.get());
+        dialog.exec();
+        return;
+    }
+    case CommandAppAbout: {
+        CdialogAbout about(frame.get());
+        about.exec();
+        return;
+    }
+    case CommandAppExit:
+        frame->close();
+        return;
+    default:
+        break;
+    }
+    const int index = id - CommandRecentFile1;
+    if (index >= 0 && index < static_cast<int>(recentFiles.Entries().size())) {
+        // Copied: a failed open removes the entry from the list.
+        const std::string path = recentFiles.Entries()[index];
+        frame->OpenLevel(QString::fromStdString(path));
+    }
+}

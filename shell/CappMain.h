@@ -1,0 +1,57 @@
+#pragma once
+
+#include "CommandRouter.h"
+#include "RecentFileList.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class CframeMain;
+class EditorServices;
+class QPrinter;
+
+// The application: start-up and exit in a fixed order, the command line, and the commands that
+// need no level (New, Open, Print Setup, About, Exit and the recent files).
+class CappMain : public CommandTarget {
+public:
+    // The views draw with the fixed-function pipeline, so every context must be a compatibility
+    // one; this must be set before the QApplication is made.
+    static void SetSurfaceFormat();
+
+    CappMain();
+    // Releases what start-up made, in exit order; every level and the main window close first.
+    ~CappMain() override;
+    CappMain(const CappMain&) = delete;
+    CappMain& operator=(const CappMain&) = delete;
+
+    // Start-up, once the QApplication exists. Returns the exit status when the program ends at once
+    // (a printed level, a usage error, a level that cannot be opened); nothing when the event loop
+    // is to run.
+    std::optional<int> InitInstance(const QStringList& arguments);
+    // Closes the main window and every level, then releases the services.
+    void ExitInstance();
+
+    CframeMain* MainFrame() const { return frame.get(); }
+    const EditorServices* Services() const { return services.get(); }
+    RecentFileList& RecentFiles() { return recentFiles; }
+    QPrinter& Printer() { return *printer; }
+
+    // Prints the level file on printer without showing a window; 0, or 2 with the reason.
+    static int PrintFile(const EditorServices& services, const std::string& path, QPrinter& printer,
+                         std::string& error);
+
+    std::optional<CommandState> QueryCommand(int id) override;
+    void OnCommand(int id) override;
+
+private:
+    void SaveRecentFiles() const;
+    void RegisterWithDesktop() const;
+
+    RecentFileList recentFiles{4};
+    std::unique_ptr<QPrinter> printer;
+    std::unique_ptr<EditorServices> services;
+    std::unique_ptr<CframeMain> frame;
+};

@@ -1,0 +1,502 @@
+#include "CdialogGridStep.h"
+#include "CdocMain.h"
+#include "ClistboxEntities.h"
+#include "CommandIds.h"
+#include "EditController.h"
+#include "EditorWindow.h"
+#include "Entity.h"
+#include "TempDir.h"
+#include "Tool.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+QStringList Texts(const QList<QAction*>& actions) {
+    QStringList texts;
+    for (const QAction* action : actions) {
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    return texts;
+}
+
+// Runs check on the popup menu or modal dialog the next event loop opens, then closes it.
+void WhenOpened(std::function<QWidget*()> find, std::function<void(QWidget*)> check) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, find, check] {
+        if (QWidget* widget = find()) {
+            timer->stop();
+            timer->deleteLater();
+            check(widget);
+        }
+    });
+    timer->start();
+}
+
+int Channel(QRgb pixel, int shift) {
+    return (pixel >> shift) & 0xFF;
+}
+
+bool Near(QRgb pixel, int red, int green, int blue, int tolerance = 1) {
+    return std::abs(Channel(pixel, 16) - red) <= tolerance &&
+           std::abs(Channel(pixel, 8) - green) <= tolerance &&
+           std::abs(Channel(pixel, 0) - blue) <= tolerance;
+}
+
+constexpr int kBackground = 51; // the clear colour 0.2
+
+} // namespace
+
+class LevelViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        editor = std::make_unique<EditorWindow>();
+        QVERIFY(editor->Ready());
+    }
+    void cleanup() {
+        editor.reset();
+        levelFolder.reset();
+    }
+
+    void PlacesATreeByClicksWithTheMouseMarkerFirst() {
+        NewLevel();
+        // The entity list starts placing a tree.
+        auto* list = editor->frame->findChild<ClistboxEntities*>();
+        QVERIFY(list != nullptr);
+        QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(10, 2 * 30 + 15));
+        QCOMPARE(Controller().GetMode(), ModeCreate);
+        QCOMPARE(editor->frame->PaneText(0), QStringLiteral("Creating new Tree"));
+
+        // The marker follows the pointer, snapped to the grid, without a new frame.
+        const ClientPoint centre = At(50, 50);
+        Move({centre.x + 4, centre.y - 3});
+        QCOMPARE(editor->frame->PaneText(1), QStringLiteral("50.000,50.000"));
+        QImage frame = view->grabFramebuffer();
+        QVERIFY(Near(frame.pixel(centre.x + 2, centre.y + 2), 255 - kBackground, 255 - kBackground,
+                     255 - kBackground));
+        QVERIFY(Near(frame.pixel(centre.x + 4, centre.y + 2), kBackground, kBackground, kBackground));
+        const ClientPoint other = At(150, 50);
+        Move(other);
+        frame = view->grabFramebuffer();
+        QVERIFY(Near(frame.pixel(centre.x + 2, centre.y + 2), kBackground, kBackground, kBackground));
+        QVERIFY(Near(frame.pixel(other.x + 2, other.y + 2), 255 - kBackground, 255 - kBackground,
+                     255 - kBackground));
+        // Every frame shows the marker exactly once, also one drawn without a movement.
+        view->Invalidate();
+        frame = view->grabFramebuffer();
+        QVERIFY(Near(frame.pixel(other.x + 2, other.y + 2), 255 - kBackground, 255 - kBackground,
+                     255 - kBackground));
+
+        Click(centre);
+        const ClientPoint rim = At(100, 50);
+        Move(rim);
+        Click(rim);
+        QCOMPARE(Controller().GetMode(), ModeTool);
+        QCOMPARE(document->GetEntityCount(), 1);
+        Entity* tree = document->GetEntityAt(0);
+        QCOMPARE(Controller().GetCurrentEntity(), tree);
+        QCOMPARE(QString(tree->GetClassName()), QStringLiteral("Tree"));
+        QCOMPARE(tree->GetPoint(0), Vector3(50, 50, 0));
+        QCOMPARE(tree->GetPoint(1), Vector3(100, 50, 0));
+        QCOMPARE(editor->frame->PaneText(0), QStringLiteral("Ready"));
+        // A white marker on the rim point; on the centre the white one and the green pivot's.
+        frame = view->grabFramebuffer();
+        QVERIFY(
+            Near(frame.pixel(rim.x + 2, rim.y + 2), 255 - kBackground, 255 - kBackground, 255 - kBackground));
+        QVERIFY(Near(frame.pixel(centre.x + 2, centre.y + 2), kBackground ^ 255 ^ 64, kBackground ^ 255 ^ 128,
+                     kBackground ^ 255));
+    }
+
+    void PlacesABuildingByPressDragAndRelease() {
+        NewLevel();
+        Controller().BeginCreate("Building");
+        const ClientPoint from = At(-100, 75);
+        const ClientPoint to = At(25, -50);
+        Move(from);
+        Press(Qt::LeftButton, from);
+        Move({(from.x + to.x) / 2, (from.y + to.y) / 2});
+        Move(to);
+        QCOMPARE(Controller().GetMode(), ModeCreate);
+        Release(Qt::LeftButton, to);
+        QCOMPARE(Controller().GetMode(), ModeTool);
+        QCOMPARE(document->GetEntityCount(), 1);
+        const Entity* building = document->GetEntityAt(0);
+        QCOMPARE(building->GetPointCount(), 2);
+        QCOMPARE(building->GetPoint(0), Vector3(-100, 75, 0));
+        QCOMPARE(building->GetPoint(1), Vector3(25, -50, 0));
+    }
+
+    void PlacesARoadByClicksAndFinishesItWithEnter() {
+        NewLevel();
+        Controller().BeginCreate("Road");
+        const double xs[] = {-200, -75, 75, 200};
+        for (int i = 0; i < 3; ++i) {
+            Click(At(xs[i], -50));
+        }
+        // Three points are no road yet: Enter leaves it as it is.
+        Key(Qt::Key_Return);
+        QCOMPARE(Controller().GetMode(), ModeCreate);
+        QCOMPARE(Controller().GetCurrentEntity()->GetPointCount(), 4);
+        Click(At(xs[3], -50));
+        Key(Qt::Key_Return);
+        QCOMPARE(Controller().GetMode(), ModeTool);
+        QCOMPARE(document->GetEntityCount(), 1);
+        const Entity* road = document->GetEntityAt(0);
+        QCOMPARE(road->GetPointCount(), 4);
+        QCOMPARE(road->GetPoint(3), Vector3(200, -50, 0));
+        // The strip carries the road's colour, 1.0, 0.5, 0.25, over the grid's lines.
+        const QImage frame = view->grabFramebuffer();
+        const ClientPoint onStrip = At(-40, -50);
+        QVERIFY(Near(frame.pixel(onStrip.x, onStrip.y), 255, 128, 64));
+        QVERIFY(Near(frame.pixel(onStrip.x, onStrip.y - 10), 255, 128, 64));
+        QVERIFY(Near(frame.pixel(onStrip.x + 3, onStrip.y - 20), kBackground, kBackground, kBackground));
+    }
+
+    void APolygonFinishesWithKeypadEnterAndKeysCorrectAndCancel() {
+        NewLevel();
+        Controller().BeginCreate("KVPolygon");
+        Click(At(0, 0));
+        Click(At(100, 0));
+        Click(At(100, 100));
+        Key(Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(document->GetEntityCount(), 1);
+        QCOMPARE(document->GetEntityAt(0)->GetPointCount(), 3);
+
+        Controller().BeginCreate("Road");
+        Click(At(0, 0));
+        Click(At(50, 0));
+        Move(At(50, 50));
+        QCOMPARE(Controller().GetCurrentEntity()->GetPointCount(), 3);
+        Key(Qt::Key_Backspace);
+        // The new last point floats again, at the pointer.
+        QCOMPARE(Controller().GetCurrentEntity()->GetPointCount(), 2);
+        QCOMPARE(Controller().GetCurrentEntity()->GetPoint(1), Vector3(50, 50, 0));
+        Key(Qt::Key_Space);
+        QCOMPARE(Controller().GetCurrentEntity()->GetPointCount(), 3);
+        Key(Qt::Key_Escape);
+        QCOMPARE(Controller().GetMode(), ModeTool);
+        QVERIFY(Controller().GetCurrentEntity() == nullptr);
+        QCOMPARE(document->GetEntityCount(), 1);
+    }
+
+    void ARightPressFinishesAndItsReleaseOpensNoPopup() {
+        NewLevel();
+        Controller().BeginCreate("Road");
+        for (const double x : {-100.0, -50.0, 50.0, 100.0}) {
+            Click(At(x, 100));
+        }
+        const ClientPoint p = At(100, 100);
+        QStringList popupItems;
+        WhenOpened(&QApplication::activePopupWidget, [&popupItems](QWidget* popup) {
+            popupItems = Texts(popup->actions());
+            popup->close();
+        });
+        Press(Qt::RightButton, p);
+        Release(Qt::RightButton, p);
+        QCOMPARE(document->GetEntityCount(), 1);
+        QCOMPARE(document->GetEntityAt(0)->GetPointCount(), 4);
+        QTest::qWait(50);
+        QVERIFY(popupItems.isEmpty());
+        // The next right click, away from everything, opens it.
+        const ClientPoint empty = At(-200, -200);
+        Move(empty);
+        Press(Qt::RightButton, empty);
+        Release(Qt::RightButton, empty);
+        QTRY_VERIFY(!popupItems.isEmpty());
+        QCOMPARE(popupItems.first(), QStringLiteral("Select"));
+    }
+
+    void ThePopupShowsTheMenusOwnItemsMaximisedAndRestored() {
+        OpenLevel("Road 255 127 63 null 1.0 4 -100.0 0.0 -50.0 0.0 50.0 0.0 100.0 0.0 20.0\r\n");
+        const QList<QAction*> bar = editor->frame->menuBar()->actions();
+        QStringList items;
+        bool rotateEnabled = false;
+        bool selectChecked = false;
+        const auto capture = [&](QWidget* popup) {
+            items = Texts(popup->actions());
+            for (QAction* action : popup->actions()) {
+                rotateEnabled |= action->text() == "Rotate" && action->isEnabled();
+                selectChecked |= action->text() == "Select" && action->isChecked();
+            }
+            popup->close();
+        };
+        WhenOpened(&QApplication::activePopupWidget, capture);
+        RightClick(At(0, 150));
+        QTRY_VERIFY(!items.isEmpty());
+        QStringList expected = Texts(bar.at(3)->menu()->actions());
+        expected << "-" << Texts(bar.at(4)->menu()->actions());
+        QCOMPARE(items, expected);
+        QVERIFY(rotateEnabled);
+        QVERIFY(selectChecked);
+
+        editor->frame->ActiveChild()->showNormal();
+        QTRY_VERIFY(!editor->frame->ActiveChild()->isMaximized());
+        items.clear();
+        WhenOpened(&QApplication::activePopupWidget, capture);
+        RightClick({5, 5});
+        QTRY_VERIFY(!items.isEmpty());
+        QStringList restored = Texts(bar.at(4)->menu()->actions());
+        restored << "-" << Texts(bar.at(5)->menu()->actions());
+        QCOMPARE(items, restored);
+    }
+
+    void TheMiddleButtonPansAlsoOutsideTheWindow() {
+        NewLevel();
+        const BoundingBox before = view->Camera().viewBox;
+        const ClientPoint start{200, 200};
+        Move(start);
+        Press(Qt::MiddleButton, start);
+        Move({300, 200});
+        QCOMPARE(view->Camera().viewBox.left, before.left - 125.0);
+        QCOMPARE(view->Camera().viewBox.top, before.top);
+        // Beyond the window's left edge the pan goes on, until the button comes up out there.
+        const QPoint outside(-50, 100);
+        QTest::mouseMove(Window(), outside);
+        QCOMPARE(view->Camera().viewBox.left, before.left - 125.0 + (300 - Local(outside).x) * 1.25);
+        QTest::mouseRelease(Window(), Qt::MiddleButton, {}, outside);
+        QCOMPARE(int(view->Input().buttons), 0);
+        const double left = view->Camera().viewBox.left;
+        Move(start);
+        QCOMPARE(view->Camera().viewBox.left, left);
+    }
+
+    void TheKeypadAndTheDialogChangeTheGrid() {
+        NewLevel();
+        Key(Qt::Key_Plus, Qt::KeypadModifier);
+        QCOMPARE(view->Camera().gridStep, 10.0);
+        QCOMPARE(editor->frame->PaneText(3), QStringLiteral("10.00"));
+        Key(Qt::Key_Minus, Qt::KeypadModifier);
+        Key(Qt::Key_Minus, Qt::KeypadModifier);
+        QCOMPARE(view->Camera().gridStep, 50.0);
+        // The keys of the main keyboard are not the keypad's.
+        Key(Qt::Key_Plus, Qt::ShiftModifier);
+        Key(Qt::Key_Minus);
+        QCOMPARE(view->Camera().gridStep, 50.0);
+
+        const ClientPoint pointer = At(0, 0);
+        Move(pointer);
+        QPoint dialogBottomCentre;
+        WhenOpened(&QApplication::activeModalWidget, [&dialogBottomCentre](QWidget* widget) {
+            auto* dialog = qobject_cast<CdialogGridStep*>(widget);
+            QVERIFY(dialog != nullptr);
+            const QRect geometry = dialog->geometry();
+            dialogBottomCentre =
+                QPoint(geometry.left() + geometry.width() / 2, geometry.top() + geometry.height());
+            QCOMPARE(dialog->StepEdit()->text(), QStringLiteral("50"));
+            QTest::keyClicks(dialog->StepEdit(), "0.5");
+            QTest::keyClick(dialog->StepEdit(), Qt::Key_Return);
+        });
+        editor->frame->CommandAction(CommandSpecifyGrid)->trigger();
+        QCOMPARE(view->Camera().gridStep, 0.5);
+        QCOMPARE(editor->frame->PaneText(3), QStringLiteral("0.50"));
+        QCOMPARE(dialogBottomCentre, QCursor::pos());
+    }
+
+    void TheLetterSTogglesSnapping() {
+        NewLevel();
+        Key(Qt::Key_S, Qt::ShiftModifier);
+        QVERIFY(view->Camera().snapToGrid);
+        Key(Qt::Key_S);
+        QVERIFY(!view->Camera().snapToGrid);
+        editor->frame->UpdateCommandStates();
+        QVERIFY(!editor->frame->CommandAction(CommandSnapToGrid)->isChecked());
+        Controller().BeginCreate("Tree");
+        const ClientPoint p = At(50, 50);
+        Click({p.x + 7, p.y});
+        QCOMPARE(Controller().GetCurrentEntity()->GetPoint(0), view->Input().ClientToLevel({p.x + 7, p.y}));
+        QVERIFY(Controller().GetCurrentEntity()->GetPoint(0).x != 50.0);
+        Key(Qt::Key_S);
+        QVERIFY(view->Camera().snapToGrid);
+        editor->frame->UpdateCommandStates();
+        QVERIFY(editor->frame->CommandAction(CommandSnapToGrid)->isChecked());
+    }
+
+    void PicksTheEntityOnTopAndFollowsTheDrawingOrder() {
+        // Two overlapping ground polygons: the later line lies on top.
+        OpenLevel("KVPolygon 0 0 255 null 1.0 4 -100.0 -100.0 50.0 -100.0 50.0 50.0 -100.0 50.0\r\n"
+                  "KVPolygon 255 0 0 null 1.0 4 0.0 0.0 150.0 0.0 150.0 150.0 0.0 150.0\r\n");
+        const QString top = QString::fromStdString(document->GetEntityAt(0)->GetName());
+        const QString bottom = QString::fromStdString(document->GetEntityAt(1)->GetName());
+        QVERIFY(top != bottom);
+        const ClientPoint overlap = At(25, 25);
+        Move(overlap);
+        QCOMPARE(editor->frame->PaneText(2), top);
+        Click(overlap);
+        QCOMPARE(Controller().GetCurrentEntity(), document->GetEntityAt(0));
+        editor->frame->UpdateCommandStates();
+        editor->frame->CommandAction(CommandMoveToBottom)->trigger();
+        Move(At(-50, -50));
+        Move(overlap);
+        QCOMPARE(editor->frame->PaneText(2), bottom);
+        Move(At(-300, 200));
+        QCOMPARE(editor->frame->PaneText(2), QString());
+    }
+
+    void PicksTheTopOfAStackOfForty() {
+        std::string level;
+        for (int i = 0; i < 40; ++i) {
+            level += "Tree 255 0 0 null 1.0 2 0.0 0.0 30.0 0.0\r\n";
+        }
+        OpenLevel(level);
+        const QString top = QString::fromStdString(document->GetEntityAt(0)->GetName());
+        Move(At(30, 0));
+        QCOMPARE(editor->frame->PaneText(2), top);
+        Click(At(30, 0));
+        QCOMPARE(Controller().GetCurrentEntity(), document->GetEntityAt(0));
+    }
+
+    void EveryToolRunsAndCancels_data() {
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<double>("pressX");
+        QTest::addColumn<double>("pressY");
+        QTest::newRow("translate") << int(CommandTranslate) << 0.0 << 0.0;
+        QTest::newRow("rotate") << int(CommandRotate) << 100.0 << 0.0;
+        QTest::newRow("scale") << int(CommandScale) << 100.0 << 0.0;
+        QTest::newRow("move pivot") << int(CommandMovePivot) << 0.0 << 0.0;
+        QTest::newRow("change width") << int(CommandChangeWidth) << 50.0 << 0.0;
+        QTest::newRow("reshape") << int(CommandReshape) << 100.0 << 0.0;
+        QTest::newRow("texture scale") << int(CommandTextureScale) << 50.0 << 0.0;
+    }
+    void EveryToolRunsAndCancels() {
+        QFETCH(int, tool);
+        QFETCH(double, pressX);
+        QFETCH(double, pressY);
+        OpenLevel("Road 255 127 63 asphalt.png 1.000000 4 -100.0 0.0 -50.0 0.0 50.0 0.0 100.0 0.0 30.0\r\n");
+        Entity* road = document->GetEntityAt(0);
+        const auto state = [road] {
+            return road->GetPivot().x + 3 * road->GetPivot().y + road->GetWidth() +
+                   road->GetTexture()->scale + road->GetPoint(3).x + 7 * road->GetPoint(3).y +
+                   road->GetPoint(0).y;
+        };
+        const double original = state();
+        editor->frame->UpdateCommandStates();
+        editor->frame->CommandAction(tool)->trigger();
+        QCOMPARE(Controller().GetToolId(), tool);
+        const ClientPoint press = At(pressX, pressY);
+        const ClientPoint drag = At(pressX + 50, pressY + 75);
+
+        // Cancelled with a right click while dragging.
+        Move(press);
+        Press(Qt::LeftButton, press);
+        QVERIFY(Controller().GetTool() != nullptr);
+        Move({press.x + 10, press.y + 5});
+        Move(drag);
+        QVERIFY(state() != original);
+        QVERIFY(!editor->frame->PaneText(0).isEmpty());
+        Press(Qt::RightButton, drag);
+        Release(Qt::RightButton, drag);
+        QVERIFY(Controller().GetTool() == nullptr);
+        QCOMPARE(state(), original);
+        Release(Qt::LeftButton, drag);
+        QCOMPARE(state(), original);
+        QVERIFY(!document->IsModified());
+
+        // Cancelled with Escape.
+        Move(press);
+        Press(Qt::LeftButton, press);
+        Move(drag);
+        Key(Qt::Key_Escape);
+        QCOMPARE(state(), original);
+        Release(Qt::LeftButton, drag);
+
+        // Committed by the release.
+        Move(press);
+        Press(Qt::LeftButton, press);
+        Move({press.x + 10, press.y + 5});
+        Move(drag);
+        Release(Qt::LeftButton, drag);
+        QVERIFY(Controller().GetTool() == nullptr);
+        QVERIFY(state() != original);
+        QVERIFY(document->IsModified());
+        QCOMPARE(editor->frame->PaneText(0), QStringLiteral("Ready"));
+    }
+
+    void AReleaseOutsideTheViewCommitsTheTool() {
+        OpenLevel("Road 255 127 63 null 1.0 4 -100.0 0.0 -50.0 0.0 50.0 0.0 100.0 0.0 30.0\r\n");
+        Entity* road = document->GetEntityAt(0);
+        editor->frame->UpdateCommandStates();
+        editor->frame->CommandAction(CommandTranslate)->trigger();
+        const ClientPoint press = At(0, 0);
+        Move(press);
+        Press(Qt::LeftButton, press);
+        Move(At(50, 0));
+        const QPoint outside(editor->frame->width() + 40, 60);
+        QTest::mouseMove(Window(), outside);
+        QTest::mouseRelease(Window(), Qt::LeftButton, {}, outside);
+        QVERIFY(Controller().GetTool() == nullptr);
+        QCOMPARE(int(view->Input().buttons), 0);
+        QVERIFY(road->GetPoint(0).x != -100.0);
+        QVERIFY(document->IsModified());
+        // With no button held the road no longer follows the pointer.
+        const Vector3 placed = road->GetPoint(0);
+        Move(At(-150, 100));
+        QCOMPARE(road->GetPoint(0), placed);
+    }
+
+private:
+    void NewLevel() {
+        document = editor->frame->Framework().NewDocument();
+        QVERIFY(document != nullptr);
+        Settle();
+    }
+    void OpenLevel(const std::string& text) {
+        levelFolder = std::make_unique<TempDir>();
+        document = editor->frame->Framework().OpenDocument(levelFolder->Write("level.kv", text));
+        QVERIFY(document != nullptr);
+        Settle();
+    }
+    void Settle() {
+        view = editor->View();
+        QVERIFY(view != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QTRY_VERIFY(view->Camera().clientWidth == view->width() && view->width() > 400);
+    }
+    EditController& Controller() const { return *EditController::Of(*document); }
+    QWindow* Window() const { return editor->frame->windowHandle(); }
+    // The client point of a level position in view.
+    ClientPoint At(double x, double y) const {
+        ClientPoint p{-1, -1};
+        view->Camera().LevelToClient(Vector3(x, y, 0), p);
+        return p;
+    }
+    ClientPoint Local(const QPoint& windowPoint) const {
+        const QPoint p = view->mapFrom(editor->frame.get(), windowPoint);
+        return {p.x(), p.y()};
+    }
+    QPoint InWindow(ClientPoint p) const { return view->mapTo(editor->frame.get(), QPoint(p.x, p.y)); }
+    void Move(ClientPoint p) { QTest::mouseMove(Window(), InWindow(p)); }
+    void Press(Qt::MouseButton button, ClientPoint p) {
+        QTest::mousePress(Window(), button, {}, InWindow(p));
+    }
+    void Release(Qt::MouseButton button, ClientPoint p) {
+        QTest::mouseRelease(Window(), button, {}, InWindow(p));
+    }
+    void Click(ClientPoint p) {
+        Move(p);
+        Press(Qt::LeftButton, p);
+        Release(Qt::LeftButton, p);
+    }
+    void RightClick(ClientPoint p) {
+        Move(p);
+        Press(Qt::RightButton, p);
+        Release(Qt::RightButton, p);
+    }
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(view, key, modifiers); }
+
+    std::unique_ptr<EditorWindow> editor;
+    std::unique_ptr<TempDir> levelFolder;
+    CdocMain* document = nullptr;
+    CviewLevel* view = nullptr;
+};
+
+MARVANE_EDITOR_TEST_MAIN(LevelViewTest)
+#include "LevelViewTest.moc"
