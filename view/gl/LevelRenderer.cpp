@@ -21,7 +21,7 @@ constexpr int kMarkerSize = 6;
 constexpr double kDiscRadius = 2.0;
 constexpr int kDiscSlices = 10;
 // How many vertices a frame that keeps no geometry gathers before it draws them.
-constexpr std::size_t kBatchVertices = 1 << 20;
+constexpr std::size_t kBatchVertices = 1 << 18;
 
 // What a painter drawing over an earlier frame may have left behind; the fixed-function drawing below
 // needs none of it.
