@@ -322,10 +322,8 @@ bool ParseCentre(const std::string& text, Vector3& centre) {
 int Render(const Invocation& invocation, CommandStreams& streams) {
     const CommandLine& commands = LevelToolCommands();
     LevelImageOptions options;
+    // Required, so given, and never empty.
     const std::optional<std::string> output = invocation.Option("--output");
-    if (!output || output->empty()) {
-        return commands.UsageError(streams, "render needs -o OUT");
-    }
     if (const auto size = invocation.Option("--size");
         size && !ParseSize(*size, options.width, options.height)) {
         return commands.UsageError(streams, "--size needs WxH, two whole numbers from 1 to " +
@@ -346,10 +344,16 @@ int Render(const Invocation& invocation, CommandStreams& streams) {
         return status;
     }
     std::string error;
-    const QImage image = RenderLevelImage(*level.document, options, error);
-    if (image.isNull()) {
+    QImage image;
+    switch (RenderLevelImage(*level.document, options, image, error)) {
+    case LevelImageResult::Drawn:
+        break;
+    case LevelImageResult::NoGl:
         streams.err << kTool << ": no OpenGL to render with: " << error << "\n";
         return ExitNoGl;
+    case LevelImageResult::NoMemory:
+        streams.err << kTool << ": cannot write " << *output << ": " << error << "\n";
+        return ExitFailed;
     }
     if (*output == "-") {
         QByteArray bytes;
@@ -400,7 +404,7 @@ const CommandLine& LevelToolCommands() {
              "instead (the entities' extents, roads' widths included, at one scale, line widths\n"
              "still in pixels, no grid). OUT may be - for standard output. When reading stopped\n"
              "early (status 3) the image of what was read is still written.\n",
-             {{"-o", "--output", "OUT", "the PNG image to write"},
+             {{"-o", "--output", "OUT", "the PNG image to write", true},
               {"", "--size", "WxH", "the image size in pixels (default 1280x1024)"},
               {"", "--centre", "X,Y", "the level position at the centre of the image (default 0,0)"},
               {"", "--fit", "", "fit the whole level into the image (not with --centre)"},

@@ -216,8 +216,8 @@ TEST_F(RenderCommand, BandsDrawnOnThreadsMakeThePictureOfOneContext) {
     options.width = 400;
     options.height = 300;
     std::string error;
-    const QImage banded = RenderLevelImage(*document, options, error);
-    ASSERT_FALSE(banded.isNull()) << error;
+    QImage banded;
+    ASSERT_EQ(RenderLevelImage(*document, options, banded, error), LevelImageResult::Drawn) << error;
 
     const HeadlessDisplay display;
     const HeadlessContext context(display, options.width, options.height);
