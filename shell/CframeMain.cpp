@@ -303,6 +303,7 @@ QString CframeMain::PaneText(int pane) const {
 }
 
 void CframeMain::BuildViewPopup(QMenu& popup) {
+    commands->UseMenuStyle(popup);
     UpdateWindowList();
     CframeChild* child = ActiveChild();
     commands->FillViewPopup(popup, child != nullptr && child->isMaximized());
@@ -311,7 +312,6 @@ void CframeMain::BuildViewPopup(QMenu& popup) {
 void CframeMain::ShowViewPopup(const QPoint& screenPoint) {
     QMenu popup(this);
     popup.setObjectName(QStringLiteral("viewPopup"));
-    commands->UseMenuStyle(popup);
     BuildViewPopup(popup);
     UpdateCommandStates();
     popup.exec(screenPoint);

@@ -247,6 +247,17 @@ private slots:
         QTRY_COMPARE(frame->PaneText(0), QStringLiteral("Copy the selection and put it on the Clipboard"));
         menu->close();
         QTRY_COMPARE(frame->PaneText(0), QStringLiteral("Ready"));
+
+        // The view's popup too.
+        QMenu popup(frame);
+        frame->BuildViewPopup(popup);
+        popup.popup(frame->mapToGlobal(QPoint(300, 300)));
+        QVERIFY(QTest::qWaitForWindowExposed(&popup));
+        QTest::mouseMove(popup.windowHandle(),
+                         popup.actionGeometry(frame->CommandAction(CommandMoveToBottom)).center());
+        QTRY_COMPARE(frame->PaneText(0), QStringLiteral("Move to bottom"));
+        popup.close();
+        QTRY_COMPARE(frame->PaneText(0), QStringLiteral("Ready"));
     }
 
     void TheViewMenuShowsAndHidesTheMainToolbarAndTheStatusBar() {
