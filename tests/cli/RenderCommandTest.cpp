@@ -179,6 +179,12 @@ TEST_F(RenderCommand, ExitStatuses) {
     EXPECT_EQ(RunTool({"render", dir.File("missing.kv"), "-o", png}), 2);
     EXPECT_EQ(RunTool({"render", level, "-o", dir.File("no/such/folder.png")}, &err), 2);
     EXPECT_NE(err.find("cannot write"), std::string::npos);
+    // A small image fits a write buffer: a full disk must still be seen, also for a level read in part.
+    const std::string stops = dir.Write("stops.kv", "Tree 255 0 0 null 1.0 2 0 0 5 0\r\nLorry 1\r\n");
+    for (const std::string& file : {level, stops}) {
+        EXPECT_EQ(RunTool({"render", file, "-o", "/dev/full", "--size", "20x10"}, &err), 2) << file;
+        EXPECT_NE(err.find("cannot write /dev/full"), std::string::npos) << err;
+    }
 
     const std::string partial = dir.Write(
         "partial.kv", "Tree 255 0 0 null 1.0 2 0 0 5 0\r\nLorry 1 2 3 null 1.0 0\r\n" + std::string(kLevel));
