@@ -320,6 +320,27 @@ TEST_F(RenderCommand, FitFallsBackToTheDefaultViewWhenThereIsNothingFiniteToFit)
     EXPECT_EQ(camera.GetProjection(), (OrthoProjection{50, 350, 35 - 100, 35 + 100}));
 }
 
+TEST_F(RenderCommand, FitMakesRoomForTheWidestRoadWhicheverWayItsWidthRuns) {
+    LevelImageOptions options;
+    options.width = 280;
+    options.height = 220;
+    options.fit = true;
+    const auto cameraFor = [&](const char* width) {
+        HeadlessEditor editor;
+        std::unique_ptr<CdocMain> document = editor.NewDocument();
+        const std::string text =
+            std::string("Road 255 127 63 null 1.0 4 -60 0 -20 0 20 0 60 0 ") + width + "\r\n";
+        EXPECT_TRUE(document->OnOpenDocument(dir.Write("road.kv", text)));
+        return LevelImageCamera(*document, options);
+    };
+    // -60..60 by 0..0 grown by 10 on every side: 140 by 20 into 280 by 220.
+    const ViewCamera forwards = cameraFor("20");
+    EXPECT_EQ(forwards.zoom, 2.0);
+    const ViewCamera backwards = cameraFor("-20");
+    EXPECT_EQ(backwards.zoom, 2.0);
+    EXPECT_EQ(backwards.GetProjection(), forwards.GetProjection());
+}
+
 TEST_F(RenderCommand, FitCentresTheLevelAlsoInAnImageOfOddSize) {
     // 100 by 50 into 301 by 201: scale 3.01, the union's centre (50, 25) in the middle of the image.
     HeadlessEditor editor;
