@@ -207,15 +207,22 @@ TEST_F(RenderCommand, BandsDrawnOnThreadsMakeThePictureOfOneContext) {
     HeadlessEditor editor;
     std::unique_ptr<CdocMain> document = editor.NewDocument();
     std::string text;
-    // Entities that cross the bands' borders everywhere: long roads, wide buildings, trees.
+    // Entities that cross the bands' borders everywhere: long roads (of either sign of width), wide
+    // buildings, trees.
     for (int i = 0; i < 40; ++i) {
         const double y = -140 + 7.3 * i;
         text += "Road 255 127 63 null 1.0 4 -200 " + std::to_string(y) + " -60 " + std::to_string(y + 90) +
-                " 60 " + std::to_string(y - 90) + " 200 " + std::to_string(y) + " 9\r\n";
+                " 60 " + std::to_string(y - 90) + " 200 " + std::to_string(y) +
+                (i % 2 ? " 9\r\n" : " -9\r\n");
         text += "Building 0 255 255 null 1.0 2 " + std::to_string(-150 + 6 * i) + " -120 " +
                 std::to_string(-100 + 6 * i) + " " + std::to_string(-60 + 5 * i) + "\r\n";
         text += "Tree 255 0 0 null 1.0 2 " + std::to_string(-100 + 5 * i) + " " + std::to_string(y) + " " +
                 std::to_string(-100 + 5 * i + 3 + i) + " " + std::to_string(y) + "\r\n";
+    }
+    // Straight roads whose centre lines lie just beyond a band's rows while their strips reach into it.
+    for (int i = 0; i < 27; ++i) {
+        const std::string y = std::to_string(-148 + 11.3 * i);
+        text += "Road 0 255 0 null 1.0 4 120 " + y + " 140 " + y + " 160 " + y + " 180 " + y + " -9\r\n";
     }
     ASSERT_TRUE(document->OnOpenDocument(dir.Write("crossing.kv", text)));
     LevelImageOptions options;
