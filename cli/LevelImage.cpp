@@ -33,7 +33,8 @@ ViewCamera LevelImageCamera(const CdocMain& document, const LevelImageOptions& o
             continue;
         }
         if (&e->GetClass() == &Road::Class) {
-            widestRoad = std::max(widestRoad, e->GetWidth());
+            // A negative width draws the same strip with its sides exchanged.
+            widestRoad = std::max(widestRoad, std::abs(e->GetWidth()));
         }
         // min and max would pass over a NaN unless it came first: the union is not finite either way.
         finite = finite && std::isfinite(box.left) && std::isfinite(box.right) && std::isfinite(box.bottom) &&
