@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QOpenGLContext>
+#include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -176,6 +177,10 @@ private slots:
         const std::string saved = TempDir::Read(path);
         QVERIFY(saved != before);
         QCOMPARE(saved, document->Writer().FormatToString());
+        // The recent-file list is on disk already.
+        QSettings settings(QStringLiteral("Zarnik"), QStringLiteral("Marvane"));
+        QCOMPARE(settings.value(QStringLiteral("Recent File List/File1")).toString(),
+                 QString::fromStdString(path));
     }
 
     void ClosingTheLastWindowOfALevelClosesTheLevel() {
