@@ -52,11 +52,11 @@ void GeometryBatch::Add(const EntityGeometry& geometry, const TextureBinding* bi
     }
 }
 
-// Each piece gets a layer: the lowest at or above the layers of the earlier pieces of its texture
-// whose footprints it may share a pixel with, and above those of the other textures. Drawing layer by
-// layer, and within a layer texture by texture in drawing order, keeps the order of every two pieces
-// that may share a pixel. Footprints are compared by the squares of a grid over the window that they
-// cover.
+// Each piece gets a layer, looking only at the earlier pieces whose footprints it may share a pixel
+// with: the lowest layer at or above theirs where they have its texture, and above theirs where they
+// have another (no texture counts as one more texture). Drawing layer by layer, and within a layer
+// texture by texture in drawing order, keeps the order of every two pieces that may share a pixel.
+// Footprints are compared by the squares of a grid over the window that they cover.
 void GeometryBatch::Regroup(const BatchWindow& window) {
     order.clear();
     const int n = static_cast<int>(pieces.size());
