@@ -144,6 +144,29 @@ private slots:
                               "Move to top", "Move up", "Move down", "Move to bottom"}));
     }
 
+    void theStatusPanesFollowThePointer() {
+        RunningEditor editor;
+        QVERIFY(editor.started);
+        Entity* road = PlaceRoad(editor, 0);
+        QCOMPARE(road->GetName(), std::string("Road01"));
+        QCOMPARE(editor.Frame().windowTitle(), QStringLiteral("Marvane - [Marvane1]"));
+        // The pointer's level position with three decimals, the level's y growing upwards.
+        QTest::mouseMove(editor.View(), editor.At(-200, 150));
+        const QRegularExpression position(QStringLiteral("^(-?\\d+\\.\\d{3}),(-?\\d+\\.\\d{3})$"));
+        QTRY_VERIFY(position.match(editor.Frame().PaneText(1)).hasMatch());
+        const QRegularExpressionMatch shown = position.match(editor.Frame().PaneText(1));
+        QVERIFY2(std::abs(shown.captured(1).toDouble() + 200) <= 1 &&
+                     std::abs(shown.captured(2).toDouble() - 150) <= 1,
+                 qPrintable(editor.Frame().PaneText(1)));
+        QCOMPARE(editor.Frame().PaneText(2), QString());
+        QCOMPARE(editor.Frame().PaneText(3), QStringLiteral("25.00"));
+        QTest::mouseMove(editor.View(), editor.At(75, 0));
+        QTRY_COMPARE(editor.Frame().PaneText(2), QStringLiteral("Road01"));
+        // The keypad's minus makes the grid coarser.
+        editor.Key(Qt::Key_Minus, Qt::KeypadModifier);
+        QTRY_VERIFY(editor.Frame().PaneText(3) != QStringLiteral("25.00"));
+    }
+
     void toolsChosenFromTheMenuAndTheToolbarChangeTheEntityByDragging() {
         RunningEditor editor;
         QVERIFY(editor.started);
