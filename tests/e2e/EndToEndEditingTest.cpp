@@ -295,6 +295,15 @@ private slots:
         QVERIFY(editor.ChooseMenuItem(QStringLiteral("Z-Order"), QStringLiteral("Move to top")));
         QCOMPARE(editor.Document()->GetEntityAt(0), lower);
         QCOMPARE(tree->Model().EntityAt(tree->Model().index(0, 0, tree->Model().RootIndex())), lower);
+        // The Z-Order toolbar moves it back down; Delete on the main toolbar deletes it.
+        QTRY_VERIFY(editor.Frame().CommandAction(CommandMoveDown)->isEnabled());
+        QTest::mouseClick(editor.ToolbarButton(134, CommandMoveDown), Qt::LeftButton);
+        QCOMPARE(editor.Document()->GetEntityAt(1), lower);
+        QTRY_VERIFY(editor.Frame().CommandAction(CommandDelete)->isEnabled());
+        QTest::mouseClick(editor.ToolbarButton(128, CommandDelete), Qt::LeftButton);
+        QCOMPARE(editor.Document()->GetEntityCount(), 1);
+        QCOMPARE(editor.Document()->GetEntityAt(0), upper);
+        QCOMPARE(tree->Model().rowCount(tree->Model().RootIndex()), 1);
     }
 
     void anEntityCopiedInOneLevelIsPastedOnTopOfAnother() {
@@ -329,6 +338,22 @@ private slots:
         QCOMPARE(second->GetEntityAt(0)->GetName(), std::string("Road02"));
         QCOMPARE(second->GetEntityAt(0)->GetNumber(), 2);
         QCOMPARE(PointsOf(*second->GetEntityAt(0)), PointsOf(*source));
+
+        // Cut with Shift+Delete, then paste twice with Shift+Insert: two copies named as new entities,
+        // the cut one's name given again to the first.
+        editor.Key(Qt::Key_Delete, Qt::ShiftModifier);
+        QCOMPARE(second->GetEntityCount(), 1);
+        QCOMPARE(second->GetEntityAt(0)->GetName(), std::string("Road01"));
+        editor.Key(Qt::Key_Insert, Qt::ShiftModifier);
+        editor.Key(Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(second->GetEntityCount(), 3);
+        QCOMPARE(second->GetEntityAt(1)->GetName(), std::string("Road02"));
+        QCOMPARE(second->GetEntityAt(0)->GetName(), std::string("Road03"));
+        // Ctrl+Insert copies the selection, the copy on top.
+        editor.Key(Qt::Key_Insert, Qt::ControlModifier);
+        editor.Key(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(second->GetEntityCount(), 4);
+        QCOMPARE(second->GetEntityAt(0)->GetName(), std::string("Road04"));
 
         // With every level closed, Paste stays enabled and does nothing.
         editor.Frame().Framework().CloseAllDocuments();
