@@ -2,7 +2,6 @@
 // beyond the view, and one entirely inside it next to the plain entity-by-entity pass.
 #include "Building.h"
 #include "CdocMain.h"
-#include "EditController.h"
 #include "EditorServices.h"
 #include "HeadlessContext.h"
 #include "HeadlessShell.h"

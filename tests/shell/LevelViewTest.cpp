@@ -442,6 +442,48 @@ private slots:
         QCOMPARE(road->GetPoint(0), placed);
     }
 
+    void ClosingAWindowFromTheKeyboardMidDragCommitsTheTool() {
+        OpenLevel("Road 255 127 63 null 1.0 4 -100.0 0.0 -50.0 0.0 50.0 0.0 100.0 0.0 30.0\r\n");
+        CviewLevel* first = view;
+        editor->frame->UpdateCommandStates();
+        editor->frame->OnCommand(CommandWindowNew);
+        Settle();
+        QVERIFY(view != first);
+        Entity* road = document->GetEntityAt(0);
+        editor->frame->UpdateCommandStates();
+        editor->frame->CommandAction(CommandTranslate)->trigger();
+        const ClientPoint press = At(0, 0);
+        Move(press);
+        Press(Qt::LeftButton, press);
+        Move({press.x + 10, press.y});
+        Move(At(50, 0));
+        QVERIFY(Controller().GetTool() != nullptr);
+        const Vector3 moved = road->GetPoint(0);
+        QVERIFY(moved.x != -100.0);
+
+        // The button is still held when the window goes, closed by its own shortcut (Ctrl+F4 or
+        // Ctrl+W, as the desktop has it).
+        QKeySequence close;
+        for (const QAction* action : editor->frame->ActiveChild()->actions()) {
+            if (action->text() == QStringLiteral("&Close")) {
+                close = action->shortcut();
+            }
+        }
+        QVERIFY(!close.isEmpty());
+        QTest::keySequence(Window(), close);
+        QTRY_COMPARE(editor->frame->ActiveView(), first);
+        QVERIFY(Controller().GetTool() == nullptr);
+        QCOMPARE(road->GetPoint(0), moved);
+        QVERIFY(document->IsModified());
+        QTest::qWait(20);
+        // The other view's keys find no tool that still points at the closed one.
+        view = first;
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        Key(Qt::Key_Backspace);
+        Key(Qt::Key_Escape);
+        QCOMPARE(road->GetPoint(0), moved);
+    }
+
 private:
     void NewLevel() {
         document = editor->frame->Framework().NewDocument();

@@ -6,6 +6,7 @@
 #include "EditController.h"
 #include "Entity.h"
 
+#include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -304,4 +305,15 @@ void CviewLevel::mouseMoveEvent(QMouseEvent* event) {
 void CviewLevel::focusInEvent(QFocusEvent* event) {
     QOpenGLWidget::focusInEvent(event);
     input.FocusGained();
+}
+
+void CviewLevel::closeEvent(QCloseEvent* event) {
+    QOpenGLWidget::closeEvent(event);
+    // A tool keeps the view it started in; a tool still live when that view's window closes (from
+    // the keyboard, with the button held) would outlive it, and the level's other views would reach
+    // it through the tool. It is committed as a release would commit it, while this view still
+    // stands and receives the level's updates.
+    if (EditController* controller = EditController::Of(document); controller && controller->GetTool()) {
+        controller->EndTool(false);
+    }
 }
