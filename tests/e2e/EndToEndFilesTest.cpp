@@ -271,6 +271,24 @@ private slots:
         // Opening a level that is open already shows it, and opens no second copy.
         QVERIFY(editor.Frame().OpenLevel(Q(dir.Path() + "/./one.kv")));
         QCOMPARE(editor.Frame().Framework().Documents().size(), 2u);
+
+        // A recent file that has gone says so and leaves the list.
+        std::filesystem::remove(two);
+        QString shown;
+        ModalScript gone({Answer::Press(QStringLiteral("OK"), &shown)});
+        // Opening one.kv put it first.
+        const QString twoEntry = QStringLiteral("&2 ") + entries[0].mid(3);
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("&File"), twoEntry));
+        QVERIFY(gone.Done());
+        QCOMPARE(shown, Q(OpenFailedText(two, "No such file or directory")));
+        QCOMPARE(editor.Frame().Framework().Documents().size(), 2u);
+        QMenu* again = editor.OpenMenu(QStringLiteral("&File"));
+        QVERIFY(again != nullptr);
+        const QStringList texts = ItemTexts(*again);
+        again->close();
+        for (const QString& text : texts) {
+            QVERIFY2(!text.endsWith(QStringLiteral("two.kv")), qPrintable(texts.join('|')));
+        }
     }
 
     void filesDroppedOnTheWindowOpenAsLevels() {
