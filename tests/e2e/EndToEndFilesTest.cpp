@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSettings>
+#include <QWindow>
 
 #include <csignal>
 #include <filesystem>
@@ -83,6 +84,15 @@ private slots:
         QVERIFY(TempDir::Read(dir.File("empty.kv")).empty());
     }
 
+    void aFileNameWithQtsModifiedMarkerShowsAsItIs() {
+        const std::string path = dir.Write("x[*]y.kv", kTree);
+        RunningEditor editor({Q(path)});
+        QVERIFY(editor.started);
+        QTRY_COMPARE(editor.Frame().windowHandle()->title(), QStringLiteral("Marvane - [x[*]y.kv]"));
+        editor.Frame().ActiveChild()->showNormal();
+        QTRY_COMPARE(editor.Frame().windowHandle()->title(), QStringLiteral("Marvane - x[*]y.kv"));
+    }
+
     void closingAModifiedLevelAsksAndCancelKeepsIt() {
         const std::string path = dir.Write("close.kv", kTree);
         RunningEditor editor({Q(path)});
@@ -122,6 +132,21 @@ private slots:
         QCOMPARE(asked, QStringLiteral("Save changes to close.kv?"));
         QTRY_VERIFY(editor.Frame().Framework().Documents().empty());
         QCOMPARE(Q(TempDir::Read(path)), Q(kFlippedTree));
+
+        // Both windows closed back to back, before the first has gone: the second still asks.
+        const std::string twice = dir.Write("twice.kv", kTree);
+        QVERIFY(editor.Frame().OpenLevel(Q(twice)));
+        QVERIFY(Flip(editor));
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("&Window"), QStringLiteral("&New Window")));
+        QCOMPARE(editor.Frame().MdiArea()->subWindowList().size(), 2);
+        ModalScript keep({Answer::Press(QStringLiteral("Cancel"), &asked)});
+        const QList<QMdiSubWindow*> windows = editor.Frame().MdiArea()->subWindowList();
+        windows[0]->close();
+        windows[1]->close();
+        QVERIFY(keep.Done());
+        QCOMPARE(asked, QStringLiteral("Save changes to twice.kv?"));
+        QCOMPARE(editor.Frame().Framework().Documents().size(), std::size_t{1});
+        QVERIFY(editor.Document()->IsModified());
     }
 
     void exitAsksForEachModifiedLevelAndCancelKeepsThemAll() {
