@@ -1,3 +1,4 @@
+#include "CdialogColourTextureBar.h"
 #include "CdialogGridStep.h"
 #include "CdocMain.h"
 #include "ClistboxEntities.h"
@@ -114,6 +115,41 @@ private slots:
             Near(frame.pixel(rim.x + 2, rim.y + 2), 255 - kBackground, 255 - kBackground, 255 - kBackground));
         QVERIFY(Near(frame.pixel(centre.x + 2, centre.y + 2), kBackground ^ 255 ^ 64, kBackground ^ 255 ^ 128,
                      kBackground ^ 255));
+    }
+
+    void AGridSnappedRoadCoversItsWholeBand() {
+        NewLevel();
+        Controller().BeginCreate("Road");
+        // Clicked near the grid points; snapped, the road starts along x and ends along y.
+        const Vector3 points[] = {{-50, -50, 0}, {0, -50, 0}, {50, 0, 0}, {50, 50, 0}};
+        for (const Vector3& p : points) {
+            const ClientPoint c = At(p.x, p.y);
+            Click({c.x + 4, c.y - 3});
+        }
+        Key(Qt::Key_Return);
+        QCOMPARE(document->GetEntityCount(), 1);
+        const Entity* road = document->GetEntityAt(0);
+        QCOMPARE(road->GetPoint(3), points[3]);
+        // Away from the markers of the selection.
+        Click(At(-200, 200));
+        QVERIFY(Controller().GetCurrentEntity() == nullptr);
+        // Across the band, a few pixels in from either edge, next to both ends: the road's colour
+        // everywhere, with no gap where the strip would fold at the axis-aligned tangents.
+        const QImage frame = view->grabFramebuffer();
+        const int half = static_cast<int>(road->GetWidth() / 2) - 4;
+        int checked = 0;
+        for (const double along : {40.0, 44.0, 47.0, 49.0}) {
+            for (int across = -half; across <= half; ++across) {
+                const ClientPoint nearEnd = At(50 + across, along);
+                const ClientPoint nearStart = At(-along, -50 + across);
+                QVERIFY2(Near(frame.pixel(nearEnd.x, nearEnd.y), 255, 128, 64),
+                         qPrintable(QStringLiteral("end %1 %2").arg(across).arg(along)));
+                QVERIFY2(Near(frame.pixel(nearStart.x, nearStart.y), 255, 128, 64),
+                         qPrintable(QStringLiteral("start %1 %2").arg(across).arg(along)));
+                checked += 2;
+            }
+        }
+        QVERIFY(checked > 100);
     }
 
     void PlacesABuildingByPressDragAndRelease() {
@@ -418,6 +454,106 @@ private slots:
         QVERIFY(state() != original);
         QVERIFY(document->IsModified());
         QCOMPARE(editor->frame->PaneText(0), QStringLiteral("Ready"));
+    }
+
+    void TheRotateToolShowsItsCursorAndItsGuide() {
+        OpenLevel("Road 255 127 63 null 1.0 4 -100.0 0.0 -50.0 0.0 50.0 0.0 100.0 0.0 30.0\r\n");
+        // The program's own cross, with its hot spot at the centre.
+        QCOMPARE(view->cursor().shape(), Qt::BitmapCursor);
+        QCOMPARE(view->cursor().hotSpot(), QPoint(15, 15));
+        editor->frame->UpdateCommandStates();
+        editor->frame->CommandAction(CommandRotate)->trigger();
+        Move(At(100, 0));
+        QCOMPARE(view->cursor().shape(), Qt::BitmapCursor);
+        QCOMPARE(view->cursor().hotSpot(), QPoint(26, 13));
+        QVERIFY(!view->cursor().pixmap().isNull());
+        Move(At(-300, 200));
+        QCOMPARE(view->cursor().hotSpot(), QPoint(15, 15));
+
+        // Swung from the right of the pivot to below it.
+        const ClientPoint pivot = At(0, 0);
+        const ClientPoint press = At(100, 0);
+        Move(press);
+        Press(Qt::LeftButton, press);
+        Move(At(100, -50));
+        Move(At(0, -100));
+        QCOMPARE(editor->frame->PaneText(0), QStringLiteral("Rotating by 270.00 degrees"));
+        const QImage frame = view->grabFramebuffer();
+        // The blue circle of radius 100 around the pivot's point at the press, on both sides.
+        for (const int side : {-100, 100}) {
+            bool blue = false;
+            for (int dx = -1; dx <= 1; ++dx) {
+                blue |= Near(frame.pixel(pivot.x + side + dx, pivot.y), 0, 0, 255);
+            }
+            QVERIFY2(blue, qPrintable(QString::number(side)));
+        }
+        // The magenta radius towards the pointer, over the road that now lies along it.
+        for (const int down : {20, 50, 90}) {
+            bool magenta = false;
+            for (int dx = -1; dx <= 1; ++dx) {
+                magenta |= Near(frame.pixel(pivot.x + dx, pivot.y + down), 255, 0, 255);
+            }
+            QVERIFY2(magenta, qPrintable(QString::number(down)));
+        }
+        QVERIFY(Near(frame.pixel(pivot.x + 10, pivot.y + 50), 255, 128, 64));
+        Release(Qt::LeftButton, At(0, -100));
+        // The next frame has no guide.
+        QVERIFY(Near(view->grabFramebuffer().pixel(pivot.x + 10, pivot.y + 50), 255, 128, 64));
+        const QImage after = view->grabFramebuffer();
+        for (int dx = -1; dx <= 1; ++dx) {
+            QVERIFY(!Near(after.pixel(pivot.x + 100 + dx, pivot.y), 0, 0, 255));
+        }
+    }
+
+    void GainingTheFocusRefreshesThePanelsAndTheCommands() {
+        OpenLevel("Road 255 127 63 asphalt.png 1.000000 4 -100.0 0.0 -50.0 0.0 50.0 0.0 100.0 0.0 30.0\r\n");
+        QCOMPARE(view->focusPolicy(), Qt::StrongFocus);
+        auto* bar = editor->frame->findChild<CdialogColourTextureBar*>();
+        QVERIFY(bar != nullptr);
+        Click(At(-60, 5));
+        Entity* road = document->GetEntityAt(0);
+        QCOMPARE(Controller().GetCurrentEntity(), road);
+        QCOMPARE(bar->scaleValue, 1.0);
+        editor->frame->UpdateCommandStates();
+        QVERIFY(editor->frame->CommandAction(CommandSnapToGrid)->isChecked());
+
+        // Changed behind the displays' backs while the keyboard is elsewhere.
+        bar->scaleEdit->setFocus();
+        QTRY_VERIFY(bar->scaleEdit->hasFocus());
+        road->GetTexture()->scale = 3.0;
+        view->Camera().snapToGrid = false;
+        QTest::qWait(20);
+        QCOMPARE(bar->scaleValue, 1.0);
+        view->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE(bar->scaleValue, 3.0);
+        QTRY_VERIFY(!editor->frame->CommandAction(CommandSnapToGrid)->isChecked());
+    }
+
+    void TexturesAreDrawnAgainInANewWindowsContext() {
+        OpenLevel("Road 255 255 255 asphalt.png 1.000000 4 -100.0 0.0 -50.0 0.0 50.0 0.0 100.0 0.0 60.0\r\n");
+        // A second view of the level, moved from one window to another, which gives it a new context.
+        QWidget first;
+        first.resize(400, 300);
+        auto* moved = new CviewLevel(*document, &first);
+        moved->resize(400, 300);
+        first.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&first));
+        QTRY_COMPARE(moved->Camera().clientWidth, 400);
+        const QPoint onRoad(200, 150);
+        const QRgb textured = moved->grabFramebuffer().pixel(onRoad);
+        QVERIFY(!Near(textured, 255, 255, 255, 8));
+        QCOMPARE(moved->TextureObjectCount(), 1);
+
+        QWidget second;
+        second.resize(400, 300);
+        moved->setParent(&second);
+        moved->show();
+        second.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        QTRY_VERIFY(moved->isValid());
+        QCOMPARE(moved->grabFramebuffer().pixel(onRoad), textured);
+        QCOMPARE(moved->TextureObjectCount(), 1);
+        QVERIFY(moved->ContextError().isEmpty());
     }
 
     void AReleaseOutsideTheViewCommitsTheTool() {
