@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <functional>
@@ -554,6 +555,35 @@ private slots:
         QCOMPARE(moved->grabFramebuffer().pixel(onRoad), textured);
         QCOMPARE(moved->TextureObjectCount(), 1);
         QVERIFY(moved->ContextError().isEmpty());
+    }
+
+    void AViewWithoutACompatibilityContextSaysWhichStepFailed() {
+        OpenLevel("Road 255 127 63 null 1.0 4 -100.0 0.0 -50.0 0.0 50.0 0.0 100.0 0.0 30.0\r\n");
+        // A context of OpenGL ES has none of the fixed-function drawing the view uses.
+        const QSurfaceFormat usual = QSurfaceFormat::defaultFormat();
+        QSurfaceFormat es = usual;
+        es.setRenderableType(QSurfaceFormat::OpenGLES);
+        es.setVersion(2, 0);
+        QSurfaceFormat::setDefaultFormat(es);
+        QWidget window;
+        window.resize(300, 200);
+        auto* other = new CviewLevel(*document, &window);
+        other->resize(300, 200);
+        QSurfaceFormat::setDefaultFormat(usual);
+        QString shown;
+        WhenOpened(&QApplication::activeModalWidget, [&shown](QWidget* box) {
+            shown = qobject_cast<QMessageBox*>(box) ? qobject_cast<QMessageBox*>(box)->text() : "?";
+            box->close();
+        });
+        window.show();
+        QTRY_VERIFY(!shown.isEmpty());
+        QCOMPARE(shown, QStringLiteral("Error: Failed to get an OpenGL compatibility profile context"));
+        QCOMPARE(other->ContextError(), shown);
+        // The view stays, and input that would draw or pick does nothing worse than nothing.
+        QTest::mouseMove(other, QPoint(150, 100));
+        other->Invalidate();
+        QTest::qWait(20);
+        QCOMPARE(document->GetEntityCount(), 1);
     }
 
     void AReleaseOutsideTheViewCommitsTheTool() {
