@@ -35,11 +35,12 @@ CommandLine::CommandLine(std::string tool_, std::string version_, std::string ab
 std::string CommandLine::Synopsis(const CommandSpec& command) const {
     std::string line = tool + " " + std::string(command.name) + " " + std::string(command.operand);
     for (const OptionSpec& option : command.options) {
-        line += " [" + std::string(option.shortFlag.empty() ? option.longFlag : option.shortFlag);
+        line += option.required ? " " : " [";
+        line += option.shortFlag.empty() ? option.longFlag : option.shortFlag;
         if (!option.value.empty()) {
             line += " " + std::string(option.value);
         }
-        line += "]";
+        line += option.required ? "" : "]";
     }
     return line;
 }
@@ -186,6 +187,13 @@ int CommandLine::Run(const std::vector<std::string>& arguments, CommandStreams& 
         }
         return UsageError(streams,
                           name + " takes one " + noun + "; " + Count(invocation.operands.size()) + " given");
+    }
+    for (const OptionSpec& option : command->options) {
+        if (option.required && !invocation.Option(option.longFlag)) {
+            const std::string_view flag = option.shortFlag.empty() ? option.longFlag : option.shortFlag;
+            return UsageError(streams,
+                              name + " needs " + std::string(flag) + " " + std::string(option.value));
+        }
     }
     return command->run(invocation, streams);
 }

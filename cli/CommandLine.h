@@ -22,12 +22,14 @@ struct CommandStreams {
 };
 
 // One option of a command: "-o OUT" (shortFlag "-o", longFlag "--output", value "OUT"). An option
-// without a value is a switch. Every option has a long flag; the short one may be empty.
+// without a value is a switch. Every option has a long flag; the short one may be empty. A required
+// option missing from the command line is a usage error.
 struct OptionSpec {
     std::string_view shortFlag;
     std::string_view longFlag;
     std::string_view value;
     std::string_view help;
+    bool required = false;
 };
 
 // What the command line gave a command: its operands in order and the values of its options.

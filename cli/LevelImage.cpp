@@ -33,7 +33,8 @@ ViewCamera LevelImageCamera(const CdocMain& document, const LevelImageOptions& o
             continue;
         }
         if (&e->GetClass() == &Road::Class) {
-            widestRoad = std::max(widestRoad, e->GetWidth());
+            // A negative width draws the same strip with its sides exchanged.
+            widestRoad = std::max(widestRoad, std::abs(e->GetWidth()));
         }
         // min and max would pass over a NaN unless it came first: the union is not finite either way.
         finite = finite && std::isfinite(box.left) && std::isfinite(box.right) && std::isfinite(box.bottom) &&
@@ -69,11 +70,13 @@ ViewCamera LevelImageCamera(const CdocMain& document, const LevelImageOptions& o
     return camera;
 }
 
-QImage RenderLevelImage(CdocMain& document, const LevelImageOptions& options, std::string& error) {
+LevelImageResult RenderLevelImage(CdocMain& document, const LevelImageOptions& options, QImage& image,
+                                  std::string& error) {
+    image = QImage();
     const HeadlessDisplay display;
     if (!display.Error().empty()) {
         error = display.Error();
-        return {};
+        return LevelImageResult::NoGl;
     }
     RenderFrame frame;
     frame.camera = LevelImageCamera(document, options);
@@ -95,9 +98,14 @@ QImage RenderLevelImage(CdocMain& document, const LevelImageOptions& options, st
     bands = static_cast<int>(std::min<std::size_t>(bands, std::max<std::size_t>(1, budget / bytes)));
     bands = std::min(bands, height);
 
-    QImage image(width, height, QImage::Format_RGBA8888);
-    uchar* const pixels = image.bits();
-    const qsizetype stride = image.bytesPerLine();
+    // Rows of QImage are 4-byte aligned, as GL packs them by default.
+    QImage drawn(width, height, QImage::Format_RGB888);
+    if (drawn.isNull()) {
+        error = "not enough memory for a " + std::to_string(width) + "x" + std::to_string(height) + " image";
+        return LevelImageResult::NoMemory;
+    }
+    uchar* const pixels = drawn.bits();
+    const qsizetype stride = drawn.bytesPerLine();
     std::vector<std::string> errors(static_cast<std::size_t>(bands));
     std::vector<std::thread> threads;
     for (int band = 0; band < bands; ++band) {
@@ -117,7 +125,7 @@ QImage RenderLevelImage(CdocMain& document, const LevelImageOptions& options, st
             renderer.Render(frame, document, markers);
             glPixelStorei(GL_PACK_ALIGNMENT, 4);
             for (int row = first; row < last; ++row) {
-                glReadPixels(0, row, width, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                glReadPixels(0, row, width, 1, GL_RGB, GL_UNSIGNED_BYTE,
                              pixels + (height - 1 - row) * stride);
             }
             renderer.ReleaseContext();
@@ -129,8 +137,9 @@ QImage RenderLevelImage(CdocMain& document, const LevelImageOptions& options, st
     for (const std::string& e : errors) {
         if (!e.empty()) {
             error = e;
-            return {};
+            return LevelImageResult::NoGl;
         }
     }
-    return image.convertToFormat(QImage::Format_RGB888);
+    image = std::move(drawn);
+    return LevelImageResult::Drawn;
 }

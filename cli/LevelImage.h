@@ -23,7 +23,10 @@ struct LevelImageOptions {
 // scale, centred on it. A level with nothing to fit gets the default.
 ViewCamera LevelImageCamera(const CdocMain& document, const LevelImageOptions& options);
 
+enum class LevelImageResult { Drawn, NoGl, NoMemory };
+
 // The view's normal pass of the level as an 8-bit RGB image, row 0 at the top, drawn headless. Bands
 // of rows are drawn on threads of their own, each in a context of the whole image's size, so that
-// every pixel comes out as one context draws it. A null image, with error set, when there is no GL.
-QImage RenderLevelImage(CdocMain& document, const LevelImageOptions& options, std::string& error);
+// every pixel comes out as one context draws it. Unless Drawn, image is null and error says why.
+LevelImageResult RenderLevelImage(CdocMain& document, const LevelImageOptions& options, QImage& image,
+                                  std::string& error);

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -290,6 +291,30 @@ int Info(const Invocation& invocation, CommandStreams& streams) {
 
 const CommandLine& LevelToolCommands();
 
+// Writes the bytes to the file at path, created or truncated; false with errno set when any step fails,
+// closing included, since a small file may only reach the disk then.
+bool WriteWholeFile(const std::string& path, const char* data, std::size_t size) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0) {
+            const int saved = errno;
+            close(fd);
+            errno = saved;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return close(fd) == 0;
+}
+
 // "WxH" with both sides from 1 to kMaxImageSide.
 bool ParseSize(const std::string& text, int& width, int& height) {
     const std::size_t x = text.find('x');
@@ -322,10 +347,8 @@ bool ParseCentre(const std::string& text, Vector3& centre) {
 int Render(const Invocation& invocation, CommandStreams& streams) {
     const CommandLine& commands = LevelToolCommands();
     LevelImageOptions options;
+    // Required, so given, and never empty.
     const std::optional<std::string> output = invocation.Option("--output");
-    if (!output || output->empty()) {
-        return commands.UsageError(streams, "render needs -o OUT");
-    }
     if (const auto size = invocation.Option("--size");
         size && !ParseSize(*size, options.width, options.height)) {
         return commands.UsageError(streams, "--size needs WxH, two whole numbers from 1 to " +
@@ -346,22 +369,31 @@ int Render(const Invocation& invocation, CommandStreams& streams) {
         return status;
     }
     std::string error;
-    const QImage image = RenderLevelImage(*level.document, options, error);
-    if (image.isNull()) {
+    QImage image;
+    switch (RenderLevelImage(*level.document, options, image, error)) {
+    case LevelImageResult::Drawn:
+        break;
+    case LevelImageResult::NoGl:
         streams.err << kTool << ": no OpenGL to render with: " << error << "\n";
         return ExitNoGl;
+    case LevelImageResult::NoMemory:
+        streams.err << kTool << ": cannot write " << *output << ": " << error << "\n";
+        return ExitFailed;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        streams.err << kTool << ": cannot write " << *output << ": the image cannot be encoded\n";
+        return ExitFailed;
     }
     if (*output == "-") {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
         streams.out.write(bytes.constData(), bytes.size());
         if (const int status = CommandLine::FinishOutput(streams, kTool, ExitOk); status != ExitOk) {
             return status;
         }
-    } else if (!image.save(QString::fromStdString(*output), "PNG")) {
-        streams.err << kTool << ": cannot write " << *output << "\n";
+    } else if (!WriteWholeFile(*output, bytes.constData(), static_cast<std::size_t>(bytes.size()))) {
+        streams.err << kTool << ": cannot write " << *output << ": " << std::strerror(errno) << "\n";
         return ExitFailed;
     }
     return ReportUnread(level, streams);
@@ -400,7 +432,7 @@ const CommandLine& LevelToolCommands() {
              "instead (the entities' extents, roads' widths included, at one scale, line widths\n"
              "still in pixels, no grid). OUT may be - for standard output. When reading stopped\n"
              "early (status 3) the image of what was read is still written.\n",
-             {{"-o", "--output", "OUT", "the PNG image to write"},
+             {{"-o", "--output", "OUT", "the PNG image to write", true},
               {"", "--size", "WxH", "the image size in pixels (default 1280x1024)"},
               {"", "--centre", "X,Y", "the level position at the centre of the image (default 0,0)"},
               {"", "--fit", "", "fit the whole level into the image (not with --centre)"},

@@ -6,6 +6,7 @@
 #include "EditController.h"
 #include "Entity.h"
 #include "KeyClaim.h"
+#include "ListOrder.h"
 #include "PanelHost.h"
 #include "ScaleText.h"
 #include "TextureLibrary.h"
@@ -85,10 +86,9 @@ CdialogColourTextureBar::CdialogColourTextureBar(PanelHost& host_, const Texture
 void CdialogColourTextureBar::FillTextureList() {
     for (int i = 0; i < library.GetTextureCount(); ++i) {
         const QString name = QString::fromStdString(std::string(FileNamePart(library.GetTexturePath(i))));
-        // Sorted as a sorted list box sorts: case-insensitively, a new name after its equals.
+        // Sorted as a sorted list box sorts, a new name after its equals.
         int at = 0;
-        while (at < textureList->count() &&
-               textureList->itemText(at).compare(name, Qt::CaseInsensitive) <= 0) {
+        while (at < textureList->count() && CompareListText(textureList->itemText(at), name) <= 0) {
             ++at;
         }
         textureList->insertItem(at, name,

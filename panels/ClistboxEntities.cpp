@@ -58,6 +58,7 @@ ClistboxEntities::ClistboxEntities(PanelHost& host_, const EntityRegistry& regis
         icons.push_back(icon != nullptr ? ToQImage(*icon) : QImage());
     }
     resize(100, 100);
+    InstallRowsAccessibility();
 }
 
 void ClistboxEntities::ResetEntityList(bool hoverOnly) {
@@ -73,6 +74,20 @@ void ClistboxEntities::ResetEntityList(bool hoverOnly) {
 
 QSize ClistboxEntities::sizeHint() const {
     return {100, 100};
+}
+
+QString ClistboxEntities::AccessibleRowName(int row) const {
+    return QString::fromStdString(state.KindAt(row));
+}
+
+QRect ClistboxEntities::AccessibleRowRect(int row) const {
+    const QRect rect = RowRect(row);
+    return {mapToGlobal(rect.topLeft()), rect.size()};
+}
+
+int ClistboxEntities::AccessibleRowAt(const QPoint& point) const {
+    const QPoint local = mapFromGlobal(point);
+    return rect().contains(local) ? state.RowAt(local.y()) : -1;
 }
 
 QRect ClistboxEntities::RowRect(int row) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccessibleRows.h"
 #include "EntityListState.h"
 
 #include <QImage>
@@ -13,7 +14,7 @@ class PanelHost;
 // The list of entity kinds: one 30-pixel row per kind of the registry, drawn as the kind's icon
 // (or its name), with a red frame on the chosen kind, yellow while continuous adding is on and a
 // white one under the pointer. Clicks start, continue and cancel placing in the active level.
-class ClistboxEntities : public QWidget {
+class ClistboxEntities : public QWidget, public AccessibleRows {
     Q_OBJECT
 public:
     ClistboxEntities(PanelHost& host, const EntityRegistry& registry, QWidget* parent = nullptr);
@@ -23,6 +24,14 @@ public:
 
     const EntityListState& State() const { return state; }
     QSize sizeHint() const override;
+
+    QAccessible::Role AccessibleRole() const override { return QAccessible::List; }
+    QAccessible::Role AccessibleRowRole() const override { return QAccessible::ListItem; }
+    int AccessibleRowCount() const override { return state.RowCount(); }
+    QString AccessibleRowName(int row) const override;
+    QRect AccessibleRowRect(int row) const override;
+    int AccessibleRowAt(const QPoint& point) const override;
+    bool AccessibleRowSelected(int row) const override { return state.IsSelected(row); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

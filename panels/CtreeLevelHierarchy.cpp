@@ -78,6 +78,7 @@ CtreeLevelHierarchy::CtreeLevelHierarchy(QWidget* parent) : QAbstractItemView(pa
     connect(&model, &QAbstractItemModel::modelReset, this, &CtreeLevelHierarchy::Changed);
     rowHeight = fontMetrics().height() + 4;
     resize(200, 100);
+    InstallRowsAccessibility();
 }
 
 void CtreeLevelHierarchy::Refresh(CdocMain* document) {
@@ -160,6 +161,24 @@ int CtreeLevelHierarchy::RowOf(const QModelIndex& index) const {
 
 int CtreeLevelHierarchy::TextLeft(int row) const {
     return row == 0 ? kRootTextLeft : kChildTextLeft;
+}
+
+QString CtreeLevelHierarchy::AccessibleRowName(int row) const {
+    return IndexOfRow(row).data().toString();
+}
+
+QRect CtreeLevelHierarchy::AccessibleRowRect(int row) const {
+    const QRect label = LabelRect(row, AccessibleRowName(row));
+    return {viewport()->mapToGlobal(label.topLeft()), label.size()};
+}
+
+int CtreeLevelHierarchy::AccessibleRowAt(const QPoint& point) const {
+    const QPoint local = viewport()->mapFromGlobal(point);
+    return viewport()->rect().contains(local) ? RowOf(indexAt(local)) : -1;
+}
+
+bool CtreeLevelHierarchy::AccessibleRowSelected(int row) const {
+    return selectionModel()->isSelected(IndexOfRow(row));
 }
 
 QRect CtreeLevelHierarchy::visualRect(const QModelIndex& index) const {
@@ -410,6 +429,11 @@ void CtreeLevelHierarchy::paintEvent(QPaintEvent* event) {
 }
 
 void CtreeLevelHierarchy::mousePressEvent(QMouseEvent* event) {
+    // The other buttons choose nothing (they would make the item under them current).
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
     UserInput([&] { QAbstractItemView::mousePressEvent(event); });
 }
 
@@ -428,6 +452,10 @@ void CtreeLevelHierarchy::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CtreeLevelHierarchy::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
     UserInput([&] { QAbstractItemView::mouseReleaseEvent(event); });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccessibleRows.h"
 #include "HierarchyModel.h"
 
 #include <QAbstractItemView>
@@ -16,7 +17,7 @@ class KeyClaim;
 // Every row has the same height and the tree holds just a root and its children, so geometry is
 // arithmetic: nothing is laid out per row, and a refresh or a change in the level costs what it
 // touches and what is on screen, however many entities the level has.
-class CtreeLevelHierarchy : public QAbstractItemView {
+class CtreeLevelHierarchy : public QAbstractItemView, public AccessibleRows {
     Q_OBJECT
 public:
     explicit CtreeLevelHierarchy(QWidget* parent = nullptr);
@@ -29,6 +30,14 @@ public:
     bool IsRootExpanded() const { return rootExpanded; }
     void SetRootExpanded(bool expanded);
     int RowHeight() const;
+
+    QAccessible::Role AccessibleRole() const override { return QAccessible::Tree; }
+    QAccessible::Role AccessibleRowRole() const override { return QAccessible::TreeItem; }
+    int AccessibleRowCount() const override { return VisibleRowCount(); }
+    QString AccessibleRowName(int row) const override;
+    QRect AccessibleRowRect(int row) const override;
+    int AccessibleRowAt(const QPoint& point) const override;
+    bool AccessibleRowSelected(int row) const override;
 
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;

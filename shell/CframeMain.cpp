@@ -39,6 +39,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -110,6 +111,7 @@ CframeMain::CframeMain(const EditorServices& services_, RecentFileList& recentFi
     setCentralWidget(mdiArea);
     commands = new CommandActions(*this, router);
     commands->Toolbar(128)->setObjectName(QStringLiteral("Main"));
+    connect(commands->Menus(true).at(5), &QMenu::aboutToShow, this, &CframeMain::UpdateWindowList);
     CreateStatusBar();
     CreatePanels();
     RecentFilesChanged();
@@ -117,6 +119,7 @@ CframeMain::CframeMain(const EditorServices& services_, RecentFileList& recentFi
         if (CdocMain* document = GetActiveDocument()) {
             document->RefreshAll();
         }
+        UpdateFrameTitle();
         UpdateCommandStates();
     });
     // Lock keys may change while any of the program's windows has the keyboard.
@@ -165,7 +168,7 @@ void CframeMain::CreateStatusBar() {
 }
 
 void CframeMain::UpdateLockIndicators() {
-    const LockStates states = LockIndicators::Read();
+    const LockStates states = lockIndicators.Read();
     for (int i = 0; i < 3; ++i) {
         const QString text = LockIndicators::PaneText(kIndicatorPanes[i], states);
         if (panes[4 + i]->text() != text) {
@@ -219,6 +222,7 @@ CframeChild* CframeMain::AddLevelWindow(CdocMain& document) {
     // The size the window takes when it is restored; it opens maximised.
     child->resize(mdiArea->viewport()->size().expandedTo(QSize(640, 480)) * 3 / 4);
     connect(child, &CframeChild::Closed, this, &CframeMain::LevelWindowClosed);
+    connect(child, &QMdiSubWindow::windowStateChanged, this, &CframeMain::UpdateFrameTitle);
     connect(child->View(), &CviewLevel::PaneTextChanged, this, &CframeMain::SetPaneText);
     connect(child->View(), &CviewLevel::PopupRequested, this, &CframeMain::ShowViewPopup);
     framework.ViewAdded(document);
@@ -299,7 +303,9 @@ QString CframeMain::PaneText(int pane) const {
     return pane >= 0 && pane < static_cast<int>(panes.size()) ? panes[pane]->text() : QString();
 }
 
-void CframeMain::BuildViewPopup(QMenu& popup) const {
+void CframeMain::BuildViewPopup(QMenu& popup) {
+    commands->UseMenuStyle(popup);
+    UpdateWindowList();
     CframeChild* child = ActiveChild();
     commands->FillViewPopup(popup, child != nullptr && child->isMaximized());
 }
@@ -407,6 +413,53 @@ void CframeMain::OnFrameCommand(int id) {
         break;
     default:
         break;
+    }
+}
+
+void CframeMain::UpdateWindowList() {
+    for (QAction* entry : windowEntries) {
+        delete entry;
+    }
+    windowEntries.clear();
+    QMenu* menu = commands->Menus(true).at(5);
+    int number = 0;
+    for (QMdiSubWindow* window : mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        auto* child = qobject_cast<CframeChild*>(window);
+        if (child == nullptr || child->property("closed").toBool()) {
+            continue;
+        }
+        if (number == 0) {
+            windowEntries.push_back(menu->addSeparator());
+        }
+        ++number;
+        // The first nine get their number as access key.
+        const QString title = child->windowTitle().replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* entry = menu->addAction(number <= 9 ? QStringLiteral("&%1 %2").arg(number).arg(title)
+                                                     : QStringLiteral("%1 %2").arg(number).arg(title));
+        entry->setCheckable(true);
+        entry->setChecked(child == ActiveChild());
+        entry->setStatusTip(QStringLiteral("Activate this window"));
+        connect(entry, &QAction::triggered, this, [this, guard = QPointer<CframeChild>(child)] {
+            if (guard != nullptr) {
+                mdiArea->setActiveSubWindow(guard);
+            }
+        });
+        windowEntries.push_back(entry);
+    }
+}
+
+void CframeMain::UpdateFrameTitle() {
+    // "Marvane - NAME" for the active level, "Marvane - [NAME]" while its window is maximised.
+    const QString program = QString::fromUtf8(kApplicationTitle);
+    CframeChild* child = ActiveChild();
+    if (child != nullptr && child->isMaximized()) {
+        // The maximised level window adds " - [NAME]" to the title it finds here, and adds it again
+        // whenever that title changes.
+        if (windowTitle() != program + QStringLiteral(" - [") + child->windowTitle() + QStringLiteral("]")) {
+            setWindowTitle(program);
+        }
+    } else {
+        setWindowTitle(child != nullptr ? program + QStringLiteral(" - ") + child->windowTitle() : program);
     }
 }
 
@@ -529,6 +582,7 @@ void CframeMain::DocumentRemoving(CdocMain& document) {
     commands->ShowMenuBar(!framework.Documents().empty());
     RefreshHierarchy();
     RefreshColourTextureBar();
+    UpdateFrameTitle();
     commands->RequestUpdate();
 }
 
@@ -537,6 +591,7 @@ void CframeMain::TitleChanged(CdocMain& document) {
     for (CframeChild* child : WindowsOf(document)) {
         child->setWindowTitle(QString::fromStdString(framework.WindowTitle(document, view++)));
     }
+    UpdateFrameTitle();
 }
 
 void CframeMain::RecentFilesChanged() {
@@ -546,6 +601,9 @@ void CframeMain::RecentFilesChanged() {
         texts.push_back(QString::fromStdString(recentFiles.MenuText(i, folder)));
     }
     commands->SetRecentFiles(texts);
+    // Written at once too, so that a program that does not end normally keeps the list.
+    QSettings settings(QStringLiteral("Zarnik"), QStringLiteral("Marvane"));
+    recentFiles.Save(settings);
 }
 
 void CframeMain::closeEvent(QCloseEvent* event) {

@@ -5,6 +5,7 @@
 #include "DocumentShell.h"
 #include "EntityClipboard.h"
 #include "FrameworkCommands.h"
+#include "LockIndicators.h"
 #include "PanelHost.h"
 
 #include <QMainWindow>
@@ -73,7 +74,7 @@ public:
     void SetPaneText(int pane, const QString& text);
     QString PaneText(int pane) const;
     // The popup menu of the active view, as it is shown at a right click.
-    void BuildViewPopup(QMenu& popup) const;
+    void BuildViewPopup(QMenu& popup);
     // Reads the lock states again into panes 4 to 6.
     void UpdateLockIndicators();
 
@@ -121,6 +122,9 @@ private:
     std::vector<CframeChild*> WindowsOf(const CdocMain& document, bool closedToo = false) const;
     void ShowViewPopup(const QPoint& screenPoint);
     void ArrangeIcons();
+    void UpdateFrameTitle();
+    // The Window menu lists the level windows after its commands, the active one marked.
+    void UpdateWindowList();
     void Print(bool preview);
     std::vector<CommandTarget*> Chain();
 
@@ -139,6 +143,8 @@ private:
     CtreeLevelHierarchy* hierarchyTree = nullptr;
     CdialogColourTextureBar* colourTextureBar = nullptr;
     std::vector<QLabel*> panes;
+    std::vector<QAction*> windowEntries;
+    LockIndicators lockIndicators;
     std::map<const CdocMain*, std::unique_ptr<DocumentCommands>> documentCommands;
     std::unique_ptr<ViewCommands> viewCommands;
     std::unique_ptr<FrameCommands> frameCommands;

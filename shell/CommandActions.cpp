@@ -3,10 +3,12 @@
 #include "CommandIds.h"
 #include "CommandRouter.h"
 #include "FrameworkCommands.h"
+#include "MenuStyle.h"
 #include "ResourceTables.h"
 #include "ToolbarImages.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,6 +17,9 @@
 #include <QToolBar>
 
 namespace {
+
+constexpr int kToolCommands[] = {CommandSelect,    CommandTranslate,   CommandRotate,  CommandScale,
+                                 CommandMovePivot, CommandChangeWidth, CommandReshape, CommandTextureScale};
 
 bool IsCheckable(int id) {
     switch (id) {
@@ -35,19 +40,11 @@ bool IsCheckable(int id) {
     }
 }
 
-const Menu* FindMenu(const std::vector<Menu>& menus, const char* title) {
-    for (const Menu& menu : menus) {
-        if (QString::fromUtf8(menu.title) == QString::fromUtf8(title)) {
-            return &menu;
-        }
-    }
-    return nullptr;
-}
-
 } // namespace
 
 CommandActions::CommandActions(QMainWindow& window_, const CommandRouter& router_)
-    : QObject(&window_), window(window_), router(router_) {
+    : QObject(&window_), window(window_), router(router_), menuStyle(new MenuStyle) {
+    menuStyle->setParent(this);
     for (const Menu& menu : MenuBar128()) {
         menus128.push_back(MakeMenu(menu.title, menu.items));
     }
@@ -56,6 +53,12 @@ CommandActions::CommandActions(QMainWindow& window_, const CommandRouter& router
     }
     MakeToolbars();
     MakeShortcuts();
+    // The tools carry a radio mark; with no level, or an empty one, none is marked.
+    auto* tools = new QActionGroup(this);
+    tools->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (int id : kToolCommands) {
+        tools->addAction(Action(id));
+    }
     ShowMenuBar(false);
 }
 
@@ -84,6 +87,7 @@ QAction* CommandActions::MakeAction(int id, const char* text) {
 
 QMenu* CommandActions::MakeMenu(const char* title, const std::vector<MenuItem>& items) {
     auto* menu = new QMenu(QString::fromUtf8(title), &window);
+    UseMenuStyle(*menu);
     for (const MenuItem& item : items) {
         if (item.id == 0) {
             menu->addSeparator();
@@ -178,21 +182,25 @@ void CommandActions::SetRecentFiles(const std::vector<QString>& menuTexts) {
 }
 
 void CommandActions::FillViewPopup(QMenu& popup, bool levelWindowMaximised) const {
-    const std::vector<Menu>& bar = MenuBar129();
-    const Menu* first = FindMenu(bar, levelWindowMaximised ? "Tools" : "Z-Order");
-    const Menu* second = FindMenu(bar, levelWindowMaximised ? "Z-Order" : "&Window");
-    for (const Menu* menu : {first, second}) {
-        for (const MenuItem& item : menu->items) {
-            if (item.id == 0) {
+    // Positions 4 and 5 of the menu bar, counting a maximised level window's own window menu as the
+    // first; Qt gives that window no menu of its own, so it counts here as one more.
+    const int first = levelWindowMaximised ? 3 : 4;
+    for (int position : {first, first + 1}) {
+        for (QAction* item : menus129.at(position)->actions()) {
+            if (item->isSeparator() || item->text().isEmpty()) {
                 popup.addSeparator();
             } else {
-                popup.addAction(Action(item.id));
+                popup.addAction(item);
             }
         }
-        if (menu == first) {
+        if (position == first) {
             popup.addSeparator();
         }
     }
+}
+
+void CommandActions::UseMenuStyle(QMenu& menu) const {
+    menu.setStyle(menuStyle);
 }
 
 void CommandActions::UpdateStates() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 class CommandRouter;
+class MenuStyle;
 class QAction;
 class QMainWindow;
 class QMenu;
@@ -43,6 +44,9 @@ public:
     // items, a separator, the Window items.
     void FillViewPopup(QMenu& popup, bool levelWindowMaximised) const;
 
+    // Gives a menu the style of the program's menus, in which grayed items show their prompts too.
+    void UseMenuStyle(QMenu& menu) const;
+
     // Reads every command's enabled state and check mark from the router again.
     void UpdateStates();
     // Asks for UpdateStates once control returns to the event loop; many requests make one update.
@@ -57,6 +61,7 @@ private:
 
     QMainWindow& window;
     const CommandRouter& router;
+    MenuStyle* menuStyle;
     std::map<int, QAction*> actions;
     std::vector<QMenu*> menus128;
     std::vector<QMenu*> menus129;

@@ -7,39 +7,35 @@
 // Xlib's macros (None, Bool, Status, CursorShape ...) stay in this file.
 #include <X11/XKBlib.h>
 
-namespace LockIndicators {
+LockIndicators::LockIndicators() {
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    display = x11 ? x11->display() : nullptr;
+    if (display == nullptr) {
+        return;
+    }
+    // Only names the server knows already: an indicator it has never heard of is no indicator.
+    capsName = XInternAtom(display, "Caps Lock", True);
+    numName = XInternAtom(display, "Num Lock", True);
+    scrollName = XInternAtom(display, "Scroll Lock", True);
+}
 
-namespace {
-
-std::optional<bool> Named(Display* display, const char* name) {
-    const Atom atom = XInternAtom(display, name, True);
-    if (atom == 0) {
+std::optional<bool> LockIndicators::State(unsigned long name) const {
+    if (display == nullptr || name == 0) {
         return std::nullopt;
     }
     int index = 0;
     Bool on = False;
-    if (!XkbGetNamedIndicator(display, atom, &index, &on, nullptr, nullptr)) {
+    if (!XkbGetNamedIndicator(display, name, &index, &on, nullptr, nullptr)) {
         return std::nullopt;
     }
     return on != False;
 }
 
-} // namespace
-
-LockStates Read() {
-    LockStates states;
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* display = x11 ? x11->display() : nullptr;
-    if (display == nullptr) {
-        return states;
-    }
-    states.caps = Named(display, "Caps Lock");
-    states.num = Named(display, "Num Lock");
-    states.scroll = Named(display, "Scroll Lock");
-    return states;
+LockStates LockIndicators::Read() const {
+    return {State(capsName), State(numName), State(scrollName)};
 }
 
-QString PaneText(int paneId, const LockStates& states) {
+QString LockIndicators::PaneText(int paneId, const LockStates& states) {
     switch (paneId) {
     case IndicatorCaps:
         return states.caps.value_or(false) ? QStringLiteral("CAP") : QString();
@@ -51,5 +47,3 @@ QString PaneText(int paneId, const LockStates& states) {
         return {};
     }
 }
-
-} // namespace LockIndicators

@@ -11,12 +11,25 @@ struct LockStates {
     std::optional<bool> scroll;
 };
 
-namespace LockIndicators {
+struct _XDisplay;
 
-// Read from the X server's keyboard extension when the program runs on xcb; all unknown elsewhere.
-LockStates Read();
-// What the indicator pane with the id (59137 CAP, 59138 NUM, 59139 SCRL) shows: its name while the
-// lock is on, nothing while it is off or unknown.
-QString PaneText(int paneId, const LockStates& states);
+// The lock states as the X server's keyboard extension reports them while the program runs on xcb.
+// The display and the indicators' names are looked up once, when it is made (after the application);
+// elsewhere every state is unknown.
+class LockIndicators {
+public:
+    LockIndicators();
 
-} // namespace LockIndicators
+    LockStates Read() const;
+    // What the indicator pane with the id (59137 CAP, 59138 NUM, 59139 SCRL) shows: its name while
+    // the lock is on, nothing while it is off or unknown.
+    static QString PaneText(int paneId, const LockStates& states);
+
+private:
+    std::optional<bool> State(unsigned long name) const;
+
+    _XDisplay* display = nullptr;
+    unsigned long capsName = 0;
+    unsigned long numName = 0;
+    unsigned long scrollName = 0;
+};

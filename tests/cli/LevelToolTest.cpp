@@ -258,19 +258,19 @@ TEST(LevelTool, HelpVersionAndUsage) {
         {{"normalize", "a", "-o"}, "option -o needs OUT"},
         {{"normalize", "a", "--output="}, "option --output needs OUT"},
         {{"normalize", "a", "-o", "b", "--output", "c"}, "option --output given twice"},
+        {{"render", "a", "--fit"}, "render needs -o OUT"},
         {{"--version", "x"}, "--version takes no arguments"},
     };
     for (const auto& e : errors) {
         const ToolRun run = Tool(e.arguments);
         EXPECT_EQ(run.status, 1) << e.message;
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err,
-                  "marvane-level: " + e.message +
-                      "\nUsage: marvane-level normalize FILE [-o OUT]\n"
-                      "       marvane-level info FILE\n"
-                      "       marvane-level render FILE [-o OUT] [--size WxH] [--centre X,Y] [--fit] "
-                      "[--no-grid]\n"
-                      "Run 'marvane-level --help' for more.\n");
+        EXPECT_EQ(run.err, "marvane-level: " + e.message +
+                               "\nUsage: marvane-level normalize FILE [-o OUT]\n"
+                               "       marvane-level info FILE\n"
+                               "       marvane-level render FILE -o OUT [--size WxH] [--centre X,Y] [--fit] "
+                               "[--no-grid]\n"
+                               "Run 'marvane-level --help' for more.\n");
     }
     // After "--" everything is a file, even one named like an option.
     EXPECT_EQ(Tool({"info", "--", "--help"}).err,

@@ -49,6 +49,12 @@ int RunInFolder(const std::vector<std::string>& arguments, const std::string& fo
         }
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
+        // In a sanitizer build the program unloads the GL driver before the leak check at exit, and
+        // what the driver keeps can then no longer be told apart; the tests that render in this
+        // process, which keeps the driver loaded, check the same code for leaks.
+        if (const char* options = getenv("ASAN_OPTIONS")) {
+            setenv("ASAN_OPTIONS", (std::string(options) + ":detect_leaks=0").c_str(), 1);
+        }
         for (const auto& [name, value] : environment) {
             setenv(name.c_str(), value.c_str(), 1);
         }
@@ -179,6 +185,12 @@ TEST_F(RenderCommand, ExitStatuses) {
     EXPECT_EQ(RunTool({"render", dir.File("missing.kv"), "-o", png}), 2);
     EXPECT_EQ(RunTool({"render", level, "-o", dir.File("no/such/folder.png")}, &err), 2);
     EXPECT_NE(err.find("cannot write"), std::string::npos);
+    // A small image fits a write buffer: a full disk must still be seen, also for a level read in part.
+    const std::string stops = dir.Write("stops.kv", "Tree 255 0 0 null 1.0 2 0 0 5 0\r\nLorry 1\r\n");
+    for (const std::string& file : {level, stops}) {
+        EXPECT_EQ(RunTool({"render", file, "-o", "/dev/full", "--size", "20x10"}, &err), 2) << file;
+        EXPECT_NE(err.find("cannot write /dev/full"), std::string::npos) << err;
+    }
 
     const std::string partial = dir.Write(
         "partial.kv", "Tree 255 0 0 null 1.0 2 0 0 5 0\r\nLorry 1 2 3 null 1.0 0\r\n" + std::string(kLevel));
@@ -201,23 +213,30 @@ TEST_F(RenderCommand, BandsDrawnOnThreadsMakeThePictureOfOneContext) {
     HeadlessEditor editor;
     std::unique_ptr<CdocMain> document = editor.NewDocument();
     std::string text;
-    // Entities that cross the bands' borders everywhere: long roads, wide buildings, trees.
+    // Entities that cross the bands' borders everywhere: long roads (of either sign of width), wide
+    // buildings, trees.
     for (int i = 0; i < 40; ++i) {
         const double y = -140 + 7.3 * i;
         text += "Road 255 127 63 null 1.0 4 -200 " + std::to_string(y) + " -60 " + std::to_string(y + 90) +
-                " 60 " + std::to_string(y - 90) + " 200 " + std::to_string(y) + " 9\r\n";
+                " 60 " + std::to_string(y - 90) + " 200 " + std::to_string(y) +
+                (i % 2 ? " 9\r\n" : " -9\r\n");
         text += "Building 0 255 255 null 1.0 2 " + std::to_string(-150 + 6 * i) + " -120 " +
                 std::to_string(-100 + 6 * i) + " " + std::to_string(-60 + 5 * i) + "\r\n";
         text += "Tree 255 0 0 null 1.0 2 " + std::to_string(-100 + 5 * i) + " " + std::to_string(y) + " " +
                 std::to_string(-100 + 5 * i + 3 + i) + " " + std::to_string(y) + "\r\n";
+    }
+    // Straight roads whose centre lines lie just beyond a band's rows while their strips reach into it.
+    for (int i = 0; i < 27; ++i) {
+        const std::string y = std::to_string(-148 + 11.3 * i);
+        text += "Road 0 255 0 null 1.0 4 120 " + y + " 140 " + y + " 160 " + y + " 180 " + y + " -9\r\n";
     }
     ASSERT_TRUE(document->OnOpenDocument(dir.Write("crossing.kv", text)));
     LevelImageOptions options;
     options.width = 400;
     options.height = 300;
     std::string error;
-    const QImage banded = RenderLevelImage(*document, options, error);
-    ASSERT_FALSE(banded.isNull()) << error;
+    QImage banded;
+    ASSERT_EQ(RenderLevelImage(*document, options, banded, error), LevelImageResult::Drawn) << error;
 
     const HeadlessDisplay display;
     const HeadlessContext context(display, options.width, options.height);
@@ -312,6 +331,27 @@ TEST_F(RenderCommand, FitFallsBackToTheDefaultViewWhenThereIsNothingFiniteToFit)
     const ViewCamera camera = LevelImageCamera(*document, options);
     EXPECT_EQ(camera.zoom, 5.0);
     EXPECT_EQ(camera.GetProjection(), (OrthoProjection{50, 350, 35 - 100, 35 + 100}));
+}
+
+TEST_F(RenderCommand, FitMakesRoomForTheWidestRoadWhicheverWayItsWidthRuns) {
+    LevelImageOptions options;
+    options.width = 280;
+    options.height = 220;
+    options.fit = true;
+    const auto cameraFor = [&](const char* width) {
+        HeadlessEditor editor;
+        std::unique_ptr<CdocMain> document = editor.NewDocument();
+        const std::string text =
+            std::string("Road 255 127 63 null 1.0 4 -60 0 -20 0 20 0 60 0 ") + width + "\r\n";
+        EXPECT_TRUE(document->OnOpenDocument(dir.Write("road.kv", text)));
+        return LevelImageCamera(*document, options);
+    };
+    // -60..60 by 0..0 grown by 10 on every side: 140 by 20 into 280 by 220.
+    const ViewCamera forwards = cameraFor("20");
+    EXPECT_EQ(forwards.zoom, 2.0);
+    const ViewCamera backwards = cameraFor("-20");
+    EXPECT_EQ(backwards.zoom, 2.0);
+    EXPECT_EQ(backwards.GetProjection(), forwards.GetProjection());
 }
 
 TEST_F(RenderCommand, FitCentresTheLevelAlsoInAnImageOfOddSize) {

@@ -80,6 +80,21 @@ private slots:
             names << Bar().textureList->itemText(i);
         }
         QCOMPARE(names, (QStringList{"asphalt.png", "brick.bmp", "grass.png", "water.png"}));
+
+        // In the order of a sorted list box, with the first item chosen.
+        TextureLibrary library;
+        for (const char* path : {"textures/road1.png", "textures/Grass1.png", "textures/road-2.png",
+                                 "textures/grass_2.png", "textures/Road3.png"}) {
+            library.Add(path, std::make_unique<Texture>(std::nullopt));
+        }
+        CdialogColourTextureBar bar(*h, library);
+        names.clear();
+        for (int i = 0; i < bar.textureList->count(); ++i) {
+            names << bar.textureList->itemText(i);
+        }
+        QCOMPARE(names, (QStringList{"grass_2.png", "Grass1.png", "road1.png", "road-2.png", "Road3.png"}));
+        QCOMPARE(bar.textureList->currentIndex(), 0);
+        QCOMPARE(bar.FindTextureItem(library.GetTextureAt(2)), 3);
     }
 
     void disabledWithoutDocumentOrEntity() {

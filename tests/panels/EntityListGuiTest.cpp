@@ -2,6 +2,8 @@
 
 #include "TempDir.h"
 
+#include <QAccessible>
+
 // Drives the entity list with the real pointer and reads its frames back from the screen.
 class EntityListGuiTest : public QObject {
     Q_OBJECT
@@ -129,6 +131,30 @@ private slots:
         QTRY_COMPARE(h->list->height(), list + 150);
         QCOMPARE(h->tree->height(), tree + 150);
         QVERIFY(h->left->height() - h->list->geometry().bottom() <= 4);
+    }
+
+    void rowsAreKnownToAssistiveToolsByTheirKinds() {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(h->list);
+        QVERIFY(list != nullptr);
+        QCOMPARE(list->role(), QAccessible::List);
+        QStringList names;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QCOMPARE(list->child(i)->role(), QAccessible::ListItem);
+            names << list->child(i)->text(QAccessible::Name);
+        }
+        QCOMPARE(names, (QStringList{"KVPolygon", "Road", "Tree", "Sign", "Building"}));
+        QAccessibleInterface* road = list->child(kRoad);
+        QCOMPARE(list->child(kRoad), road);
+        QCOMPARE(list->indexOfChild(road), kRoad);
+        QCOMPARE(road->parent(), list);
+        QCOMPARE(road->rect(), QRect(h->list->mapToGlobal(QPoint(0, 30)), QSize(h->list->width(), 30)));
+        QCOMPARE(list->childAt(road->rect().center().x(), road->rect().center().y()), road);
+        QCOMPARE(list->childAt(road->rect().center().x(), road->rect().top() + 5 * 30), nullptr);
+        QVERIFY(!road->state().selected);
+        // Clicked where the tools say it is, the row is chosen.
+        QTest::mouseClick(h->list, Qt::LeftButton, {}, h->list->mapFromGlobal(road->rect().center()));
+        QCOMPARE(Placing(), std::string("Road"));
+        QVERIFY(road->state().selected);
     }
 
     void iconsAreCopiedUnscaledAtTheRowsCornerAndCutToTheRow() {

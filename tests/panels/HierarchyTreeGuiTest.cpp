@@ -2,6 +2,7 @@
 
 #include "CstaticColour.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 
 // Drives the hierarchy tree with real mouse and keyboard input.
@@ -108,6 +109,13 @@ private slots:
         QCOMPARE(h->Controller().GetCurrentEntity(), road);
         QCOMPARE(Selected(), QStringLiteral("Road01"));
         QCOMPARE(h->hierarchyRefreshes, refreshes);
+
+        // Only the left button chooses.
+        for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+            QTest::mouseClick(h->tree->viewport(), button, {}, CentreOf(tree));
+            QCOMPARE(h->Controller().GetCurrentEntity(), road);
+            QCOMPARE(Selected(), QStringLiteral("Road01"));
+        }
     }
 
     void aClickOnTheRootChangesNothingInTheLevel() {
@@ -159,6 +167,34 @@ private slots:
         h->active->RefreshAll();
         QTRY_VERIFY(second.isNull() || !second->isVisible());
         QCOMPARE(tree->GetName(), std::string("Tree01"));
+    }
+
+    void itemsAreKnownToAssistiveToolsByTheirNames() {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(h->tree);
+        QVERIFY(accessible != nullptr);
+        QCOMPARE(accessible->role(), QAccessible::Tree);
+        QStringList names;
+        for (int i = 0; i < accessible->childCount(); ++i) {
+            QCOMPARE(accessible->child(i)->role(), QAccessible::TreeItem);
+            names << accessible->child(i)->text(QAccessible::Name);
+        }
+        QCOMPARE(names, Rows());
+        QAccessibleInterface* item = accessible->child(2);
+        const QPoint centre = item->rect().center();
+        QCOMPARE(accessible->childAt(centre.x(), centre.y()), item);
+        QVERIFY(!item->state().selected);
+        QTest::mouseClick(h->tree->viewport(), Qt::LeftButton, {},
+                          h->tree->viewport()->mapFromGlobal(centre));
+        QCOMPARE(h->Controller().GetCurrentEntity(), tree);
+        QVERIFY(item->state().selected);
+
+        // The items follow the level.
+        h->active->ChangeDrawingOrder(MoveToTop);
+        QCOMPARE(accessible->child(1)->text(QAccessible::Name), QStringLiteral("Tree01"));
+        QVERIFY(accessible->child(1)->state().selected);
+        h->tree->Refresh(nullptr);
+        QCOMPARE(accessible->childCount(), 0);
+        QVERIFY(!item->isValid());
     }
 
     void emptyWithoutALevel() {

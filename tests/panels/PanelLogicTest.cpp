@@ -1,5 +1,6 @@
 #include "ColourTextureBarLogic.h"
 #include "EntityListState.h"
+#include "ListOrder.h"
 #include "ScaleText.h"
 #include "SwatchColour.h"
 
@@ -10,6 +11,8 @@
 #include "HeadlessShell.h"
 #include "TextureLibrary.h"
 #include "ToolRegistry.h"
+
+#include <QString>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +70,22 @@ TEST(ScaleText, ReadsOneNumberWithBlanksAround) {
     for (const char* bad : {"", "  ", "abc", "2.5x", "2,5", "inf", "nan", "--1", "1e999", "0x10", "1 2"}) {
         EXPECT_FALSE(ParseScale(bad).has_value()) << bad;
     }
+}
+
+TEST(ListOrder, AWordSortThatIgnoresCase) {
+    // Each text comes before the next.
+    const char* ordered[] = {"~x.png",    "1.png",      "a.png",       "B.png",      "coop.png",
+                             "co-op.png", "grass.png",  "grass_2.png", "grass1.png", "it's.png",
+                             "road1.png", "road-2.png", "road3.png",   "Stone",      "stone2"};
+    for (std::size_t i = 0; i + 1 < std::size(ordered); ++i) {
+        const QString a = QString::fromUtf8(ordered[i]);
+        const QString b = QString::fromUtf8(ordered[i + 1]);
+        EXPECT_LT(CompareListText(a, b), 0) << ordered[i] << " before " << ordered[i + 1];
+        EXPECT_GT(CompareListText(b, a), 0) << ordered[i + 1] << " after " << ordered[i];
+    }
+    EXPECT_EQ(CompareListText(u"Brick.png", u"brick.png"), 0);
+    EXPECT_EQ(CompareListText(u"", u""), 0);
+    EXPECT_LT(CompareListText(u"", u"-"), 0);
 }
 
 // A level with its controller, whose shell hands ResetEntityList to the list state under test.

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <random>
 
 namespace {
 
@@ -77,9 +78,12 @@ protected:
         glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         const UseTextureBinder textures(&const_cast<LevelRenderer&>(renderer).Textures());
+        glPushMatrix();
+        glScaled(frame.camera.zoom, frame.camera.zoom, 1.0);
         for (int i = document->GetEntityCount() - 1; i >= 0; --i) {
             document->GetEntityAt(i)->Draw(0);
         }
+        glPopMatrix();
         return Pixels();
     }
 
@@ -204,6 +208,59 @@ TEST_F(Rendering, EntitiesLookAsTheirOwnDrawingMakesThem) {
     // A tree's width follows its radius once it is drawn.
     EXPECT_DOUBLE_EQ(document->GetEntityAt(document->GetEntityCount() - 1)->GetWidth(),
                      std::hypot(40.0, 10.2));
+}
+
+TEST_F(Rendering, ACrowdOfTexturedAndPlainEntitiesIsDrawnInItsOrder) {
+    // Pieces of one texture are drawn together where nothing of another lies between them: a crowd
+    // of overlapping entities of three textures, untextured ones and outlines of several widths
+    // must still look as drawing them one by one makes them.
+    frame.drawGrid = false;
+    const Texture* textures[] = {library->FindTexture("brick.bmp"), library->FindTexture("grass.png"),
+                                 library->FindTexture("water.png")};
+    for (const Texture* t : textures) {
+        ASSERT_NE(t, nullptr);
+    }
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> at(-110.0, 110.0);
+    std::uniform_real_distribution<double> size(2.0, 30.0);
+    for (int i = 0; i < 600; ++i) {
+        const double x = at(random);
+        const double y = at(random) * 0.8;
+        const double r = size(random);
+        Entity* e = nullptr;
+        switch (i % 5) {
+        case 0:
+            e = &Add<KVPolygon>({{x, y, 0}, {x + r, y, 0}, {x + r * 0.3, y + r, 0}});
+            break;
+        case 1:
+            e = &Add<Road>({{x, y, 0}, {x + r, y + r, 0}, {x + 2 * r, y - r, 0}, {x + 3 * r, y, 0}});
+            e->SetWidth(r / 3);
+            break;
+        case 2:
+            e = &Add<Building>({{x, y, 0}, {x + r, y + r / 2, 0}});
+            e->SetWidth(1 + i % 4);
+            break;
+        case 3:
+            e = &Add<Sign>({{x, y, 0}, {x + r, y - r / 3, 0}});
+            break;
+        default:
+            e = &Add<Sign>({{x, y, 0}, {x - r / 3, y + r, 0}});
+            e->SetWidth(1 + i % 7);
+            break;
+        }
+        if (i % 3 != 0 && i % 5 < 2) {
+            auto binding = std::make_unique<TextureBinding>();
+            binding->texture = textures[i % 3 == 1 ? (i / 5) % 3 : 0];
+            binding->scale = 1.0 + i % 7;
+            e->SetTexture(std::move(binding));
+        }
+    }
+    for (double zoom : {1.0, 0.37, 2.5}) {
+        frame.camera.zoom = zoom;
+        Render();
+        const std::vector<unsigned> drawn = Pixels();
+        EXPECT_EQ(Differences(drawn, ReferencePass()), 0) << zoom;
+    }
 }
 
 TEST_F(Rendering, ChangedEntitiesAreDrawnAsTheyAreNow) {

@@ -5,6 +5,7 @@
 #include "FrameworkCommands.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -67,6 +68,11 @@ void CommandActionsTest::menusFollowTheTablesAndSwitchWithTheLevel() {
              QStringLiteral("Copy the selection and put it on the Clipboard"));
     QCOMPARE(commands.Action(CommandCopy)->toolTip(), QStringLiteral("Copy"));
     QCOMPARE(commands.Action(CommandRotate)->statusTip(), QStringLiteral("Rotate an entity"));
+    // The tools are marked as radio items.
+    QVERIFY(commands.Action(CommandRotate)->actionGroup() != nullptr);
+    QVERIFY(commands.Action(CommandRotate)->actionGroup()->isExclusive());
+    QCOMPARE(commands.Action(CommandRotate)->actionGroup(), commands.Action(CommandSelect)->actionGroup());
+    QVERIFY(commands.Action(CommandSnapToGrid)->actionGroup() == nullptr);
     // No handler: disabled, as Undo always is.
     QVERIFY(!commands.Action(CommandUndo)->isEnabled());
 

@@ -8,6 +8,7 @@
 #include "EditorWindow.h"
 #include "Entity.h"
 #include "FrameworkCommands.h"
+#include "KeyboardLocks.h"
 #include "TempDir.h"
 
 #include <QAction>
@@ -17,7 +18,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QOpenGLContext>
+#include <QSettings>
 #include <QStatusBar>
+#include <QToolBar>
 
 namespace {
 
@@ -98,6 +101,29 @@ private slots:
         QCOMPARE(Texts(TopMenu(*frame, "Z-Order")->actions()), kOrderItems);
     }
 
+    void TheBandsLieAtTheTopAndTheBottomInTheirOrder() {
+        const auto band = [this](const char* name) {
+            return frame->findChild<QToolBar*>(QString::fromUtf8(name));
+        };
+        const std::vector<std::pair<const char*, Qt::ToolBarArea>> bands = {
+            {"Main", Qt::TopToolBarArea},
+            {"Tools", Qt::TopToolBarArea},
+            {"Z-Order", Qt::TopToolBarArea},
+            {"View control", Qt::BottomToolBarArea},
+            {"Colour and texture", Qt::BottomToolBarArea}};
+        for (std::size_t i = 0; i < bands.size(); ++i) {
+            QToolBar* bar = band(bands[i].first);
+            QVERIFY2(bar != nullptr && bar->isVisible(), bands[i].first);
+            QCOMPARE(frame->toolBarArea(bar), bands[i].second);
+            if (i > 0 && bands[i - 1].second == bands[i].second) {
+                // One row, left to right.
+                QToolBar* before = band(bands[i - 1].first);
+                QCOMPARE(bar->y(), before->y());
+                QVERIFY(bar->x() > before->x());
+            }
+        }
+    }
+
     void ToolsAreEnabledOnlyInALevelWithEntitiesAndMarkTheChosenOne() {
         QAction* rotate = frame->CommandAction(CommandRotate);
         QVERIFY(!rotate->isEnabled());
@@ -151,6 +177,10 @@ private slots:
         const std::string saved = TempDir::Read(path);
         QVERIFY(saved != before);
         QCOMPARE(saved, document->Writer().FormatToString());
+        // The recent-file list is on disk already.
+        QSettings settings(QStringLiteral("Zarnik"), QStringLiteral("Marvane"));
+        QCOMPARE(settings.value(QStringLiteral("Recent File List/File1")).toString(),
+                 QString::fromStdString(path));
     }
 
     void ClosingTheLastWindowOfALevelClosesTheLevel() {
@@ -162,6 +192,145 @@ private slots:
         QVERIFY(frame->Framework().Documents().empty());
         QVERIFY(!frame->CommandAction(CommandFileSave)->isEnabled());
         QCOMPARE(Texts(frame->menuBar()->actions()), (QStringList{"&File", "&View", "&Help"}));
+    }
+
+    void TheWindowMenuListsTheLevelWindowsAndActivatesThem() {
+        CdocMain* first = frame->NewLevel();
+        frame->NewLevel();
+        QVERIFY(frame->OnCommand(CommandWindowNew));
+        QMenu* window = TopMenu(*frame, "&Window");
+        emit window->aboutToShow();
+        QStringList expected = Texts(window->actions()).mid(0, 5);
+        expected << "-"
+                 << "&1 Marvane1"
+                 << "&2 Marvane2:1"
+                 << "&3 Marvane2:2";
+        QCOMPARE(Texts(window->actions()), expected);
+        QList<QAction*> entries = window->actions().mid(6);
+        QVERIFY(!entries[0]->isChecked() && !entries[1]->isChecked() && entries[2]->isChecked());
+        entries[0]->trigger();
+        QCOMPARE(frame->GetActiveDocument(), first);
+        emit window->aboutToShow();
+        QVERIFY(window->actions().at(6)->isChecked());
+        QCOMPARE(window->actions().size(), 9);
+    }
+
+    void TheClipboardAndHelpKeysOfTheTableWork() {
+        QVERIFY(frame->OpenLevel(QStringLiteral("levels/town.kv")));
+        CdocMain* document = frame->GetActiveDocument();
+        const int count = document->GetEntityCount();
+        QWidget* view = frame->ActiveView();
+        QTRY_COMPARE(QApplication::focusWidget(), view);
+        // Nothing selected: copy does nothing.
+        QTest::keyClick(view, Qt::Key_Insert, Qt::ControlModifier);
+        QVERIFY(frame->Clipboard().IsEmpty());
+
+        EditController::Of(*document)->SelectEntity(document->GetEntityAt(3));
+        QTest::keyClick(view, Qt::Key_Insert, Qt::ControlModifier);
+        QVERIFY(!frame->Clipboard().IsEmpty());
+        QTest::keyClick(view, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(document->GetEntityCount(), count + 1);
+        // The pasted copy is selected: cut takes it away again.
+        QTest::keyClick(view, Qt::Key_Delete, Qt::ShiftModifier);
+        QCOMPARE(document->GetEntityCount(), count);
+        QVERIFY(!frame->Clipboard().IsEmpty());
+        // Undo has no handler; the next-pane keys have nothing to move to.
+        for (const auto& [key, modifiers] :
+             {std::pair{Qt::Key_Z, Qt::ControlModifier}, std::pair{Qt::Key_Backspace, Qt::AltModifier},
+              std::pair{Qt::Key_F6, Qt::NoModifier}, std::pair{Qt::Key_F6, Qt::ShiftModifier}}) {
+            QTest::keyClick(view, key, modifiers);
+        }
+        QCOMPARE(document->GetEntityCount(), count);
+        QCOMPARE(frame->GetActiveDocument(), document);
+
+        QString helpTitle;
+        QTimer::singleShot(0, [&helpTitle] {
+            QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+            helpTitle = QApplication::activeModalWidget()->windowTitle();
+            QApplication::activeModalWidget()->close();
+        });
+        QTest::keyClick(view, Qt::Key_F1);
+        QCOMPARE(helpTitle, QStringLiteral("Help"));
+    }
+
+    void ThePromptOfTheCommandUnderThePointerShowsInPaneZero() {
+        frame->NewLevel();
+        QCOMPARE(frame->PaneText(0), QStringLiteral("Ready"));
+        QToolBar* tools = frame->findChild<QToolBar*>(QStringLiteral("Tools"));
+        QWidget* rotate = tools->widgetForAction(frame->CommandAction(CommandRotate));
+        QTest::mouseMove(rotate, rotate->rect().center());
+        QTRY_COMPARE(frame->PaneText(0), QStringLiteral("Rotate an entity"));
+        QTest::mouseMove(frame->ActiveView(), frame->ActiveView()->rect().center());
+        QTRY_COMPARE(frame->PaneText(0), QStringLiteral("Ready"));
+
+        // A menu item's prompt, also that of a grayed item; a standard command's prompt stops before
+        // its short name.
+        QMenu* menu = TopMenu(*frame, "&Edit");
+        QMenuBar* bar = frame->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QAction* copy = frame->CommandAction(CommandCopy);
+        QVERIFY(!copy->isEnabled());
+        QTest::mouseMove(menu->windowHandle(), menu->actionGeometry(copy).center());
+        QTRY_COMPARE(frame->PaneText(0), QStringLiteral("Copy the selection and put it on the Clipboard"));
+        menu->close();
+        QTRY_COMPARE(frame->PaneText(0), QStringLiteral("Ready"));
+
+        // The view's popup too.
+        QMenu popup(frame);
+        frame->BuildViewPopup(popup);
+        popup.popup(frame->mapToGlobal(QPoint(300, 300)));
+        QVERIFY(QTest::qWaitForWindowExposed(&popup));
+        QTest::mouseMove(popup.windowHandle(),
+                         popup.actionGeometry(frame->CommandAction(CommandMoveToBottom)).center());
+        QTRY_COMPARE(frame->PaneText(0), QStringLiteral("Move to bottom"));
+        popup.close();
+        QTRY_COMPARE(frame->PaneText(0), QStringLiteral("Ready"));
+    }
+
+    void TheViewMenuShowsAndHidesTheMainToolbarAndTheStatusBar() {
+        QToolBar* main = frame->findChild<QToolBar*>(QStringLiteral("Main"));
+        QAction* toolbar = frame->CommandAction(CommandViewToolbar);
+        QAction* statusBar = frame->CommandAction(CommandViewStatusBar);
+        frame->UpdateCommandStates();
+        QVERIFY(toolbar->isEnabled() && toolbar->isChecked());
+        QVERIFY(statusBar->isEnabled() && statusBar->isChecked());
+        toolbar->trigger();
+        QVERIFY(!main->isVisible());
+        QVERIFY(!toolbar->isChecked());
+        QVERIFY(frame->findChild<QToolBar*>(QStringLiteral("Tools"))->isVisible());
+        statusBar->trigger();
+        QVERIFY(!frame->statusBar()->isVisible());
+        QVERIFY(!statusBar->isChecked());
+        toolbar->trigger();
+        statusBar->trigger();
+        QVERIFY(main->isVisible() && toolbar->isChecked());
+        QVERIFY(frame->statusBar()->isVisible() && statusBar->isChecked());
+    }
+
+    void TheLockPanesFollowTheKeyboard() {
+        const auto capsPane = [this] { return frame->PaneText(4); };
+        QCOMPARE(capsPane(), QString());
+        QVERIFY(SetCapsLock(true));
+        // Read again at the next key event.
+        QTest::keyClick(frame, Qt::Key_Shift);
+        QCOMPARE(capsPane(), QStringLiteral("CAP"));
+        QCOMPARE(frame->PaneText(5), QString());
+        QCOMPARE(frame->PaneText(6), QString());
+        QVERIFY(SetCapsLock(false));
+        QTest::keyClick(frame, Qt::Key_Shift);
+        QCOMPARE(capsPane(), QString());
+
+        // And when the window is activated again.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(SetCapsLock(true));
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        QCOMPARE(capsPane(), QStringLiteral("CAP"));
+        QVERIFY(SetCapsLock(false));
     }
 
     void ThePanelsFollowTheActiveLevel() {

@@ -173,7 +173,7 @@ void ShellWidgetsTest::levelsRenderAsTheViewDrawsThemAndPrintToPdf() {
 
 void ShellWidgetsTest::lockIndicatorsReadTheXServer() {
     // The test's own X server starts with every lock off, and it does tell.
-    const LockStates states = LockIndicators::Read();
+    const LockStates states = LockIndicators().Read();
     QVERIFY(states.caps.has_value() && states.num.has_value() && states.scroll.has_value());
     QVERIFY(!*states.caps);
     QCOMPARE(LockIndicators::PaneText(IndicatorCaps, states), QString());

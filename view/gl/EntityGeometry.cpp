@@ -199,7 +199,8 @@ bool MayReach(const Entity& entity, const BoundingBox& area, double unitsPerPixe
     double pixels = 1.5;
     double units = 0.0;
     if (kind == &Road::Class) {
-        units = entity.GetWidth() * 0.5;
+        // A negative width draws the same strip with its sides exchanged.
+        units = std::abs(entity.GetWidth()) * 0.5;
     } else if (kind == &Building::Class || kind == &Sign::Class) {
         pixels = std::max(pixels, Entity::OutlineWidth(entity.GetWidth(), 0) * 0.5 + 1.0);
     } else if (kind == &Tree::Class) {

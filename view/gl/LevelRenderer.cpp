@@ -21,7 +21,7 @@ constexpr int kMarkerSize = 6;
 constexpr double kDiscRadius = 2.0;
 constexpr int kDiscSlices = 10;
 // How many vertices a frame that keeps no geometry gathers before it draws them.
-constexpr std::size_t kBatchVertices = 1 << 20;
+constexpr std::size_t kBatchVertices = 1 << 18;
 
 // What a painter drawing over an earlier frame may have left behind; the fixed-function drawing below
 // needs none of it.
@@ -155,12 +155,22 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         cache.Query(area, unitsX, unitsY, visible);
     }
     batch.Clear();
+    // Where the batch's pieces land, so that it may draw those of one texture together.
+    BatchWindow window;
+    const BatchWindow* windowKnown = nullptr;
+    if (projection.right > projection.left && projection.top > projection.bottom) {
+        const double sx = camera.clientWidth / (projection.right - projection.left);
+        const double sy = camera.clientHeight / (projection.top - projection.bottom);
+        window = {camera.zoom * sx,        -projection.left * sx, camera.zoom * sy,
+                  -projection.bottom * sy, camera.clientWidth,    camera.clientHeight};
+        windowKnown = &window;
+    }
     const auto draw = [&](Entity& entity, const EntityGeometry& geometry) {
         if (geometry.known) {
             batch.Add(geometry, DrawnBinding(entity));
             return;
         }
-        batch.Draw(ratio);
+        batch.Draw(ratio, windowKnown);
         batch.Clear();
         entity.Draw(0);
     };
@@ -177,7 +187,7 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
             BuildEntityGeometry(**it, scratch);
             draw(**it, scratch);
             if (batch.VertexCount() >= kBatchVertices) {
-                batch.Draw(ratio);
+                batch.Draw(ratio, windowKnown);
                 batch.Clear();
             }
         }
@@ -189,7 +199,7 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         BuildEntityGeometry(*current, scratch);
         draw(*current, scratch);
     }
-    batch.Draw(ratio);
+    batch.Draw(ratio, windowKnown);
     glPopMatrix();
     glDisable(GL_SCISSOR_TEST);
 

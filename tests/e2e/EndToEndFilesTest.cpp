@@ -1,0 +1,335 @@
+#include "RunningEditor.h"
+
+#include "CommandIds.h"
+#include "EditorServices.h"
+#include "FrameworkCommands.h"
+#include "TempDir.h"
+
+#include <QDialogButtonBox>
+#include <QMimeData>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSettings>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+
+namespace {
+
+const char* const kTree = "Tree 255 0 0 null 1.0 2 20.000000 30.000000 25.000000 30.000000\r\n";
+// The same tree after Flip horizontal: the level's x = 0 is the mirror.
+const char* const kFlippedTree = "Tree 255 0 0 null 1.0 2 -20.000000 30.000000 -25.000000 30.000000\r\n";
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+class EndToEndFilesTest : public QObject {
+    Q_OBJECT
+
+private:
+    TempDir dir;
+
+    // Mirrors the active level from the Tools menu, which marks it modified.
+    static bool Flip(const RunningEditor& editor) {
+        return editor.ChooseMenuItem(QStringLiteral("Tools"), QStringLiteral("Flip horizontal"));
+    }
+
+private slots:
+    void saveWritesTheLevelAndSaveAsAddsTheExtension() {
+        const std::string path = dir.Write("tree.kv", kTree);
+        RunningEditor editor({Q(path)});
+        QVERIFY(editor.started);
+        QVERIFY(Flip(editor));
+        QVERIFY(editor.Document()->IsModified());
+        // Ctrl+S writes the level's own file without asking.
+        ModalScript none;
+        editor.Key(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(none.Unexpected().isEmpty());
+        QCOMPARE(Q(TempDir::Read(path)), Q(kFlippedTree));
+        QVERIFY(!editor.Document()->IsModified());
+
+        // Save As from the menu: the name typed without its extension gets ".kv".
+        QString dialogTitle;
+        ModalScript saveAs({Answer::TypeFileName(Q(dir.File("copy")), &dialogTitle)});
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("&File"), QStringLiteral("Save &As...")));
+        QVERIFY(saveAs.Done());
+        QCOMPARE(dialogTitle, QStringLiteral("Save As"));
+        QCOMPARE(Q(TempDir::Read(dir.File("copy.kv"))), Q(kFlippedTree));
+        QCOMPARE(editor.Frame().ActiveChild()->windowTitle(), QStringLiteral("copy.kv"));
+
+        // A new level is saved under a name asked for.
+        editor.Key(Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(editor.Frame().ActiveChild()->windowTitle(), QStringLiteral("Marvane1"));
+        QString suggested;
+        ModalScript first({[this, &suggested](QWidget& dialog) {
+            auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(edit != nullptr);
+            suggested = edit->text();
+            Answer::TypeFileName(Q(dir.File("empty")))(dialog);
+        }});
+        editor.Key(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(first.Done());
+        QCOMPARE(suggested, QStringLiteral("Marvane1.kv"));
+        QCOMPARE(editor.Frame().ActiveChild()->windowTitle(), QStringLiteral("empty.kv"));
+        QVERIFY(std::filesystem::is_regular_file(dir.File("empty.kv")));
+        QVERIFY(TempDir::Read(dir.File("empty.kv")).empty());
+    }
+
+    void closingAModifiedLevelAsksAndCancelKeepsIt() {
+        const std::string path = dir.Write("close.kv", kTree);
+        RunningEditor editor({Q(path)});
+        QVERIFY(editor.started);
+        QVERIFY(Flip(editor));
+
+        QString asked;
+        ModalScript cancel({Answer::Press(QStringLiteral("Cancel"), &asked)});
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("&File"), QStringLiteral("&Close")));
+        QVERIFY(cancel.Done());
+        QCOMPARE(asked, QStringLiteral("Save changes to close.kv?"));
+        QVERIFY(editor.Document() != nullptr);
+
+        ModalScript discard({Answer::Press(QStringLiteral("Don't Save"))});
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("&File"), QStringLiteral("&Close")));
+        QVERIFY(discard.Done());
+        QTRY_VERIFY(editor.Frame().Framework().Documents().empty());
+        QCOMPARE(Q(TempDir::Read(path)), Q(kTree));
+        // Without a level the short menu comes back.
+        QTRY_VERIFY(editor.Menu(QStringLiteral("Tools")) == nullptr);
+        QVERIFY(editor.Menu(QStringLiteral("&File")) != nullptr);
+
+        // Closing the last window of a level asks too, and Save writes it.
+        QVERIFY(editor.Frame().OpenLevel(Q(path)));
+        QVERIFY(Flip(editor));
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("&Window"), QStringLiteral("&New Window")));
+        QCOMPARE(editor.Frame().MdiArea()->subWindowList().size(), 2);
+        QCOMPARE(editor.Frame().ActiveChild()->windowTitle(), QStringLiteral("close.kv:2"));
+        ModalScript quiet;
+        editor.Frame().ActiveChild()->close();
+        QTRY_COMPARE(editor.Frame().MdiArea()->subWindowList().size(), 1);
+        QVERIFY(quiet.Unexpected().isEmpty());
+        QCOMPARE(editor.Frame().ActiveChild()->windowTitle(), QStringLiteral("close.kv"));
+        ModalScript save({Answer::Press(QStringLiteral("Save"), &asked)});
+        editor.Frame().ActiveChild()->close();
+        QVERIFY(save.Done());
+        QCOMPARE(asked, QStringLiteral("Save changes to close.kv?"));
+        QTRY_VERIFY(editor.Frame().Framework().Documents().empty());
+        QCOMPARE(Q(TempDir::Read(path)), Q(kFlippedTree));
+    }
+
+    void exitAsksForEachModifiedLevelAndCancelKeepsThemAll() {
+        const std::string a = dir.Write("a.kv", kTree);
+        const std::string b = dir.Write("b.kv", kTree);
+        RunningEditor editor({Q(a)});
+        QVERIFY(editor.started);
+        QVERIFY(Flip(editor));
+        QVERIFY(editor.Frame().OpenLevel(Q(b)));
+        QVERIFY(Flip(editor));
+        editor.Key(Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(editor.Frame().Framework().Documents().size(), 3u);
+
+        QString first;
+        QString second;
+        ModalScript cancel({Answer::Press(QStringLiteral("Don't Save"), &first),
+                            Answer::Press(QStringLiteral("Cancel"), &second)});
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("&File"), QStringLiteral("E&xit")));
+        QVERIFY(cancel.Done());
+        QCOMPARE(first, QStringLiteral("Save changes to a.kv?"));
+        QCOMPARE(second, QStringLiteral("Save changes to b.kv?"));
+        QCOMPARE(editor.Frame().Framework().Documents().size(), 3u);
+        QVERIFY(editor.Frame().isVisible());
+
+        ModalScript save({Answer::Press(QStringLiteral("Save")), Answer::Press(QStringLiteral("Save"))});
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("&File"), QStringLiteral("E&xit")));
+        QVERIFY(save.Done());
+        QVERIFY(save.Unexpected().isEmpty());
+        QTRY_VERIFY(!editor.Frame().isVisible());
+        QVERIFY(editor.Frame().Framework().Documents().empty());
+        QCOMPARE(Q(TempDir::Read(a)), Q(kFlippedTree));
+        QCOMPARE(Q(TempDir::Read(b)), Q(kFlippedTree));
+    }
+
+    void aFailedSaveSaysWhyAndKeepsTheLevelAndItsFile() {
+        const std::string path = dir.Write("full.kv", TempDir::Read("levels/town.kv"));
+        const std::string before = TempDir::Read(path);
+        RunningEditor editor({Q(path)});
+        QVERIFY(editor.started);
+        QVERIFY(Flip(editor));
+
+        // The disk fills up part way through.
+        QString shown;
+        ModalScript full({Answer::Press(QStringLiteral("OK"), &shown)});
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous{};
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit small = previous;
+        small.rlim_cur = 512;
+        setrlimit(RLIMIT_FSIZE, &small);
+        editor.Key(Qt::Key_S, Qt::ControlModifier);
+        setrlimit(RLIMIT_FSIZE, &previous);
+        QVERIFY(full.Done());
+        QCOMPARE(shown, Q(SaveFailedText(path, "File too large")));
+        QVERIFY(editor.Document()->IsModified());
+        QCOMPARE(editor.Frame().ActiveChild()->windowTitle(), QStringLiteral("full.kv"));
+        QCOMPARE(Q(TempDir::Read(path)), Q(before));
+
+        // A folder that is not there.
+        const std::string nowhere = dir.File("no/such/folder/level.kv");
+        ModalScript missing({Answer::TypeFileName(Q(nowhere)), Answer::Press(QStringLiteral("OK"), &shown)});
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("&File"), QStringLiteral("Save &As...")));
+        QVERIFY(missing.Done());
+        QCOMPARE(shown, Q(SaveFailedText(nowhere, "No such file or directory")));
+        QVERIFY(editor.Document()->IsModified());
+        QCOMPARE(editor.Frame().Framework().GetPath(*editor.Document()), path);
+        QCOMPARE(Q(TempDir::Read(path)), Q(before));
+    }
+
+    void aLevelThatStoppedLoadingSaysWhereAndWarnsBeforeItIsSavedOver() {
+        const std::string partial = std::string("Road 0 0 0 null 1.0 4 0 0 10 0 20 0 30 0\r\n") +
+                                    "Bridge 1 2 3\r\n" + "Tree 255 0 0 gone.png 1.000000 2 0 0 5 0\r\n";
+        const std::string path = dir.Write("partial.kv", partial);
+        QString stopped;
+        QString textures;
+        ModalScript told(
+            {Answer::Press(QStringLiteral("OK"), &stopped), Answer::Press(QStringLiteral("OK"), &textures)});
+        RunningEditor editor({Q(path)});
+        QVERIFY(editor.started);
+        QVERIFY(told.Done());
+        QCOMPARE(stopped,
+                 QStringLiteral("Reading partial.kv stopped at line 2, whose first word is no kind of "
+                                "entity.\n\n2 lines were not read. Saving the level over this file "
+                                "would lose them."));
+        QCOMPARE(textures,
+                 QStringLiteral("These textures were not found in the textures folder:\n\ngone.png\n\n"
+                                "The entities using them are drawn without texture; saving keeps their "
+                                "texture names."));
+        QCOMPARE(editor.Document()->GetEntityCount(), 1);
+
+        QString warning;
+        ModalScript no({Answer::Press(QStringLiteral("&No"), &warning)});
+        editor.Key(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(no.Done());
+        QCOMPARE(warning, QStringLiteral("partial.kv was not read to its end: 2 lines were not read.\n\n"
+                                         "Saving replaces the file and loses those lines. Save anyway?"));
+        QCOMPARE(Q(TempDir::Read(path)), Q(partial));
+
+        ModalScript yes({Answer::Press(QStringLiteral("&Yes"))});
+        editor.Key(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(yes.Done());
+        QCOMPARE(Q(TempDir::Read(path)), Q("Tree 255 0 0 gone.png 1.000000 2 0.000000 0.000000 5.000000 "
+                                           "0.000000\r\n"));
+    }
+
+    void aFileThatCannotBeOpenedEndsTheProgram() {
+        const std::string missing = dir.File("missing.kv");
+        QString shown;
+        ModalScript told({Answer::Press(QStringLiteral("OK"), &shown)});
+        RunningEditor editor({Q(missing)});
+        QVERIFY(told.Done());
+        QCOMPARE(shown, Q(OpenFailedText(missing, "No such file or directory")));
+        QVERIFY(editor.status.has_value());
+        QVERIFY(*editor.status != 0);
+        QVERIFY(editor.app.MainFrame() == nullptr || !editor.app.MainFrame()->isVisible());
+    }
+
+    void theRecentFilesOpenLevelsAndOutliveTheProgram() {
+        const std::string one = dir.Write("one.kv", kTree);
+        const std::string two = dir.Write("two.kv", kTree);
+        {
+            RunningEditor editor({Q(one)});
+            QVERIFY(editor.started);
+            QVERIFY(editor.Frame().OpenLevel(Q(two)));
+        }
+        QSettings settings(QStringLiteral("Zarnik"), QStringLiteral("Marvane"));
+        QCOMPARE(settings.value(QStringLiteral("Recent File List/File1")).toString(), Q(two));
+        QCOMPARE(settings.value(QStringLiteral("Recent File List/File2")).toString(), Q(one));
+
+        RunningEditor editor;
+        QVERIFY(editor.started);
+        QMenu* file = editor.OpenMenu(QStringLiteral("&File"));
+        QVERIFY(file != nullptr);
+        QStringList entries;
+        for (const QString& text : ItemTexts(*file)) {
+            if (text.startsWith('&') && text.size() > 1 && text[1].isDigit()) {
+                entries << text;
+            }
+        }
+        file->close();
+        QVERIFY(entries.size() >= 2);
+        QVERIFY2(entries[0].startsWith(QStringLiteral("&1 ")) &&
+                     entries[0].endsWith(QStringLiteral("two.kv")),
+                 qPrintable(entries.join('|')));
+        QVERIFY2(entries[1].startsWith(QStringLiteral("&2 ")) &&
+                     entries[1].endsWith(QStringLiteral("one.kv")),
+                 qPrintable(entries.join('|')));
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("&File"), entries[1]));
+        QCOMPARE(editor.Title(*editor.Document()), std::string("one.kv"));
+        // Opening a level that is open already shows it, and opens no second copy.
+        QVERIFY(editor.Frame().OpenLevel(Q(dir.Path() + "/./one.kv")));
+        QCOMPARE(editor.Frame().Framework().Documents().size(), 2u);
+    }
+
+    void filesDroppedOnTheWindowOpenAsLevels() {
+        const std::string one = dir.Write("drop1.kv", kTree);
+        const std::string two = dir.Write("drop2.kv", kTree);
+        RunningEditor editor;
+        QVERIFY(editor.started);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(Q(one)), QUrl::fromLocalFile(Q(two))});
+        const QPoint centre = editor.Frame().rect().center();
+        QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(&editor.Frame(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(&editor.Frame(), &drop);
+        QCOMPARE(editor.Frame().Framework().Documents().size(), 3u);
+        QCOMPARE(editor.Title(*editor.Document()), std::string("drop2.kv"));
+    }
+
+    void printingWritesThePageToAPdf() {
+        const std::string pdf = dir.File("town.pdf");
+        RunningEditor editor({QStringLiteral("levels/town.kv")});
+        QVERIFY(editor.started);
+        editor.app.Printer().setOutputFormat(QPrinter::PdfFormat);
+        editor.app.Printer().setOutputFileName(Q(pdf));
+        QString title;
+        ModalScript print({[&title](QWidget& dialog) {
+            QVERIFY(qobject_cast<QPrintDialog*>(&dialog) != nullptr);
+            title = dialog.windowTitle();
+            QDialogButtonBox* buttons = dialog.findChild<QDialogButtonBox*>();
+            QVERIFY(buttons != nullptr);
+            QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+            QVERIFY(ok != nullptr);
+            QTest::mouseClick(ok, Qt::LeftButton);
+        }});
+        editor.Key(Qt::Key_P, Qt::ControlModifier);
+        QVERIFY(print.Done());
+        QVERIFY(print.Unexpected().isEmpty());
+        const std::string bytes = TempDir::Read(pdf);
+        QVERIFY(bytes.rfind("%PDF", 0) == 0);
+        QVERIFY(bytes.size() > 1000);
+
+        // --print stands for the desktop's print command: it prints without a window and ends.
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(Q(dir.File("printed.pdf")));
+        std::string error;
+        QCOMPARE(CappMain::PrintFile(*editor.app.Services(), "levels/town.kv", printer, error), 0);
+        QVERIFY(TempDir::Read(dir.File("printed.pdf")).rfind("%PDF", 0) == 0);
+        QVERIFY(CappMain::PrintFile(*editor.app.Services(), dir.File("missing.kv"), printer, error) != 0);
+        QCOMPARE(Q(error), Q(OpenFailedText(dir.File("missing.kv"), "No such file or directory")));
+    }
+};
+
+int main(int argc, char** argv) {
+    CappMain::SetSurfaceFormat();
+    QApplication application(argc, argv);
+    EndToEndFilesTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "EndToEndFilesTest.moc"
