@@ -636,18 +636,19 @@ private slots:
             }
         }
         QVERIFY(!close.isEmpty());
+        const QPointer<CframeChild> closing = editor->frame->ActiveChild();
         QTest::keySequence(Window(), close);
-        QTRY_COMPARE(editor->frame->ActiveView(), first);
-        QVERIFY(Controller().GetTool() == nullptr);
-        QCOMPARE(road->GetPoint(0), moved);
-        QVERIFY(document->IsModified());
-        QTest::qWait(20);
-        // The other view's keys find no tool that still points at the closed one.
+        QTRY_VERIFY(closing.isNull());
+        QCOMPARE(editor->frame->ActiveView(), first);
+        // Backspace and Escape in the other view find no tool that still points at the closed
+        // one: the tool was committed when its window closed.
         view = first;
         QVERIFY(QTest::qWaitForWindowExposed(view));
         Key(Qt::Key_Backspace);
         Key(Qt::Key_Escape);
+        QVERIFY(Controller().GetTool() == nullptr);
         QCOMPARE(road->GetPoint(0), moved);
+        QVERIFY(document->IsModified());
     }
 
 private:
