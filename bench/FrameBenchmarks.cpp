@@ -31,13 +31,14 @@ namespace {
 
 constexpr int kEntities = 100000;
 
-const QString& LevelPath() {
-    static const QString path = [] {
-        const std::string p = (std::filesystem::temp_directory_path() / "marvane-frame-bench.kv").string();
-        GenerateLevel(p, kEntities);
-        return QString::fromStdString(p);
-    }();
-    return path;
+// The generated level whose entities have their points within spread units of their place: 400
+// (the other benchmarks' level, with trees up to 565 units in radius) or 40 (ordinary sizes).
+QString LevelPath(int spread = 400) {
+    const std::string p =
+        (std::filesystem::temp_directory_path() / ("marvane-frame-bench-" + std::to_string(spread) + ".kv"))
+            .string();
+    GenerateLevel(p, kEntities, spread);
+    return QString::fromStdString(p);
 }
 
 struct Editor {
@@ -81,8 +82,8 @@ bool WaitForFrame(CviewLevel& view, int timeoutMs = 20000) {
 }
 
 // Opens the level in a new level window and waits until its first frame is on the screen.
-CdocMain* Open(Editor& editor) {
-    if (!editor.frame.OpenLevel(LevelPath())) {
+CdocMain* Open(Editor& editor, const QString& path) {
+    if (!editor.frame.OpenLevel(path)) {
         return nullptr;
     }
     CviewLevel* view = editor.frame.ActiveView();
@@ -104,9 +105,9 @@ void CloseAll(Editor& editor) {
 
 void BM_OpenLevelToFirstFrame(benchmark::State& state) {
     Editor& editor = Shared();
-    LevelPath();
+    const QString path = LevelPath(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        CdocMain* document = Open(editor);
+        CdocMain* document = Open(editor, path);
         state.PauseTiming();
         auto* tree = editor.frame.findChild<CtreeLevelHierarchy*>();
         if (document == nullptr || document->GetEntityCount() != kEntities ||
@@ -118,11 +119,17 @@ void BM_OpenLevelToFirstFrame(benchmark::State& state) {
     }
 }
 // One open per repetition, so that the first (with a cold GL context) shows on its own.
-BENCHMARK(BM_OpenLevelToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(6);
+BENCHMARK(BM_OpenLevelToFirstFrame)
+    ->ArgName("spread")
+    ->Arg(400)
+    ->Arg(40)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(6);
 
 void BM_SelectInTreeWithViews(benchmark::State& state) {
     Editor& editor = Shared();
-    CdocMain* document = Open(editor);
+    CdocMain* document = Open(editor, LevelPath());
     auto* tree = editor.frame.findChild<CtreeLevelHierarchy*>();
     if (document == nullptr) {
         state.SkipWithError("the level did not open");
