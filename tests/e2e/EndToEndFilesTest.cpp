@@ -7,7 +7,10 @@
 
 #include <QDialogButtonBox>
 #include <QMimeData>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSettings>
@@ -271,6 +274,24 @@ private slots:
         // Opening a level that is open already shows it, and opens no second copy.
         QVERIFY(editor.Frame().OpenLevel(Q(dir.Path() + "/./one.kv")));
         QCOMPARE(editor.Frame().Framework().Documents().size(), 2u);
+
+        // A recent file that has gone says so and leaves the list.
+        std::filesystem::remove(two);
+        QString shown;
+        ModalScript gone({Answer::Press(QStringLiteral("OK"), &shown)});
+        // Opening one.kv put it first.
+        const QString twoEntry = QStringLiteral("&2 ") + entries[0].mid(3);
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("&File"), twoEntry));
+        QVERIFY(gone.Done());
+        QCOMPARE(shown, Q(OpenFailedText(two, "No such file or directory")));
+        QCOMPARE(editor.Frame().Framework().Documents().size(), 2u);
+        QMenu* again = editor.OpenMenu(QStringLiteral("&File"));
+        QVERIFY(again != nullptr);
+        const QStringList texts = ItemTexts(*again);
+        again->close();
+        for (const QString& text : texts) {
+            QVERIFY2(!text.endsWith(QStringLiteral("two.kv")), qPrintable(texts.join('|')));
+        }
     }
 
     void filesDroppedOnTheWindowOpenAsLevels() {
@@ -312,6 +333,28 @@ private slots:
         const std::string bytes = TempDir::Read(pdf);
         QVERIFY(bytes.rfind("%PDF", 0) == 0);
         QVERIFY(bytes.size() > 1000);
+
+        // The preview shows the one page; Print Setup is the page setup dialog.
+        int pages = 0;
+        ModalScript preview({[&pages](QWidget& dialog) {
+            QVERIFY(qobject_cast<QPrintPreviewDialog*>(&dialog) != nullptr);
+            auto* widget = dialog.findChild<QPrintPreviewWidget*>();
+            QVERIFY(widget != nullptr);
+            QTRY_VERIFY(widget->pageCount() > 0);
+            pages = widget->pageCount();
+            dialog.close();
+        }});
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("&File"), QStringLiteral("Print Pre&view")));
+        QVERIFY(preview.Done());
+        QCOMPARE(pages, 1);
+        bool setup = false;
+        ModalScript pageSetup({[&setup](QWidget& dialog) {
+            setup = qobject_cast<QPageSetupDialog*>(&dialog) != nullptr;
+            static_cast<QDialog&>(dialog).reject();
+        }});
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("&File"), QStringLiteral("P&rint Setup...")));
+        QVERIFY(pageSetup.Done());
+        QVERIFY(setup);
 
         // --print stands for the desktop's print command: it prints without a window and ends.
         QPrinter printer(QPrinter::HighResolution);
