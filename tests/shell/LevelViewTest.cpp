@@ -306,6 +306,27 @@ private slots:
         QCOMPARE(view->Camera().viewBox.left, left);
     }
 
+    void ResizingKeepsTheCentreAndOneUnitAPixel() {
+        NewLevel();
+        const ClientPoint start{200, 200};
+        Move(start);
+        Press(Qt::MiddleButton, start);
+        Move({260, 160});
+        Release(Qt::MiddleButton, {260, 160});
+        const BoundingBox before = view->Camera().viewBox;
+        const double centreX = (before.left + before.right) / 2;
+        const double centreY = (before.bottom + before.top) / 2;
+        const QSize maximised = view->size();
+        editor->frame->ActiveChild()->showNormal();
+        QTRY_VERIFY(view->size() != maximised && view->Camera().clientWidth == view->width() &&
+                    view->Camera().clientHeight == view->height());
+        const BoundingBox after = view->Camera().viewBox;
+        QCOMPARE(after.right - after.left, double(view->width() / 2 * 2));
+        QCOMPARE(after.top - after.bottom, double(view->height() / 2 * 2));
+        QCOMPARE((after.left + after.right) / 2, centreX);
+        QCOMPARE((after.bottom + after.top) / 2, centreY);
+    }
+
     void TheKeypadAndTheDialogChangeTheGrid() {
         NewLevel();
         Key(Qt::Key_Plus, Qt::KeypadModifier);
