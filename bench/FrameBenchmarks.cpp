@@ -87,7 +87,7 @@ CdocMain* Open(Editor& editor, const QString& path) {
         return nullptr;
     }
     CviewLevel* view = editor.frame.ActiveView();
-    if (view == nullptr || !WaitForFrame(*view)) {
+    if (view == nullptr || !WaitForFrame(*view) || !view->ContextError().isEmpty()) {
         return nullptr;
     }
     return editor.frame.GetActiveDocument();
