@@ -257,6 +257,39 @@ void BM_RenderFitMillion(benchmark::State& state) {
     std::filesystem::remove(image);
 }
 
+// The headless part of opening a level to its first frame: reading a file of 100,000 mixed entities
+// spread over 100,000 x 100,000 units, then the first frame of a new view, which builds every
+// entity's geometry and the cells over them. Showing the frame in a window comes on top.
+void BM_OpenToFirstFrameSpread100k(benchmark::State& state) {
+    const std::string file = (std::filesystem::temp_directory_path() / "marvane-bench-spread.kv").string();
+    {
+        Level level(100000, 100000.0);
+        if (!level.document->OnSaveDocument(file)) {
+            state.SkipWithError("cannot write the level");
+            return;
+        }
+    }
+    HeadlessDisplay display;
+    HeadlessContext context{display, 1280, 1024};
+    for (auto _ : state) {
+        EditorServices services;
+        HeadlessShell shell;
+        std::unique_ptr<CdocMain> document = services.NewDocument(shell);
+        RenderFrame frame;
+        frame.camera.Resize(1280, 1024);
+        MarkerState markers;
+        LevelRenderer renderer;
+        benchmark::DoNotOptimize(document->OnOpenDocument(file));
+        renderer.Render(frame, *document, markers);
+        glFinish();
+        renderer.ReleaseContext();
+        state.PauseTiming();
+        document.reset();
+        state.ResumeTiming();
+    }
+    std::filesystem::remove(file);
+}
+
 void BM_FrameSpread100k(benchmark::State& state) {
     Frame(state, 100000, 100000.0);
 }
@@ -273,6 +306,7 @@ void BM_PickInView10k(benchmark::State& state) {
     Pick(state, 10000, 900.0);
 }
 
+BENCHMARK(BM_OpenToFirstFrameSpread100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FrameSpread100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PickSpread100k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameInView10k)->Unit(benchmark::kMillisecond);

@@ -39,6 +39,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -600,6 +601,9 @@ void CframeMain::RecentFilesChanged() {
         texts.push_back(QString::fromStdString(recentFiles.MenuText(i, folder)));
     }
     commands->SetRecentFiles(texts);
+    // Written at once too, so that a program that does not end normally keeps the list.
+    QSettings settings(QStringLiteral("Zarnik"), QStringLiteral("Marvane"));
+    recentFiles.Save(settings);
 }
 
 void CframeMain::closeEvent(QCloseEvent* event) {

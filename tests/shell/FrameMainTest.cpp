@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QOpenGLContext>
+#include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -100,6 +101,29 @@ private slots:
         QCOMPARE(Texts(TopMenu(*frame, "Z-Order")->actions()), kOrderItems);
     }
 
+    void TheBandsLieAtTheTopAndTheBottomInTheirOrder() {
+        const auto band = [this](const char* name) {
+            return frame->findChild<QToolBar*>(QString::fromUtf8(name));
+        };
+        const std::vector<std::pair<const char*, Qt::ToolBarArea>> bands = {
+            {"Main", Qt::TopToolBarArea},
+            {"Tools", Qt::TopToolBarArea},
+            {"Z-Order", Qt::TopToolBarArea},
+            {"View control", Qt::BottomToolBarArea},
+            {"Colour and texture", Qt::BottomToolBarArea}};
+        for (std::size_t i = 0; i < bands.size(); ++i) {
+            QToolBar* bar = band(bands[i].first);
+            QVERIFY2(bar != nullptr && bar->isVisible(), bands[i].first);
+            QCOMPARE(frame->toolBarArea(bar), bands[i].second);
+            if (i > 0 && bands[i - 1].second == bands[i].second) {
+                // One row, left to right.
+                QToolBar* before = band(bands[i - 1].first);
+                QCOMPARE(bar->y(), before->y());
+                QVERIFY(bar->x() > before->x());
+            }
+        }
+    }
+
     void ToolsAreEnabledOnlyInALevelWithEntitiesAndMarkTheChosenOne() {
         QAction* rotate = frame->CommandAction(CommandRotate);
         QVERIFY(!rotate->isEnabled());
@@ -153,6 +177,10 @@ private slots:
         const std::string saved = TempDir::Read(path);
         QVERIFY(saved != before);
         QCOMPARE(saved, document->Writer().FormatToString());
+        // The recent-file list is on disk already.
+        QSettings settings(QStringLiteral("Zarnik"), QStringLiteral("Marvane"));
+        QCOMPARE(settings.value(QStringLiteral("Recent File List/File1")).toString(),
+                 QString::fromStdString(path));
     }
 
     void ClosingTheLastWindowOfALevelClosesTheLevel() {

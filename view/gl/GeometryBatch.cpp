@@ -11,8 +11,10 @@
 
 namespace {
 
-// The side of the squares in which footprints are compared, in pixels.
+// The side of the squares in which footprints are compared, in pixels, at least; a large window gets
+// larger squares, so that there are no more than about kMaxCells of them.
 constexpr int kCellPixels = 16;
+constexpr double kMaxCells = 16384.0;
 // Beyond this many textures in one batch everything is drawn in order.
 constexpr std::size_t kMaxStates = 32;
 // Footprints are widened by this many pixels beyond half their widest line, for GL's rounding.
@@ -52,11 +54,11 @@ void GeometryBatch::Add(const EntityGeometry& geometry, const TextureBinding* bi
     }
 }
 
-// Each piece gets a layer: the lowest at or above the layers of the earlier pieces of its texture
-// whose footprints it may share a pixel with, and above those of the other textures. Drawing layer by
-// layer, and within a layer texture by texture in drawing order, keeps the order of every two pieces
-// that may share a pixel. Footprints are compared by the squares of a grid over the window that they
-// cover.
+// Each piece gets a layer, looking only at the earlier pieces whose footprints it may share a pixel
+// with: the lowest layer at or above theirs where they have its texture, and above theirs where they
+// have another (no texture counts as one more texture). Drawing layer by layer, and within a layer
+// texture by texture in drawing order, keeps the order of every two pieces that may share a pixel.
+// Footprints are compared by the squares of a grid over the window that they cover.
 void GeometryBatch::Regroup(const BatchWindow& window) {
     order.clear();
     const int n = static_cast<int>(pieces.size());
@@ -80,8 +82,11 @@ void GeometryBatch::Regroup(const BatchWindow& window) {
         inOrder();
         return;
     }
-    const int columns = (window.width + kCellPixels - 1) / kCellPixels;
-    const int rows = (window.height + kCellPixels - 1) / kCellPixels;
+    const int cellPixels =
+        std::max(kCellPixels,
+                 static_cast<int>(std::ceil(std::sqrt(double(window.width) * window.height / kMaxCells))));
+    const int columns = (window.width + cellPixels - 1) / cellPixels;
+    const int rows = (window.height + cellPixels - 1) / cellPixels;
     struct Span {
         int c0, c1, r0, r1;
     };
@@ -103,8 +108,8 @@ void GeometryBatch::Regroup(const BatchWindow& window) {
         if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(bottom) || !std::isfinite(top)) {
             return all;
         }
-        const auto cell = [](double v, int cells) {
-            return static_cast<int>(std::clamp(std::floor(v / kCellPixels), 0.0, cells - 1.0));
+        const auto cell = [&](double v, int cells) {
+            return static_cast<int>(std::clamp(std::floor(v / cellPixels), 0.0, cells - 1.0));
         };
         return Span{cell(left, columns), cell(right, columns), cell(bottom, rows), cell(top, rows)};
     };
