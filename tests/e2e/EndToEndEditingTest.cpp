@@ -144,6 +144,28 @@ private slots:
                               "Move to top", "Move up", "Move down", "Move to bottom"}));
     }
 
+    void aSecondClickOnTheKindAddsEntitiesOneAfterAnother() {
+        RunningEditor editor;
+        QVERIFY(editor.started);
+        CdocMain* level = editor.Document();
+        ChooseKind(editor, TreeRow);
+        ChooseKind(editor, TreeRow);
+        QVERIFY(editor.Frame().EntityList()->State().continuous);
+        for (const double x : {0.0, 100.0, 200.0}) {
+            editor.Click(x, 0);
+            editor.Click(x + 25, 0);
+        }
+        QCOMPARE(level->GetEntityCount(), 3);
+        QCOMPARE(level->GetEntityAt(0)->GetName(), std::string("Tree03"));
+        // The next tree is started at once; Escape ends the adding.
+        QCOMPARE(editor.Controller()->GetMode(), ModeCreate);
+        QCOMPARE(editor.Frame().PaneText(0), QStringLiteral("Creating new Tree"));
+        editor.Key(Qt::Key_Escape);
+        QCOMPARE(editor.Controller()->GetMode(), ModeTool);
+        QVERIFY(!editor.Frame().EntityList()->State().continuous);
+        QCOMPARE(level->GetEntityCount(), 3);
+    }
+
     void theStatusPanesFollowThePointer() {
         RunningEditor editor;
         QVERIFY(editor.started);

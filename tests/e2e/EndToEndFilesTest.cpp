@@ -115,6 +115,16 @@ private slots:
         QTRY_VERIFY(editor.Menu(QStringLiteral("Tools")) == nullptr);
         QVERIFY(editor.Menu(QStringLiteral("&File")) != nullptr);
 
+        // File Close closes every window of the level after one question.
+        QVERIFY(editor.Frame().OpenLevel(Q(path)));
+        QVERIFY(Flip(editor));
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("&Window"), QStringLiteral("&New Window")));
+        ModalScript once({Answer::Press(QStringLiteral("Don't Save"))});
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("&File"), QStringLiteral("&Close")));
+        QVERIFY(once.Done());
+        QVERIFY(once.Unexpected().isEmpty());
+        QTRY_VERIFY(editor.Frame().MdiArea()->subWindowList().isEmpty());
+
         // Closing the last window of a level asks too, and Save writes it.
         QVERIFY(editor.Frame().OpenLevel(Q(path)));
         QVERIFY(Flip(editor));
@@ -213,6 +223,20 @@ private slots:
         QCOMPARE(shown, Q(SaveFailedText(nowhere, "No such file or directory")));
         QVERIFY(editor.Document()->IsModified());
         QCOMPARE(editor.Frame().Framework().GetPath(*editor.Document()), path);
+        QCOMPARE(Q(TempDir::Read(path)), Q(before));
+
+        // Exit, Save, and the save fails: the program goes on with the level as it was.
+        ModalScript exit(
+            {Answer::Press(QStringLiteral("Save")), Answer::Press(QStringLiteral("OK"), &shown)});
+        setrlimit(RLIMIT_FSIZE, &small);
+        const bool chosen = editor.ChooseMenuItem(QStringLiteral("&File"), QStringLiteral("E&xit"));
+        setrlimit(RLIMIT_FSIZE, &previous);
+        QVERIFY(chosen);
+        QVERIFY(exit.Done());
+        QCOMPARE(shown, Q(SaveFailedText(path, "File too large")));
+        QVERIFY(editor.Frame().isVisible());
+        QCOMPARE(editor.Frame().Framework().Documents().size(), 1u);
+        QVERIFY(editor.Document()->IsModified());
         QCOMPARE(Q(TempDir::Read(path)), Q(before));
     }
 

@@ -162,10 +162,6 @@ inline ModalScript::Step TypeFileName(const QString& path, QString* title = null
     };
 }
 
-inline ModalScript::Step Close() {
-    return [](QWidget& dialog) { dialog.close(); };
-}
-
 } // namespace Answer
 
 // The program as main() runs it: the surface format, then a CappMain started with a command line.
