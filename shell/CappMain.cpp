@@ -133,6 +133,11 @@ int CappMain::PrintFile(const EditorServices& services, const std::string& path,
         error = "Could not print " + path + ".\n\n" + reason.toStdString();
         return 2;
     }
+    const LevelReadResult& read = document->GetLastReadResult();
+    if (read.stopLine > 0) {
+        error = PrintedPartlyText(path, read.stopLine, read.unreadLines);
+        return 3;
+    }
     return 0;
 }
 

@@ -39,7 +39,8 @@ public:
     RecentFileList& RecentFiles() { return recentFiles; }
     QPrinter& Printer() { return *printer; }
 
-    // Prints the level file on printer without showing a window; 0, or 2 with the reason.
+    // Prints the level file on printer without showing a window; 0, or 2 with the reason, or 3 when the
+    // file was read only up to a line that names no entity kind (what was read is printed).
     static int PrintFile(const EditorServices& services, const std::string& path, QPrinter& printer,
                          std::string& error);
 

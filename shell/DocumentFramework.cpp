@@ -38,6 +38,11 @@ std::string StoppedReadingText(const std::string& title, std::int64_t stopLine, 
            " not read. Saving the level over this file would lose them.";
 }
 
+std::string PrintedPartlyText(const std::string& path, std::int64_t stopLine, std::int64_t unreadLines) {
+    return "Printed " + path + " only in part: reading stopped at line " + std::to_string(stopLine) +
+           ", whose first word is no kind of entity, and " + Lines(unreadLines) + " not read.";
+}
+
 std::string SaveOverPartialText(const std::string& title, std::int64_t unreadLines) {
     return title + " was not read to its end: " + Lines(unreadLines) +
            " not read.\n\nSaving replaces the file and loses those lines. Save anyway?";

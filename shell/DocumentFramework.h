@@ -131,6 +131,7 @@ std::string OpenFailedText(const std::string& path, const std::string& reason);
 std::string SaveFailedText(const std::string& path, const std::string& reason);
 std::string StoppedReadingText(const std::string& title, std::int64_t stopLine, std::int64_t unreadLines);
 std::string SaveOverPartialText(const std::string& title, std::int64_t unreadLines);
+std::string PrintedPartlyText(const std::string& path, std::int64_t stopLine, std::int64_t unreadLines);
 std::string ReplaceFileText(const std::string& path);
 // Lists at most 20 of the words.
 std::string MissingTexturesText(const std::vector<std::string>& words);

@@ -414,6 +414,12 @@ private slots:
         QVERIFY(TempDir::Read(dir.File("printed.pdf")).rfind("%PDF", 0) == 0);
         QVERIFY(CappMain::PrintFile(*editor.app.Services(), dir.File("missing.kv"), printer, error) != 0);
         QCOMPARE(Q(error), Q(OpenFailedText(dir.File("missing.kv"), "No such file or directory")));
+        // A file read only in part still prints what was read, and says what it lacks.
+        const std::string partial = dir.Write("partial.kv", std::string(kTree) + "Lamp 1 2\n" + kTree);
+        printer.setOutputFileName(Q(dir.File("partial.pdf")));
+        QCOMPARE(CappMain::PrintFile(*editor.app.Services(), partial, printer, error), 3);
+        QCOMPARE(Q(error), Q(PrintedPartlyText(partial, 2, 2)));
+        QVERIFY(TempDir::Read(dir.File("partial.pdf")).rfind("%PDF", 0) == 0);
     }
 };
 
