@@ -495,7 +495,9 @@ void CframeMain::Print(bool preview) {
     if (document == nullptr) {
         return;
     }
-    const ViewCamera camera = LevelPrinter::WholeLevel(*document);
+    // The page shows the level as the active window shows it.
+    CviewLevel* view = ActiveView();
+    const ViewCamera camera = view != nullptr ? view->Camera() : LevelPrinter::WholeLevel(*document);
     QString error;
     if (preview) {
         QPrintPreviewDialog dialog(&printer, this);

@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QWindow>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
@@ -383,19 +384,40 @@ private slots:
         QVERIFY(bytes.rfind("%PDF", 0) == 0);
         QVERIFY(bytes.size() > 1000);
 
-        // The preview shows the one page; Print Setup is the page setup dialog.
+        // The preview shows the one page, with the level as the window shows it: panned far away from
+        // every entity, the page holds no entity's colour. Print Setup is the page setup dialog.
+        const auto previewColouredPixels = [&editor](int& pages) {
+            int coloured = -1;
+            ModalScript preview({[&pages, &coloured](QWidget& dialog) {
+                QVERIFY(qobject_cast<QPrintPreviewDialog*>(&dialog) != nullptr);
+                auto* widget = dialog.findChild<QPrintPreviewWidget*>();
+                QVERIFY(widget != nullptr);
+                QTRY_VERIFY(widget->pageCount() > 0);
+                pages = widget->pageCount();
+                QTest::qWait(100);
+                const QImage shown = widget->grab().toImage();
+                coloured = 0;
+                for (int y = 0; y < shown.height(); ++y) {
+                    for (int x = 0; x < shown.width(); ++x) {
+                        const QColor c = shown.pixelColor(x, y);
+                        const int spread = std::max({c.red(), c.green(), c.blue()}) -
+                                           std::min({c.red(), c.green(), c.blue()});
+                        coloured += spread > 40 ? 1 : 0;
+                    }
+                }
+                dialog.close();
+            }});
+            if (!editor.ChooseMenuItem(QStringLiteral("&File"), QStringLiteral("Print Pre&view")) ||
+                !preview.Done()) {
+                return -1;
+            }
+            return coloured;
+        };
         int pages = 0;
-        ModalScript preview({[&pages](QWidget& dialog) {
-            QVERIFY(qobject_cast<QPrintPreviewDialog*>(&dialog) != nullptr);
-            auto* widget = dialog.findChild<QPrintPreviewWidget*>();
-            QVERIFY(widget != nullptr);
-            QTRY_VERIFY(widget->pageCount() > 0);
-            pages = widget->pageCount();
-            dialog.close();
-        }});
-        QVERIFY(editor.ChooseMenuItem(QStringLiteral("&File"), QStringLiteral("Print Pre&view")));
-        QVERIFY(preview.Done());
+        QVERIFY(previewColouredPixels(pages) > 0);
         QCOMPARE(pages, 1);
+        editor.View()->Camera().MoveBy({1.0e6, 1.0e6, 0.0});
+        QCOMPARE(previewColouredPixels(pages), 0);
         bool setup = false;
         ModalScript pageSetup({[&setup](QWidget& dialog) {
             setup = qobject_cast<QPageSetupDialog*>(&dialog) != nullptr;
