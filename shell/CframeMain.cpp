@@ -114,6 +114,12 @@ CframeMain::CframeMain(const EditorServices& services_, RecentFileList& recentFi
     connect(commands->Menus(true).at(5), &QMenu::aboutToShow, this, &CframeMain::UpdateWindowList);
     CreateStatusBar();
     CreatePanels();
+    // A band moves along its own rebar by its gripper, and never leaves it: it neither floats as a
+    // window of its own nor docks at another edge.
+    for (QToolBar* band : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
+        band->setFloatable(false);
+        band->setAllowedAreas(toolBarArea(band));
+    }
     RecentFilesChanged();
     connect(mdiArea, &QMdiArea::subWindowActivated, this, [this] {
         if (CdocMain* document = GetActiveDocument()) {
@@ -604,6 +610,10 @@ void CframeMain::RecentFilesChanged() {
     // Written at once too, so that a program that does not end normally keeps the list.
     QSettings settings(QStringLiteral("Zarnik"), QStringLiteral("Marvane"));
     recentFiles.Save(settings);
+}
+
+QMenu* CframeMain::createPopupMenu() {
+    return nullptr;
 }
 
 void CframeMain::closeEvent(QCloseEvent* event) {
