@@ -13,12 +13,14 @@
 #include <random>
 #include <vector>
 
-void GenerateLevel(const std::string& path, std::size_t count) {
+void GenerateLevel(const std::string& path, std::size_t count, double spread) {
     const std::string stamp = path + ".count";
     {
         std::ifstream in(stamp);
         std::size_t written = 0;
-        if (in >> written && written == count && std::filesystem::exists(path)) {
+        double writtenSpread = 400.0;
+        if (in >> written && written == count && (!(in >> writtenSpread) || writtenSpread == spread) &&
+            std::filesystem::exists(path)) {
             return;
         }
     }
@@ -28,7 +30,7 @@ void GenerateLevel(const std::string& path, std::size_t count) {
 
     std::mt19937 random(2026);
     std::uniform_real_distribution<double> coordinate(-100000.0, 100000.0);
-    std::uniform_real_distribution<double> offset(-400.0, 400.0);
+    std::uniform_real_distribution<double> offset(-spread, spread);
     std::uniform_int_distribution<int> kind(0, 9);
     std::uniform_int_distribution<int> polygonPoints(6, 12);
     std::uniform_int_distribution<int> roadSegments(1, 3);
@@ -69,5 +71,5 @@ void GenerateLevel(const std::string& path, std::size_t count) {
     LevelWriter(library, entities.size(), [&](std::size_t i) -> const Entity& {
         return *entities[i];
     }).SaveFile(path, error);
-    std::ofstream(stamp) << count;
+    std::ofstream(stamp) << count << ' ' << spread;
 }

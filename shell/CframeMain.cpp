@@ -238,7 +238,10 @@ CframeChild* CframeMain::AddLevelWindow(CdocMain& document) {
 }
 
 bool CframeMain::LevelWindowMayClose(CframeChild* child) {
-    return !framework.IsOpen(&child->GetDocument()) || framework.CanCloseView(child->GetDocument());
+    CdocMain& document = child->GetDocument();
+    // The framework learns of a closed window only once it is deleted, after the close returns to
+    // the event loop, so the windows still open are counted here.
+    return !framework.IsOpen(&document) || framework.CanCloseView(document, WindowsOf(document).size());
 }
 
 void CframeMain::LevelWindowClosed(CframeChild* child) {
@@ -595,7 +598,9 @@ void CframeMain::DocumentRemoving(CdocMain& document) {
 void CframeMain::TitleChanged(CdocMain& document) {
     int view = 1;
     for (CframeChild* child : WindowsOf(document)) {
-        child->setWindowTitle(QString::fromStdString(framework.WindowTitle(document, view++)));
+        // Qt reads "[*]" in a title as the modified marker; doubled it shows as itself.
+        QString title = QString::fromStdString(framework.WindowTitle(document, view++));
+        child->setWindowTitle(title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
     }
     UpdateFrameTitle();
 }

@@ -232,9 +232,8 @@ void DocumentFramework::CloseAllDocuments() {
     }
 }
 
-bool DocumentFramework::CanCloseView(CdocMain& document) {
-    const Entry* entry = Find(document);
-    if (entry == nullptr || entry->views > 1) {
+bool DocumentFramework::CanCloseView(CdocMain& document, std::size_t openWindows) {
+    if (Find(document) == nullptr || openWindows > 1) {
         return true;
     }
     return SaveModified(document);

@@ -64,8 +64,9 @@ public:
     // Removes every document without asking.
     void CloseAllDocuments();
 
-    // A window of document is about to close: the last one asks to save first. False keeps it open.
-    bool CanCloseView(CdocMain& document);
+    // A window of document is about to close while openWindows of its windows, itself included, are
+    // still open: the last one asks to save first. False keeps it open.
+    bool CanCloseView(CdocMain& document, std::size_t openWindows);
     void ViewAdded(CdocMain& document);
     // The last view's removal removes the document.
     void ViewRemoved(CdocMain& document);

@@ -49,12 +49,6 @@ int RunInFolder(const std::vector<std::string>& arguments, const std::string& fo
         }
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
-        // In a sanitizer build the program unloads the GL driver before the leak check at exit, and
-        // what the driver keeps can then no longer be told apart; the tests that render in this
-        // process, which keeps the driver loaded, check the same code for leaks.
-        if (const char* options = getenv("ASAN_OPTIONS")) {
-            setenv("ASAN_OPTIONS", (std::string(options) + ":detect_leaks=0").c_str(), 1);
-        }
         for (const auto& [name, value] : environment) {
             setenv(name.c_str(), value.c_str(), 1);
         }

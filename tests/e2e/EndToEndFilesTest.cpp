@@ -7,10 +7,14 @@
 
 #include <QDialogButtonBox>
 #include <QMimeData>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSettings>
+#include <QWindow>
 
 #include <csignal>
 #include <filesystem>
@@ -80,6 +84,15 @@ private slots:
         QVERIFY(TempDir::Read(dir.File("empty.kv")).empty());
     }
 
+    void aFileNameWithQtsModifiedMarkerShowsAsItIs() {
+        const std::string path = dir.Write("x[*]y.kv", kTree);
+        RunningEditor editor({Q(path)});
+        QVERIFY(editor.started);
+        QTRY_COMPARE(editor.Frame().windowHandle()->title(), QStringLiteral("Marvane - [x[*]y.kv]"));
+        editor.Frame().ActiveChild()->showNormal();
+        QTRY_COMPARE(editor.Frame().windowHandle()->title(), QStringLiteral("Marvane - x[*]y.kv"));
+    }
+
     void closingAModifiedLevelAsksAndCancelKeepsIt() {
         const std::string path = dir.Write("close.kv", kTree);
         RunningEditor editor({Q(path)});
@@ -119,6 +132,21 @@ private slots:
         QCOMPARE(asked, QStringLiteral("Save changes to close.kv?"));
         QTRY_VERIFY(editor.Frame().Framework().Documents().empty());
         QCOMPARE(Q(TempDir::Read(path)), Q(kFlippedTree));
+
+        // Both windows closed back to back, before the first has gone: the second still asks.
+        const std::string twice = dir.Write("twice.kv", kTree);
+        QVERIFY(editor.Frame().OpenLevel(Q(twice)));
+        QVERIFY(Flip(editor));
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("&Window"), QStringLiteral("&New Window")));
+        QCOMPARE(editor.Frame().MdiArea()->subWindowList().size(), 2);
+        ModalScript keep({Answer::Press(QStringLiteral("Cancel"), &asked)});
+        const QList<QMdiSubWindow*> windows = editor.Frame().MdiArea()->subWindowList();
+        windows[0]->close();
+        windows[1]->close();
+        QVERIFY(keep.Done());
+        QCOMPARE(asked, QStringLiteral("Save changes to twice.kv?"));
+        QCOMPARE(editor.Frame().Framework().Documents().size(), std::size_t{1});
+        QVERIFY(editor.Document()->IsModified());
     }
 
     void exitAsksForEachModifiedLevelAndCancelKeepsThemAll() {
@@ -271,6 +299,24 @@ private slots:
         // Opening a level that is open already shows it, and opens no second copy.
         QVERIFY(editor.Frame().OpenLevel(Q(dir.Path() + "/./one.kv")));
         QCOMPARE(editor.Frame().Framework().Documents().size(), 2u);
+
+        // A recent file that has gone says so and leaves the list.
+        std::filesystem::remove(two);
+        QString shown;
+        ModalScript gone({Answer::Press(QStringLiteral("OK"), &shown)});
+        // Opening one.kv put it first.
+        const QString twoEntry = QStringLiteral("&2 ") + entries[0].mid(3);
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("&File"), twoEntry));
+        QVERIFY(gone.Done());
+        QCOMPARE(shown, Q(OpenFailedText(two, "No such file or directory")));
+        QCOMPARE(editor.Frame().Framework().Documents().size(), 2u);
+        QMenu* again = editor.OpenMenu(QStringLiteral("&File"));
+        QVERIFY(again != nullptr);
+        const QStringList texts = ItemTexts(*again);
+        again->close();
+        for (const QString& text : texts) {
+            QVERIFY2(!text.endsWith(QStringLiteral("two.kv")), qPrintable(texts.join('|')));
+        }
     }
 
     void filesDroppedOnTheWindowOpenAsLevels() {
@@ -312,6 +358,28 @@ private slots:
         const std::string bytes = TempDir::Read(pdf);
         QVERIFY(bytes.rfind("%PDF", 0) == 0);
         QVERIFY(bytes.size() > 1000);
+
+        // The preview shows the one page; Print Setup is the page setup dialog.
+        int pages = 0;
+        ModalScript preview({[&pages](QWidget& dialog) {
+            QVERIFY(qobject_cast<QPrintPreviewDialog*>(&dialog) != nullptr);
+            auto* widget = dialog.findChild<QPrintPreviewWidget*>();
+            QVERIFY(widget != nullptr);
+            QTRY_VERIFY(widget->pageCount() > 0);
+            pages = widget->pageCount();
+            dialog.close();
+        }});
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("&File"), QStringLiteral("Print Pre&view")));
+        QVERIFY(preview.Done());
+        QCOMPARE(pages, 1);
+        bool setup = false;
+        ModalScript pageSetup({[&setup](QWidget& dialog) {
+            setup = qobject_cast<QPageSetupDialog*>(&dialog) != nullptr;
+            static_cast<QDialog&>(dialog).reject();
+        }});
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("&File"), QStringLiteral("P&rint Setup...")));
+        QVERIFY(pageSetup.Done());
+        QVERIFY(setup);
 
         // --print stands for the desktop's print command: it prints without a window and ends.
         QPrinter printer(QPrinter::HighResolution);

@@ -245,14 +245,14 @@ TEST_F(DocumentFrameworkTest, OnlyTheLastWindowOfALevelAsks) {
     framework.ViewAdded(*document);
     AddTree(*document);
     EXPECT_EQ(framework.WindowTitle(*document, 2), "Marvane1:2");
-    EXPECT_TRUE(framework.CanCloseView(*document));
+    EXPECT_TRUE(framework.CanCloseView(*document, 2));
     framework.ViewRemoved(*document);
     EXPECT_EQ(framework.WindowTitle(*document, 1), "Marvane1");
     ui.answers = {SaveAnswer::Cancel};
-    EXPECT_FALSE(framework.CanCloseView(*document));
+    EXPECT_FALSE(framework.CanCloseView(*document, 1));
     EXPECT_TRUE(framework.IsOpen(document));
     ui.answers = {SaveAnswer::DontSave};
-    EXPECT_TRUE(framework.CanCloseView(*document));
+    EXPECT_TRUE(framework.CanCloseView(*document, 1));
     framework.ViewRemoved(*document);
     EXPECT_FALSE(framework.IsOpen(document));
 }

@@ -1,3 +1,4 @@
+#include "CdialogColourTextureBar.h"
 #include "CdialogGridStep.h"
 #include "CdocMain.h"
 #include "ClistboxEntities.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <functional>
@@ -114,6 +116,41 @@ private slots:
             Near(frame.pixel(rim.x + 2, rim.y + 2), 255 - kBackground, 255 - kBackground, 255 - kBackground));
         QVERIFY(Near(frame.pixel(centre.x + 2, centre.y + 2), kBackground ^ 255 ^ 64, kBackground ^ 255 ^ 128,
                      kBackground ^ 255));
+    }
+
+    void AGridSnappedRoadCoversItsWholeBand() {
+        NewLevel();
+        Controller().BeginCreate("Road");
+        // Clicked near the grid points; snapped, the road starts along x and ends along y.
+        const Vector3 points[] = {{-50, -50, 0}, {0, -50, 0}, {50, 0, 0}, {50, 50, 0}};
+        for (const Vector3& p : points) {
+            const ClientPoint c = At(p.x, p.y);
+            Click({c.x + 4, c.y - 3});
+        }
+        Key(Qt::Key_Return);
+        QCOMPARE(document->GetEntityCount(), 1);
+        const Entity* road = document->GetEntityAt(0);
+        QCOMPARE(road->GetPoint(3), points[3]);
+        // Away from the markers of the selection.
+        Click(At(-200, 200));
+        QVERIFY(Controller().GetCurrentEntity() == nullptr);
+        // Across the band, a few pixels in from either edge, next to both ends: the road's colour
+        // everywhere, with no gap where the strip would fold at the axis-aligned tangents.
+        const QImage frame = view->grabFramebuffer();
+        const int half = static_cast<int>(road->GetWidth() / 2) - 4;
+        int checked = 0;
+        for (const double along : {40.0, 44.0, 47.0, 49.0}) {
+            for (int across = -half; across <= half; ++across) {
+                const ClientPoint nearEnd = At(50 + across, along);
+                const ClientPoint nearStart = At(-along, -50 + across);
+                QVERIFY2(Near(frame.pixel(nearEnd.x, nearEnd.y), 255, 128, 64),
+                         qPrintable(QStringLiteral("end %1 %2").arg(across).arg(along)));
+                QVERIFY2(Near(frame.pixel(nearStart.x, nearStart.y), 255, 128, 64),
+                         qPrintable(QStringLiteral("start %1 %2").arg(across).arg(along)));
+                checked += 2;
+            }
+        }
+        QVERIFY(checked > 100);
     }
 
     void PlacesABuildingByPressDragAndRelease() {
@@ -269,6 +306,27 @@ private slots:
         QCOMPARE(view->Camera().viewBox.left, left);
     }
 
+    void ResizingKeepsTheCentreAndOneUnitAPixel() {
+        NewLevel();
+        const ClientPoint start{200, 200};
+        Move(start);
+        Press(Qt::MiddleButton, start);
+        Move({260, 160});
+        Release(Qt::MiddleButton, {260, 160});
+        const BoundingBox before = view->Camera().viewBox;
+        const double centreX = (before.left + before.right) / 2;
+        const double centreY = (before.bottom + before.top) / 2;
+        const QSize maximised = view->size();
+        editor->frame->ActiveChild()->showNormal();
+        QTRY_VERIFY(view->size() != maximised && view->Camera().clientWidth == view->width() &&
+                    view->Camera().clientHeight == view->height());
+        const BoundingBox after = view->Camera().viewBox;
+        QCOMPARE(after.right - after.left, double(view->width() / 2 * 2));
+        QCOMPARE(after.top - after.bottom, double(view->height() / 2 * 2));
+        QCOMPARE((after.left + after.right) / 2, centreX);
+        QCOMPARE((after.bottom + after.top) / 2, centreY);
+    }
+
     void TheKeypadAndTheDialogChangeTheGrid() {
         NewLevel();
         Key(Qt::Key_Plus, Qt::KeypadModifier);
@@ -420,6 +478,135 @@ private slots:
         QCOMPARE(editor->frame->PaneText(0), QStringLiteral("Ready"));
     }
 
+    void TheRotateToolShowsItsCursorAndItsGuide() {
+        OpenLevel("Road 255 127 63 null 1.0 4 -100.0 0.0 -50.0 0.0 50.0 0.0 100.0 0.0 30.0\r\n");
+        // The program's own cross, with its hot spot at the centre.
+        QCOMPARE(view->cursor().shape(), Qt::BitmapCursor);
+        QCOMPARE(view->cursor().hotSpot(), QPoint(15, 15));
+        editor->frame->UpdateCommandStates();
+        editor->frame->CommandAction(CommandRotate)->trigger();
+        Move(At(100, 0));
+        QCOMPARE(view->cursor().shape(), Qt::BitmapCursor);
+        QCOMPARE(view->cursor().hotSpot(), QPoint(26, 13));
+        QVERIFY(!view->cursor().pixmap().isNull());
+        Move(At(-300, 200));
+        QCOMPARE(view->cursor().hotSpot(), QPoint(15, 15));
+
+        // Swung from the right of the pivot to below it.
+        const ClientPoint pivot = At(0, 0);
+        const ClientPoint press = At(100, 0);
+        Move(press);
+        Press(Qt::LeftButton, press);
+        Move(At(100, -50));
+        Move(At(0, -100));
+        QCOMPARE(editor->frame->PaneText(0), QStringLiteral("Rotating by 270.00 degrees"));
+        const QImage frame = view->grabFramebuffer();
+        // The blue circle of radius 100 around the pivot's point at the press, on both sides.
+        for (const int side : {-100, 100}) {
+            bool blue = false;
+            for (int dx = -1; dx <= 1; ++dx) {
+                blue |= Near(frame.pixel(pivot.x + side + dx, pivot.y), 0, 0, 255);
+            }
+            QVERIFY2(blue, qPrintable(QString::number(side)));
+        }
+        // The magenta radius towards the pointer, over the road that now lies along it.
+        for (const int down : {20, 50, 90}) {
+            bool magenta = false;
+            for (int dx = -1; dx <= 1; ++dx) {
+                magenta |= Near(frame.pixel(pivot.x + dx, pivot.y + down), 255, 0, 255);
+            }
+            QVERIFY2(magenta, qPrintable(QString::number(down)));
+        }
+        QVERIFY(Near(frame.pixel(pivot.x + 10, pivot.y + 50), 255, 128, 64));
+        Release(Qt::LeftButton, At(0, -100));
+        // The next frame has no guide.
+        QVERIFY(Near(view->grabFramebuffer().pixel(pivot.x + 10, pivot.y + 50), 255, 128, 64));
+        const QImage after = view->grabFramebuffer();
+        for (int dx = -1; dx <= 1; ++dx) {
+            QVERIFY(!Near(after.pixel(pivot.x + 100 + dx, pivot.y), 0, 0, 255));
+        }
+    }
+
+    void GainingTheFocusRefreshesThePanelsAndTheCommands() {
+        OpenLevel("Road 255 127 63 asphalt.png 1.000000 4 -100.0 0.0 -50.0 0.0 50.0 0.0 100.0 0.0 30.0\r\n");
+        QCOMPARE(view->focusPolicy(), Qt::StrongFocus);
+        auto* bar = editor->frame->findChild<CdialogColourTextureBar*>();
+        QVERIFY(bar != nullptr);
+        Click(At(-60, 5));
+        Entity* road = document->GetEntityAt(0);
+        QCOMPARE(Controller().GetCurrentEntity(), road);
+        QCOMPARE(bar->scaleValue, 1.0);
+        editor->frame->UpdateCommandStates();
+        QVERIFY(editor->frame->CommandAction(CommandSnapToGrid)->isChecked());
+
+        // Changed behind the displays' backs while the keyboard is elsewhere.
+        bar->scaleEdit->setFocus();
+        QTRY_VERIFY(bar->scaleEdit->hasFocus());
+        road->GetTexture()->scale = 3.0;
+        view->Camera().snapToGrid = false;
+        QTest::qWait(20);
+        QCOMPARE(bar->scaleValue, 1.0);
+        view->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE(bar->scaleValue, 3.0);
+        QTRY_VERIFY(!editor->frame->CommandAction(CommandSnapToGrid)->isChecked());
+    }
+
+    void TexturesAreDrawnAgainInANewWindowsContext() {
+        OpenLevel("Road 255 255 255 asphalt.png 1.000000 4 -100.0 0.0 -50.0 0.0 50.0 0.0 100.0 0.0 60.0\r\n");
+        // A second view of the level, moved from one window to another, which gives it a new context.
+        QWidget first;
+        first.resize(400, 300);
+        auto* moved = new CviewLevel(*document, &first);
+        moved->resize(400, 300);
+        first.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&first));
+        QTRY_COMPARE(moved->Camera().clientWidth, 400);
+        const QPoint onRoad(200, 150);
+        const QRgb textured = moved->grabFramebuffer().pixel(onRoad);
+        QVERIFY(!Near(textured, 255, 255, 255, 8));
+        QCOMPARE(moved->TextureObjectCount(), 1);
+
+        QWidget second;
+        second.resize(400, 300);
+        moved->setParent(&second);
+        moved->show();
+        second.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        QTRY_VERIFY(moved->isValid());
+        QCOMPARE(moved->grabFramebuffer().pixel(onRoad), textured);
+        QCOMPARE(moved->TextureObjectCount(), 1);
+        QVERIFY(moved->ContextError().isEmpty());
+    }
+
+    void AViewWithoutACompatibilityContextSaysWhichStepFailed() {
+        OpenLevel("Road 255 127 63 null 1.0 4 -100.0 0.0 -50.0 0.0 50.0 0.0 100.0 0.0 30.0\r\n");
+        // A context of OpenGL ES has none of the fixed-function drawing the view uses.
+        const QSurfaceFormat usual = QSurfaceFormat::defaultFormat();
+        QSurfaceFormat es = usual;
+        es.setRenderableType(QSurfaceFormat::OpenGLES);
+        es.setVersion(2, 0);
+        QSurfaceFormat::setDefaultFormat(es);
+        QWidget window;
+        window.resize(300, 200);
+        auto* other = new CviewLevel(*document, &window);
+        other->resize(300, 200);
+        QSurfaceFormat::setDefaultFormat(usual);
+        QString shown;
+        WhenOpened(&QApplication::activeModalWidget, [&shown](QWidget* box) {
+            shown = qobject_cast<QMessageBox*>(box) ? qobject_cast<QMessageBox*>(box)->text() : "?";
+            box->close();
+        });
+        window.show();
+        QTRY_VERIFY(!shown.isEmpty());
+        QCOMPARE(shown, QStringLiteral("Error: Failed to get an OpenGL compatibility profile context"));
+        QCOMPARE(other->ContextError(), shown);
+        // The view stays, and input that would draw or pick does nothing worse than nothing.
+        QTest::mouseMove(other, QPoint(150, 100));
+        other->Invalidate();
+        QTest::qWait(20);
+        QCOMPARE(document->GetEntityCount(), 1);
+    }
+
     void AReleaseOutsideTheViewCommitsTheTool() {
         OpenLevel("Road 255 127 63 null 1.0 4 -100.0 0.0 -50.0 0.0 50.0 0.0 100.0 0.0 30.0\r\n");
         Entity* road = document->GetEntityAt(0);
@@ -470,18 +657,19 @@ private slots:
             }
         }
         QVERIFY(!close.isEmpty());
+        const QPointer<CframeChild> closing = editor->frame->ActiveChild();
         QTest::keySequence(Window(), close);
-        QTRY_COMPARE(editor->frame->ActiveView(), first);
-        QVERIFY(Controller().GetTool() == nullptr);
-        QCOMPARE(road->GetPoint(0), moved);
-        QVERIFY(document->IsModified());
-        QTest::qWait(20);
-        // The other view's keys find no tool that still points at the closed one.
+        QTRY_VERIFY(closing.isNull());
+        QCOMPARE(editor->frame->ActiveView(), first);
+        // Backspace and Escape in the other view find no tool that still points at the closed
+        // one: the tool was committed when its window closed.
         view = first;
         QVERIFY(QTest::qWaitForWindowExposed(view));
         Key(Qt::Key_Backspace);
         Key(Qt::Key_Escape);
+        QVERIFY(Controller().GetTool() == nullptr);
         QCOMPARE(road->GetPoint(0), moved);
+        QVERIFY(document->IsModified());
     }
 
 private:

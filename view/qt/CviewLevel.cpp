@@ -94,6 +94,7 @@ CviewLevel::~CviewLevel() {
 }
 
 void CviewLevel::ReleaseContext() {
+    glReady = false;
     makeCurrent();
     renderer.ReleaseContext();
     doneCurrent();
@@ -230,16 +231,30 @@ void CviewLevel::ReportContextError(const QString& step) {
 
 void CviewLevel::resizeEvent(QResizeEvent* event) {
     QOpenGLWidget::resizeEvent(event);
-    // The widget only warns when it cannot make its context; a view without one says so once.
-    if (!contextChecked && width() > 0 && height() > 0 && window()->isVisible()) {
-        contextChecked = true;
-        if (context() == nullptr) {
-            ReportContextError(QStringLiteral("create the OpenGL context"));
-        }
+    CheckContext();
+}
+
+void CviewLevel::showEvent(QShowEvent* event) {
+    QOpenGLWidget::showEvent(event);
+    CheckContext();
+}
+
+void CviewLevel::CheckContext() {
+    // The widget sets its context up when it is first shown or sized, and only warns when a step
+    // fails, without calling initializeGL: a view left without a working context says so once.
+    if (glReady || !contextError.isEmpty() || !isVisible() || width() <= 0 || height() <= 0) {
+        return;
+    }
+    const QOpenGLContext* glContext = context();
+    if (glContext == nullptr || !glContext->isValid()) {
+        ReportContextError(QStringLiteral("create the OpenGL context"));
+    } else {
+        ReportContextError(QStringLiteral("make the OpenGL context current"));
     }
 }
 
 void CviewLevel::initializeGL() {
+    glReady = false;
     QOpenGLContext* glContext = context();
     if (glContext == nullptr || !glContext->isValid()) {
         ReportContextError(QStringLiteral("create the OpenGL context"));
@@ -251,6 +266,7 @@ void CviewLevel::initializeGL() {
     }
     // A widget moved to another window gets a new context; the old one's texture objects go with it.
     connect(glContext, &QOpenGLContext::aboutToBeDestroyed, this, &CviewLevel::ReleaseContext);
+    glReady = true;
     frameInvalid = true;
 }
 

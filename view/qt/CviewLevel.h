@@ -79,6 +79,7 @@ protected:
     void resizeGL(int width, int height) override;
     void paintGL() override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -86,6 +87,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void CheckContext();
     void ReportContextError(const QString& step);
     void ReleaseContext();
     QPainter& Painter();
@@ -95,7 +97,8 @@ private:
     LevelRenderer renderer;
     MarkerState markers;
     QString contextError;
-    bool contextChecked = false;
+    // initializeGL has set up a context the render pass can use.
+    bool glReady = false;
     // The next paint draws a whole new frame; otherwise it only XORs the pending mouse markers onto
     // the frame that is there.
     bool frameInvalid = true;

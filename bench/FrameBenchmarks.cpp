@@ -1,0 +1,173 @@
+// The whole editor window on a 100,000-entity level: opening it until its first frame is on the
+// screen (the level read, the panels filled, the view and the panels painted and presented), and a
+// click in the hierarchy tree with everything it sets off (the controller, the tree, the bar and the
+// level view's redraw). Needs an X server with GL (tests/support/with-xvfb); run it from data/.
+// Settings go to a temporary folder.
+
+#include "CappMain.h"
+#include "CdocMain.h"
+#include "CframeMain.h"
+#include "CtreeLevelHierarchy.h"
+#include "CviewLevel.h"
+#include "EditController.h"
+#include "EditorServices.h"
+#include "FrameworkCommands.h"
+#include "LevelGenerator.h"
+#include "RecentFileList.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+constexpr int kEntities = 100000;
+
+// The generated level whose entities have their points within spread units of their place: 400
+// (the other benchmarks' level, with trees up to 565 units in radius) or 40 (ordinary sizes).
+QString LevelPath(int spread = 400) {
+    const std::string p =
+        (std::filesystem::temp_directory_path() / ("marvane-frame-bench-" + std::to_string(spread) + ".kv"))
+            .string();
+    GenerateLevel(p, kEntities, spread);
+    return QString::fromStdString(p);
+}
+
+struct Editor {
+    Editor() {
+        frame.resize(1280, 1000);
+        frame.show();
+        QApplication::processEvents();
+    }
+    EditorServices services;
+    RecentFileList recentFiles{kRecentFileCount};
+    QPrinter printer;
+    CframeMain frame{services, recentFiles, printer};
+};
+
+// The window lives from the first benchmark that needs it until main ends it, before the
+// application goes.
+std::unique_ptr<Editor>& SharedSlot() {
+    static std::unique_ptr<Editor> editor;
+    return editor;
+}
+
+Editor& Shared() {
+    if (!SharedSlot()) {
+        SharedSlot() = std::make_unique<Editor>();
+    }
+    return *SharedSlot();
+}
+
+// Runs the event loop until the view has presented a frame, or for at most timeoutMs; false on
+// the timeout.
+bool WaitForFrame(CviewLevel& view, int timeoutMs = 20000) {
+    QEventLoop loop;
+    bool presented = false;
+    QObject::connect(&view, &QOpenGLWidget::frameSwapped, &loop, [&] {
+        presented = true;
+        loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return presented;
+}
+
+// Opens the level in a new level window and waits until its first frame is on the screen.
+CdocMain* Open(Editor& editor, const QString& path) {
+    if (!editor.frame.OpenLevel(path)) {
+        return nullptr;
+    }
+    CviewLevel* view = editor.frame.ActiveView();
+    if (view == nullptr || !WaitForFrame(*view) || !view->ContextError().isEmpty()) {
+        return nullptr;
+    }
+    return editor.frame.GetActiveDocument();
+}
+
+void CloseAll(Editor& editor) {
+    while (editor.frame.GetActiveDocument() != nullptr) {
+        editor.frame.GetActiveDocument()->SetModifiedFlag(false);
+        editor.frame.OnCommand(CommandFileClose);
+        for (int i = 0; i < 10; ++i) {
+            QApplication::processEvents();
+        }
+    }
+}
+
+void BM_OpenLevelToFirstFrame(benchmark::State& state) {
+    Editor& editor = Shared();
+    const QString path = LevelPath(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        CdocMain* document = Open(editor, path);
+        state.PauseTiming();
+        auto* tree = editor.frame.findChild<CtreeLevelHierarchy*>();
+        if (document == nullptr || document->GetEntityCount() != kEntities ||
+            tree->Model().EntityCount() != kEntities) {
+            state.SkipWithError("the level did not open into the tree and the view");
+        }
+        CloseAll(editor);
+        state.ResumeTiming();
+    }
+}
+// One open per repetition, so that the first (with a cold GL context) shows on its own.
+BENCHMARK(BM_OpenLevelToFirstFrame)
+    ->ArgName("spread")
+    ->Arg(400)
+    ->Arg(40)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(6);
+
+void BM_SelectInTreeWithViews(benchmark::State& state) {
+    Editor& editor = Shared();
+    CdocMain* document = Open(editor, LevelPath());
+    auto* tree = editor.frame.findChild<CtreeLevelHierarchy*>();
+    if (document == nullptr) {
+        state.SkipWithError("the level did not open");
+        return;
+    }
+    QWidget* viewport = tree->viewport();
+    const int rowHeight = tree->RowHeight();
+    int row = 3;
+    for (auto _ : state) {
+        const QPointF at(40, row * rowHeight + rowHeight / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &press);
+        QApplication::sendEvent(viewport, &release);
+        // The tree, the bar and the level view paint what the selection changed.
+        QApplication::processEvents();
+        row = row == 3 ? 6 : 3;
+    }
+    if (EditController::Of(*document)->GetCurrentEntity() == nullptr) {
+        state.SkipWithError("the click selected nothing");
+    }
+    CloseAll(editor);
+}
+BENCHMARK(BM_SelectInTreeWithViews)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CappMain::SetSurfaceFormat();
+    const std::string settings = (std::filesystem::temp_directory_path() / "marvane-bench-settings").string();
+    setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
+    setenv("XDG_DATA_HOME", settings.c_str(), 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    SharedSlot().reset();
+    return 0;
+}
