@@ -95,6 +95,7 @@ QMenu* CommandActions::MakeMenu(const char* title, const std::vector<MenuItem>& 
             // The grayed stand-in for an empty list; the entries themselves are made as files come.
             QAction* placeholder = menu->addAction(QString::fromUtf8(item.text));
             placeholder->setEnabled(false);
+            placeholder->setStatusTip(QString::fromStdString(CommandPrompt(item.id)));
             recentPlaceholders.push_back(placeholder);
         } else {
             menu->addAction(MakeAction(item.id, item.text));

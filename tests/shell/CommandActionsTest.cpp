@@ -165,6 +165,8 @@ void CommandActionsTest::recentFilesTakeTheGrayedItemsPlace() {
     QMenu* file = commands.Menus(false)[0];
     QCOMPARE(Texts(file->actions())[5], QStringLiteral("Recent File"));
     QVERIFY(!file->actions()[5]->isEnabled());
+    // Grayed, it still has the prompt of the first entry's command.
+    QCOMPARE(file->actions()[5]->statusTip(), QStringLiteral("Open this document"));
     commands.SetRecentFiles({QStringLiteral("&1 town.kv"), QStringLiteral("&2 /x/a.kv")});
     commands.UpdateStates();
     QStringList visible;
