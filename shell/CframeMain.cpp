@@ -17,6 +17,7 @@
 #include "EntityRegistry.h"
 #include "LevelPrinter.h"
 #include "LockIndicators.h"
+#include "RebarBand.h"
 #include "RecentFileList.h"
 #include "ResourceTables.h"
 #include "ShellDialogs.h"
@@ -197,10 +198,8 @@ void CframeMain::CreatePanels() {
 
     // The bottom band after "View control".
     colourTextureBar = new CdialogColourTextureBar(*this, services.Library());
-    auto* band = new QToolBar(QStringLiteral("Colour and texture"), this);
-    band->setObjectName(QStringLiteral("Colour and texture"));
-    band->addWidget(colourTextureBar);
-    addToolBar(Qt::BottomToolBarArea, band);
+    AddRebarBand(*this, QStringLiteral("Colour and texture"), Qt::BottomToolBarArea)
+        ->addWidget(colourTextureBar);
     colourTextureBar->UpdateFromCurrentEntity();
 }
 

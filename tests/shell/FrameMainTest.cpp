@@ -118,6 +118,11 @@ private slots:
             QToolBar* bar = band(bands[i].first);
             QVERIFY2(bar != nullptr && bar->isVisible(), bands[i].first);
             QCOMPARE(frame->toolBarArea(bar), bands[i].second);
+            // The caption shows beside the gripper, before the band's buttons or controls.
+            auto* caption = qobject_cast<QLabel*>(bar->widgetForAction(bar->actions().front()));
+            QVERIFY2(caption != nullptr && caption->isVisible(), bands[i].first);
+            QCOMPARE(caption->text(), QString::fromUtf8(bands[i].first));
+            QVERIFY(caption->geometry().right() < bar->widgetForAction(bar->actions().at(1))->x());
             if (i > 0 && bands[i - 1].second == bands[i].second) {
                 // One row, left to right.
                 QToolBar* before = band(bands[i - 1].first);
