@@ -111,7 +111,6 @@ CframeMain::CframeMain(const EditorServices& services_, RecentFileList& recentFi
     (new QOpenGLWidget(this))->hide();
     setCentralWidget(mdiArea);
     commands = new CommandActions(*this, router);
-    commands->Toolbar(128)->setObjectName(QStringLiteral("Main"));
     connect(commands->Menus(true).at(5), &QMenu::aboutToShow, this, &CframeMain::UpdateWindowList);
     CreateStatusBar();
     CreatePanels();
