@@ -17,6 +17,7 @@
 #include "EntityRegistry.h"
 #include "LevelPrinter.h"
 #include "LockIndicators.h"
+#include "RebarBand.h"
 #include "RecentFileList.h"
 #include "ResourceTables.h"
 #include "ShellDialogs.h"
@@ -110,10 +111,15 @@ CframeMain::CframeMain(const EditorServices& services_, RecentFileList& recentFi
     (new QOpenGLWidget(this))->hide();
     setCentralWidget(mdiArea);
     commands = new CommandActions(*this, router);
-    commands->Toolbar(128)->setObjectName(QStringLiteral("Main"));
     connect(commands->Menus(true).at(5), &QMenu::aboutToShow, this, &CframeMain::UpdateWindowList);
     CreateStatusBar();
     CreatePanels();
+    // A band moves along its own rebar by its gripper, and never leaves it: it neither floats as a
+    // window of its own nor docks at another edge.
+    for (QToolBar* band : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
+        band->setFloatable(false);
+        band->setAllowedAreas(toolBarArea(band));
+    }
     RecentFilesChanged();
     connect(mdiArea, &QMdiArea::subWindowActivated, this, [this] {
         if (CdocMain* document = GetActiveDocument()) {
@@ -191,10 +197,8 @@ void CframeMain::CreatePanels() {
 
     // The bottom band after "View control".
     colourTextureBar = new CdialogColourTextureBar(*this, services.Library());
-    auto* band = new QToolBar(QStringLiteral("Colour and texture"), this);
-    band->setObjectName(QStringLiteral("Colour and texture"));
-    band->addWidget(colourTextureBar);
-    addToolBar(Qt::BottomToolBarArea, band);
+    AddRebarBand(*this, QStringLiteral("Colour and texture"), Qt::BottomToolBarArea)
+        ->addWidget(colourTextureBar);
     colourTextureBar->UpdateFromCurrentEntity();
 }
 
@@ -611,6 +615,10 @@ void CframeMain::RecentFilesChanged() {
     // Written at once too, so that a program that does not end normally keeps the list.
     QSettings settings(QStringLiteral("Zarnik"), QStringLiteral("Marvane"));
     recentFiles.Save(settings);
+}
+
+QMenu* CframeMain::createPopupMenu() {
+    return nullptr;
 }
 
 void CframeMain::closeEvent(QCloseEvent* event) {

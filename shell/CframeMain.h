@@ -102,6 +102,9 @@ public:
     std::optional<CommandState> QueryFrameCommand(int id);
     void OnFrameCommand(int id);
 
+    // None: the panels and bands are there for the window's whole life, so nothing offers to hide them.
+    QMenu* createPopupMenu() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

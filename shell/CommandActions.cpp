@@ -4,6 +4,7 @@
 #include "CommandRouter.h"
 #include "FrameworkCommands.h"
 #include "MenuStyle.h"
+#include "RebarBand.h"
 #include "ResourceTables.h"
 #include "ToolbarImages.h"
 
@@ -95,6 +96,7 @@ QMenu* CommandActions::MakeMenu(const char* title, const std::vector<MenuItem>& 
             // The grayed stand-in for an empty list; the entries themselves are made as files come.
             QAction* placeholder = menu->addAction(QString::fromUtf8(item.text));
             placeholder->setEnabled(false);
+            placeholder->setStatusTip(QString::fromStdString(CommandPrompt(item.id)));
             recentPlaceholders.push_back(placeholder);
         } else {
             menu->addAction(MakeAction(item.id, item.text));
@@ -107,8 +109,8 @@ QMenu* CommandActions::MakeMenu(const char* title, const std::vector<MenuItem>& 
 
 void CommandActions::MakeToolbars() {
     for (const ::Toolbar& table : Toolbars()) {
-        auto* bar = new QToolBar(QString::fromUtf8(table.caption), &window);
-        bar->setObjectName(QString::fromUtf8(table.caption));
+        QToolBar* bar = AddRebarBand(window, QString::fromUtf8(table.caption),
+                                     table.band == Band::Top ? Qt::TopToolBarArea : Qt::BottomToolBarArea);
         bar->setIconSize(QSize(table.buttonWidth, table.buttonHeight));
         const QList<QPixmap> images = ToolbarButtonImages(table.resource);
         int image = 0;
@@ -124,7 +126,6 @@ void CommandActions::MakeToolbars() {
             ++image;
             bar->addAction(action);
         }
-        window.addToolBar(table.band == Band::Top ? Qt::TopToolBarArea : Qt::BottomToolBarArea, bar);
         toolbars[table.resource] = bar;
     }
 }

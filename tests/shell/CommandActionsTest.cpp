@@ -63,7 +63,7 @@ void CommandActionsTest::menusFollowTheTablesAndSwitchWithTheLevel() {
     QCOMPARE(Texts(commands.Menus(true)[6]->actions()), (QStringList{"Show Help", "-", "&About Marvane..."}));
     // One action per command, shared by the menus of both bars and the toolbars.
     QCOMPARE(commands.Menus(false)[0]->actions()[0], commands.Menus(true)[0]->actions()[0]);
-    QCOMPARE(commands.Toolbar(128)->actions()[0], commands.Action(CommandFileNew));
+    QCOMPARE(commands.Toolbar(128)->actions()[1], commands.Action(CommandFileNew));
     QCOMPARE(commands.Action(CommandCopy)->statusTip(),
              QStringLiteral("Copy the selection and put it on the Clipboard"));
     QCOMPARE(commands.Action(CommandCopy)->toolTip(), QStringLiteral("Copy"));
@@ -80,14 +80,15 @@ void CommandActionsTest::menusFollowTheTablesAndSwitchWithTheLevel() {
     for (int resource : {128, 130, 134, 132}) {
         QToolBar* bar = commands.Toolbar(resource);
         captions << bar->windowTitle();
-        for (QAction* action : bar->actions()) {
+        // After the band's caption, the buttons with their images.
+        for (QAction* action : bar->actions().mid(1)) {
             QVERIFY(action->isSeparator() || !action->icon().isNull());
         }
     }
     QCOMPARE(captions, (QStringList{"Main", "Tools", "Z-Order", "View control"}));
     QCOMPARE(window.toolBarArea(commands.Toolbar(132)), Qt::BottomToolBarArea);
     QCOMPARE(commands.Toolbar(130)->iconSize(), QSize(15, 16));
-    QCOMPARE(commands.Toolbar(128)->actions().size(), 12);
+    QCOMPARE(commands.Toolbar(128)->actions().size(), 13);
 }
 
 void CommandActionsTest::popupTakesTheToolsOrTheWindowItems() {
@@ -165,6 +166,8 @@ void CommandActionsTest::recentFilesTakeTheGrayedItemsPlace() {
     QMenu* file = commands.Menus(false)[0];
     QCOMPARE(Texts(file->actions())[5], QStringLiteral("Recent File"));
     QVERIFY(!file->actions()[5]->isEnabled());
+    // Grayed, it still has the prompt of the first entry's command.
+    QCOMPARE(file->actions()[5]->statusTip(), QStringLiteral("Open this document"));
     commands.SetRecentFiles({QStringLiteral("&1 town.kv"), QStringLiteral("&2 /x/a.kv")});
     commands.UpdateStates();
     QStringList visible;

@@ -2,6 +2,7 @@
 #include "CdocMain.h"
 #include "ClistboxEntities.h"
 #include "CommandIds.h"
+#include "CrebarVertical.h"
 #include "CstaticColour.h"
 #include "CtreeLevelHierarchy.h"
 #include "EditController.h"
@@ -12,11 +13,13 @@
 #include "TempDir.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QSettings>
 #include <QStatusBar>
@@ -115,6 +118,11 @@ private slots:
             QToolBar* bar = band(bands[i].first);
             QVERIFY2(bar != nullptr && bar->isVisible(), bands[i].first);
             QCOMPARE(frame->toolBarArea(bar), bands[i].second);
+            // The caption shows beside the gripper, before the band's buttons or controls.
+            auto* caption = qobject_cast<QLabel*>(bar->widgetForAction(bar->actions().front()));
+            QVERIFY2(caption != nullptr && caption->isVisible(), bands[i].first);
+            QCOMPARE(caption->text(), QString::fromUtf8(bands[i].first));
+            QVERIFY(caption->geometry().right() < bar->widgetForAction(bar->actions().at(1))->x());
             if (i > 0 && bands[i - 1].second == bands[i].second) {
                 // One row, left to right.
                 QToolBar* before = band(bands[i - 1].first);
@@ -122,6 +130,44 @@ private slots:
                 QVERIFY(bar->x() > before->x());
             }
         }
+    }
+
+    void TheBandsAndPanelsStayInTheirRebars() {
+        frame->NewLevel();
+        // The main window offers no menu that hides the panels or the bands, not even over a band.
+        QVERIFY(frame->createPopupMenu() == nullptr);
+        for (QWidget* target : std::initializer_list<QWidget*>{
+                 frame->findChild<QToolBar*>(QStringLiteral("Tools")),
+                 frame->findChild<QToolBar*>(QStringLiteral("Colour and texture")), frame->LeftRebar()}) {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4),
+                                    target->mapToGlobal(QPoint(4, 4)));
+            QApplication::sendEvent(target, &event);
+            QVERIFY(QApplication::activePopupWidget() == nullptr);
+        }
+        QVERIFY(frame->LeftRebar()->isVisible() && frame->RightRebar()->isVisible());
+
+        // A band moves along its rebar by its gripper, but never out of it.
+        for (const auto& [name, area] :
+             {std::pair{"Main", Qt::TopToolBarArea}, std::pair{"Tools", Qt::TopToolBarArea},
+              std::pair{"Z-Order", Qt::TopToolBarArea}, std::pair{"View control", Qt::BottomToolBarArea},
+              std::pair{"Colour and texture", Qt::BottomToolBarArea}}) {
+            QToolBar* bar = frame->findChild<QToolBar*>(QString::fromUtf8(name));
+            QVERIFY2(bar->isMovable() && !bar->isFloatable(), name);
+            QCOMPARE(bar->allowedAreas(), Qt::ToolBarAreas(area));
+        }
+        // Dragged by its gripper out of the window, the colour and texture band comes back to its place.
+        QToolBar* colour = frame->findChild<QToolBar*>(QStringLiteral("Colour and texture"));
+        QWindow* window = frame->windowHandle();
+        const QPoint gripper = colour->mapTo(frame, QPoint(8, colour->height() / 2));
+        QTest::mousePress(window, Qt::LeftButton, {}, gripper);
+        for (int step = 1; step <= 10; ++step) {
+            QTest::mouseMove(window, gripper - QPoint(0, step * 40));
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, {}, gripper - QPoint(0, 400));
+        // It slides back.
+        QTRY_VERIFY(!colour->isFloating());
+        QCOMPARE(colour->window(), frame);
+        QCOMPARE(frame->toolBarArea(colour), Qt::BottomToolBarArea);
     }
 
     void ToolsAreEnabledOnlyInALevelWithEntitiesAndMarkTheChosenOne() {
