@@ -45,3 +45,17 @@ enum CommandId : int {
     CommandPaste = 57637,
     CommandUndo = 57643
 };
+
+// The tool commands, in menu order.
+inline constexpr int kToolCommands[] = {CommandSelect,  CommandTranslate,   CommandRotate,
+                                        CommandScale,   CommandMovePivot,   CommandChangeWidth,
+                                        CommandReshape, CommandTextureScale};
+
+constexpr bool IsToolCommand(int id) {
+    for (int tool : kToolCommands) {
+        if (tool == id) {
+            return true;
+        }
+    }
+    return false;
+}

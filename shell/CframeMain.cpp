@@ -48,22 +48,6 @@
 
 namespace {
 
-bool IsToolCommand(int id) {
-    switch (id) {
-    case CommandSelect:
-    case CommandTranslate:
-    case CommandRotate:
-    case CommandScale:
-    case CommandMovePivot:
-    case CommandChangeWidth:
-    case CommandReshape:
-    case CommandTextureScale:
-        return true;
-    default:
-        return false;
-    }
-}
-
 constexpr int kIndicatorPanes[] = {IndicatorCaps, IndicatorNum, IndicatorScroll};
 
 } // namespace

@@ -19,19 +19,11 @@
 
 namespace {
 
-constexpr int kToolCommands[] = {CommandSelect,    CommandTranslate,   CommandRotate,  CommandScale,
-                                 CommandMovePivot, CommandChangeWidth, CommandReshape, CommandTextureScale};
-
 bool IsCheckable(int id) {
+    if (IsToolCommand(id)) {
+        return true;
+    }
     switch (id) {
-    case CommandSelect:
-    case CommandTranslate:
-    case CommandRotate:
-    case CommandScale:
-    case CommandMovePivot:
-    case CommandChangeWidth:
-    case CommandReshape:
-    case CommandTextureScale:
     case CommandSnapToGrid:
     case CommandViewToolbar:
     case CommandViewStatusBar:

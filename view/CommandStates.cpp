@@ -24,16 +24,10 @@ CommandState OrderState(const CdocMain* document, OrderMove move) {
 
 std::optional<CommandState> CommandStates(const CdocMain* document, int commandId, bool clipboardFull) {
     const bool selection = document != nullptr && document->HasSelection();
-    switch (commandId) {
-    case CommandSelect:
-    case CommandTranslate:
-    case CommandRotate:
-    case CommandScale:
-    case CommandMovePivot:
-    case CommandChangeWidth:
-    case CommandReshape:
-    case CommandTextureScale:
+    if (IsToolCommand(commandId)) {
         return ToolState(document, commandId);
+    }
+    switch (commandId) {
     case CommandMoveToTop:
         return OrderState(document, MoveToTop);
     case CommandMoveUp:
