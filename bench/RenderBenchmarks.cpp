@@ -258,8 +258,8 @@ void BM_RenderFitMillion(benchmark::State& state) {
 }
 
 // The headless part of opening a level to its first frame: reading a file of 100,000 mixed entities
-// spread over 100,000 x 100,000 units, then the first frame of a new view, which builds every
-// entity's geometry and the cells over them. Showing the frame in a window comes on top.
+// spread over 100,000 x 100,000 units, then the first frame of a new view, which lays out the cells
+// over every entity and builds the geometry of those in view. Showing the frame in a window comes on top.
 void BM_OpenToFirstFrameSpread100k(benchmark::State& state) {
     const std::string file = (std::filesystem::temp_directory_path() / "marvane-bench-spread.kv").string();
     {
