@@ -322,6 +322,19 @@ TEST_F(Rendering, ChangedEntitiesAreDrawnAsTheyAreNow) {
     EXPECT_EQ(Level(0.5, 0.5), kBackground);
 }
 
+TEST_F(Rendering, ATextureScaleChangedInPlaceIsDrawnAtTheNextFrame) {
+    // As the texture scale tool changes it while dragging, with no other change to the level.
+    frame.drawGrid = false;
+    Road& road = Add<Road>({{-90, 0, 0}, {-30, 30, 0}, {30, -30, 0}, {90, 0, 0}});
+    road.SetWidth(60.0);
+    road.SetTexture(std::make_unique<TextureBinding>());
+    road.GetTexture()->texture = library->FindTexture("brick.bmp");
+    Render();
+    road.GetTexture()->scale = 7.0;
+    Render();
+    EXPECT_EQ(Differences(Pixels(), ReferencePass()), 0);
+}
+
 TEST_F(Rendering, RegionsFirstDrawnAfterPanningLookAsAFreshBuildDrawsThem) {
     frame.drawGrid = false;
     Scatter(1500, 3000.0);
