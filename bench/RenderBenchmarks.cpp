@@ -108,6 +108,26 @@ void Frame(benchmark::State& state, int count, double extent) {
     }
 }
 
+// Each frame shows a part of the level no earlier frame showed (until all are shown), as when panning
+// across it.
+void PanFrame(benchmark::State& state, int count, double extent) {
+    View view;
+    Level level(count, extent);
+    view.renderer.Render(view.frame, *level.document, view.markers);
+    const int columns = static_cast<int>(extent / 1280);
+    const int rows = static_cast<int>(extent / 1024);
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        const double x = -extent / 2 + 640 + 1280 * (step % columns);
+        const double y = -extent / 2 + 512 + 1024 * (step / columns % rows);
+        const BoundingBox& box = view.frame.camera.viewBox;
+        view.frame.camera.MoveBy({x - (box.left + box.right) / 2, y - (box.bottom + box.top) / 2, 0});
+        view.renderer.Render(view.frame, *level.document, view.markers);
+        glFinish();
+    }
+}
+
 void Pick(benchmark::State& state, int count, double extent) {
     View view;
     Level level(count, extent);
@@ -258,8 +278,8 @@ void BM_RenderFitMillion(benchmark::State& state) {
 }
 
 // The headless part of opening a level to its first frame: reading a file of 100,000 mixed entities
-// spread over 100,000 x 100,000 units, then the first frame of a new view, which builds every
-// entity's geometry and the cells over them. Showing the frame in a window comes on top.
+// spread over 100,000 x 100,000 units, then the first frame of a new view, which lays out the cells
+// over every entity and builds the geometry of those in view. Showing the frame in a window comes on top.
 void BM_OpenToFirstFrameSpread100k(benchmark::State& state) {
     const std::string file = (std::filesystem::temp_directory_path() / "marvane-bench-spread.kv").string();
     {
@@ -293,6 +313,9 @@ void BM_OpenToFirstFrameSpread100k(benchmark::State& state) {
 void BM_FrameSpread100k(benchmark::State& state) {
     Frame(state, 100000, 100000.0);
 }
+void BM_PanFrameSpread100k(benchmark::State& state) {
+    PanFrame(state, 100000, 100000.0);
+}
 void BM_PickSpread100k(benchmark::State& state) {
     Pick(state, 100000, 100000.0);
 }
@@ -308,6 +331,7 @@ void BM_PickInView10k(benchmark::State& state) {
 
 BENCHMARK(BM_OpenToFirstFrameSpread100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FrameSpread100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanFrameSpread100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PickSpread100k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameInView10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFrameInView10k)->Unit(benchmark::kMillisecond);

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <random>
 
 namespace {
@@ -85,6 +86,46 @@ protected:
         }
         glPopMatrix();
         return Pixels();
+    }
+
+    // count mixed entities of every kind, some textured, spread over extent x extent units around the
+    // origin: enough that frames look them up in cells.
+    void Scatter(int count, double extent) {
+        std::mt19937 random(5);
+        std::uniform_real_distribution<double> at(-extent / 2, extent / 2);
+        std::uniform_real_distribution<double> size(3.0, 80.0);
+        const Texture* brick = library->FindTexture("brick.bmp");
+        for (int i = 0; i < count; ++i) {
+            const double x = at(random);
+            const double y = at(random);
+            const double r = size(random);
+            Entity* e = nullptr;
+            switch (i % 5) {
+            case 0:
+                e = &Add<KVPolygon>({{x, y, 0}, {x + r, y, 0}, {x + r * 0.3, y + r, 0}});
+                break;
+            case 1:
+                e = &Add<Road>({{x, y, 0}, {x + r, y + r, 0}, {x + 2 * r, y - r, 0}, {x + 3 * r, y, 0}});
+                e->SetWidth(r / 2);
+                break;
+            case 2:
+                e = &Add<Building>({{x, y, 0}, {x + r, y + r / 2, 0}});
+                e->SetWidth(1 + i % 6);
+                break;
+            case 3:
+                e = &Add<Sign>({{x, y, 0}, {x + r, y - r / 3, 0}});
+                break;
+            default:
+                e = &Add<Tree>({{x, y, 0}, {x + r, y + r / 4, 0}});
+                break;
+            }
+            if (i % 7 == 0 && brick) {
+                auto binding = std::make_unique<TextureBinding>();
+                binding->texture = brick;
+                binding->scale = 1.0 + i % 3;
+                e->SetTexture(std::move(binding));
+            }
+        }
     }
 
     static int Differences(const std::vector<unsigned>& a, const std::vector<unsigned>& b) {
@@ -279,6 +320,166 @@ TEST_F(Rendering, ChangedEntitiesAreDrawnAsTheyAreNow) {
     document->TakeEntity(0);
     Render();
     EXPECT_EQ(Level(0.5, 0.5), kBackground);
+}
+
+TEST_F(Rendering, ATextureScaleChangedInPlaceIsDrawnAtTheNextFrame) {
+    // As the texture scale tool changes it while dragging, with no other change to the level.
+    frame.drawGrid = false;
+    Road& road = Add<Road>({{-90, 0, 0}, {-30, 30, 0}, {30, -30, 0}, {90, 0, 0}});
+    road.SetWidth(60.0);
+    road.SetTexture(std::make_unique<TextureBinding>());
+    road.GetTexture()->texture = library->FindTexture("brick.bmp");
+    Render();
+    road.GetTexture()->scale = 7.0;
+    Render();
+    EXPECT_EQ(Differences(Pixels(), ReferencePass()), 0);
+}
+
+TEST_F(Rendering, RegionsFirstDrawnAfterPanningLookAsAFreshBuildDrawsThem) {
+    frame.drawGrid = false;
+    Scatter(1500, 3000.0);
+    // Wider than any cell, a ring through much of the level, and a strip whose edge shows in a view
+    // that its points lie below.
+    Add<Building>({{-2500, -2500, 0}, {2500, 2500, 0}}).SetWidth(3.0);
+    Add<Tree>({{0, 0, 0}, {1200, 700, 0}});
+    Add<Road>({{-1400, 1500, 0}, {-500, 1500, 0}, {500, 1500, 0}, {1400, 1500, 0}}).SetWidth(300.0);
+    Render();
+    for (const Vector3& offset :
+         {Vector3(900, -700, 0), Vector3(-2100, 1100, 0), Vector3(1500, 1300, 0), Vector3(-300, -1900, 0)}) {
+        frame.camera.MoveBy(offset);
+        Render();
+        const std::vector<unsigned> drawn = Pixels();
+        // Builds every entity that may reach the frame afresh, keeping nothing.
+        LevelRenderer fresh;
+        fresh.KeepGeometry(false);
+        fresh.Render(frame, *document, markers);
+        EXPECT_EQ(Differences(drawn, Pixels()), 0) << frame.camera.viewBox.left;
+        fresh.ReleaseContext();
+    }
+}
+
+TEST_F(Rendering, EntitiesChangedOutOfViewAreDrawnAsTheyAreNowWhenPannedTo) {
+    frame.drawGrid = false;
+    Scatter(800, 2000.0);
+    Road& road = Add<Road>({{1900, 0, 0}, {1950, 40, 0}, {2000, -40, 0}, {2050, 0, 0}}, 0);
+    Tree& tree = Add<Tree>({{-2000, 0, 0}, {-1990, 0, 0}}, 0);
+    KVPolygon& polygon = Add<KVPolygon>({{3000, 3000, 0}, {3040, 3000, 0}, {3020, 3040, 0}}, 0);
+    Render();
+    // Every tree's width follows its radius on the first frame, whether it was in view or not.
+    EXPECT_DOUBLE_EQ(tree.GetWidth(), 10.0);
+    frame.camera.MoveBy(Vector3(1975, 0, 0));
+    Render();
+    frame.camera.MoveBy(Vector3(-1975, 0, 0));
+    road.ReplacePoint(Vector3(1950, 70, 0), 1);
+    road.ReplacePoint(Vector3(2000, 70, 0), 2);
+    road.SetWidth(30.0);
+    tree.ReplacePoint(Vector3(-2000, 25, 0), 1);
+    for (int i = 0; i < 3; ++i) {
+        polygon.ReplacePoint(polygon.GetPoint(i) - Vector3(3000, 3000, 0), i);
+    }
+    Render();
+    EXPECT_DOUBLE_EQ(tree.GetWidth(), 25.0);
+    EXPECT_TRUE(Near(Level(20, 20), 0xB2B2B2u));
+    EXPECT_EQ(Differences(Pixels(), ReferencePass()), 0);
+    frame.camera.MoveBy(Vector3(1975, 0, 0));
+    Render();
+    // The new middle of the strip, where the old one did not reach.
+    EXPECT_NEAR(Red(Level(1975, 60)), 255, 1);
+    EXPECT_NEAR(Green(Level(1975, 60)), 128, 1);
+    EXPECT_EQ(Differences(Pixels(), ReferencePass()), 0);
+}
+
+TEST_F(Rendering, AnEntitysReachHoldsItsGeometryAndWhatHasNoExtentIsAlwaysListed) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        int kind; // 0 road, 1 polygon, 2 building, 3 sign, 4 tree
+        std::vector<Vector3> points;
+        double width;
+    };
+    std::vector<Case> cases = {
+        {0, {{-90, -70, 0}, {-40, 30, 0}, {10, -60, 0}, {80, 20, 0}}, 12},
+        {0, {{0, 0, 0}, {50, 0, 0}, {50, 50, 0}, {0, 50, 0}, {0, 0, 0}, {-50, -50, 0}, {-90, 10, 0}}, -40},
+        {0, {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {5, 9, 0}}, 1e4},
+        {0, {{3, 4, 0}, {8, -2, 0}}, 5},
+        {0, {{3, 4, 0}}, 5},
+        {0, {{1e7, 1e7, 0}, {1e7 + 3, 1e7 - 1, 0}, {1e7 + 5, 1e7 + 2, 0}, {1e7 + 7, 1e7, 0}}, 1e-3},
+        {0, {{3e37, -3e37, 0}, {3.1e37, -2.9e37, 0}, {3.2e37, -3e37, 0}, {3.3e37, -2.8e37, 0}}, 1e36},
+        {0, {{2e38, 0, 0}, {2e38, 10, 0}, {2e38, 20, 0}, {2e38, 30, 0}}, 4},
+        {0, {{0, 0, 0}, {10, 10, 0}, {20, 0, 0}, {30, 10, 0}}, nan},
+        {0, {{0, 0, 0}, {10, 10, 0}, {20, 0, 0}, {30, 10, 0}}, inf},
+        {1, {{0, 0, 0}, {nan, 10, 0}, {20, 0, 0}}, 1},
+        {1, {{-5, 1, 0}, {7, 3, 0}}, 1},
+        {1, {{-5, 1, 0}}, 1},
+        {2, {{-50, -50, 0}, {-10, -20, 0}}, 30},
+        {2, {{-50, -50, 0}, {-10, -20, 0}}, nan},
+        {3, {{-90, 60, 0}, {90, -30, 0}}, 0.5},
+        {3, {{-90, 60, 0}}, 2},
+        {4, {{5, 5, 0}, {5, 5, 0}}, 1},
+        {4, {{5, 5, 0}, {5.4, 5, 0}}, 1},
+        {4, {{-1e6, 2e6, 0}, {-1e6 + 3.1, 2e6 + 1.7, 0}}, 1},
+        {4, {{0.3, 0.7, 0}, {400.3, 399.9, 0}}, 1},
+        {4, {{inf, 0, 0}, {0, 0, 0}}, 1},
+    };
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> at(-1e5, 1e5);
+    std::uniform_real_distribution<double> near(-300.0, 300.0);
+    for (int i = 0; i < 300; ++i) {
+        const double x = at(random);
+        const double y = at(random);
+        Case c{i % 2 == 0 ? 0 : 4, {}, near(random)};
+        for (int k = 0; k < (c.kind == 0 ? 4 : 2); ++k) {
+            c.points.push_back({x + near(random), y + near(random), 0});
+        }
+        cases.push_back(c);
+    }
+    Scatter(600, 2000.0);
+    std::vector<int> unbounded;
+    for (const Case& c : cases) {
+        std::unique_ptr<Entity> e;
+        switch (c.kind) {
+        case 0:
+            e = std::make_unique<Road>();
+            break;
+        case 1:
+            e = std::make_unique<KVPolygon>();
+            break;
+        case 2:
+            e = std::make_unique<Building>();
+            break;
+        case 3:
+            e = std::make_unique<Sign>();
+            break;
+        default:
+            e = std::make_unique<Tree>();
+            break;
+        }
+        for (const Vector3& p : c.points) {
+            e->InsertPoint(p, -1);
+        }
+        e->SetWidth(c.width);
+        EntityGeometry g;
+        BuildEntityGeometry(*e, g);
+        const GeometryReach reach = ReachOf(*e);
+        const std::string what = std::string(e->GetClassName()) + " " + std::to_string(&c - cases.data());
+        EXPECT_TRUE(reach.draws || g.xy.empty()) << what;
+        EXPECT_GE(reach.halfWidth, g.halfWidth) << what;
+        for (std::size_t i = 0; reach.bounded && i < g.xy.size(); i += 2) {
+            ASSERT_TRUE(reach.bounds.Contains({g.xy[i], g.xy[i + 1], 0})) << what << " vertex " << i / 2;
+        }
+        if (!g.xy.empty() && !g.hasBounds) {
+            unbounded.push_back(document->GetEntityCount());
+        }
+        document->InsertEntity(document->GetEntityCount(), std::move(e));
+    }
+    EXPECT_EQ(unbounded.size(), 4u);
+    RenderCache cache;
+    cache.Update(*document);
+    BoundingBox far;
+    far.Set(-5e5, 5e5, -4e5, 6e5);
+    std::vector<int> listed;
+    cache.Query(far, 1.0, 1.0, listed);
+    EXPECT_EQ(listed, unbounded);
 }
 
 TEST_F(Rendering, MarkersXorTheFrameAndXorTwiceRestoreIt) {

@@ -10,8 +10,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
+
+// Half the widest of a part's two line widths in pixels, at least half a pixel; a width that is not a
+// number counts for nothing.
+float HalfLineWidth(float width, float pickWidth) {
+    return std::max({0.5f, width * 0.5f, pickWidth * 0.5f});
+}
 
 class GeometryBuilder {
 public:
@@ -28,7 +35,7 @@ public:
         part.colour[2] = static_cast<float>(colour.z);
         part.first = static_cast<std::uint32_t>(out.xy.size() / 2);
         out.parts.push_back(part);
-        out.halfWidth = std::max({out.halfWidth, width * 0.5f, pickWidth * 0.5f, 0.5f});
+        out.halfWidth = std::max(out.halfWidth, HalfLineWidth(width, pickWidth));
     }
     void Vertex(double x, double y, double s = 0.0, double t = 0.0) {
         out.xy.push_back(static_cast<float>(x));
@@ -187,6 +194,62 @@ void FollowTreeRadius(Entity& entity) {
     if (!(width == radius || (std::isnan(width) && std::isnan(radius)))) {
         entity.SetWidth(radius);
     }
+}
+
+GeometryReach ReachOf(const Entity& entity) {
+    GeometryReach reach;
+    const EntityClass* kind = &entity.GetClass();
+    const bool outline = kind == &Building::Class || kind == &Sign::Class;
+    const bool chain = kind == &Road::Class || kind == &KVPolygon::Class;
+    if (!outline && !chain && kind != &Tree::Class) {
+        reach.draws = true;
+        return reach;
+    }
+    // With fewer points the geometry above draws nothing.
+    const std::vector<Vector3>& points = entity.Points();
+    if (chain ? points.size() < 2 : points.size() != 2) {
+        return reach;
+    }
+    reach.draws = true;
+    // How far vertices may lie beyond the extent of the points: a road's offsets, a tree's ring.
+    double grow = 0.0;
+    const std::size_t spanned = kind == &Tree::Class ? 1 : points.size();
+    if (kind == &Road::Class) {
+        grow = std::abs(entity.GetWidth()) * 0.5;
+        reach.halfWidth = HalfLineWidth(0.0f, 0.0f);
+    } else if (kind == &KVPolygon::Class) {
+        reach.halfWidth = HalfLineWidth(0.0f, 0.0f);
+    } else if (outline) {
+        const double width = entity.GetWidth();
+        reach.halfWidth = HalfLineWidth(Entity::OutlineWidth(width, 0), Entity::OutlineWidth(width, 1));
+    } else {
+        grow = (points[1] - points[0]).Length();
+        reach.halfWidth = HalfLineWidth(2.0f, 10.0f);
+    }
+    double left = points[0].x;
+    double right = left;
+    double bottom = points[0].y;
+    double top = bottom;
+    bool finite = true;
+    for (std::size_t i = 0; i < spanned; ++i) {
+        const Vector3& p = points[i];
+        finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        bottom = std::min(bottom, p.y);
+        top = std::max(top, p.y);
+    }
+    const double size = std::max({-left, right, -bottom, top}) + grow;
+    // Beyond half the single-precision range vertices may not be finite once GL holds them.
+    if (!finite || !(size < std::numeric_limits<float>::max() * 0.5)) {
+        return reach;
+    }
+    // Curve samples, rotated offsets and ring points are rounded in double and single precision, and
+    // stored in single precision: a margin far above those errors.
+    const double pad = grow + size * 1e-6 + std::numeric_limits<float>::min();
+    reach.bounds.Set(left - pad, bottom - pad, right + pad, top + pad);
+    reach.bounded = true;
+    return reach;
 }
 
 bool MayReach(const Entity& entity, const BoundingBox& area, double unitsPerPixelX, double unitsPerPixelY) {

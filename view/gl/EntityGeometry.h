@@ -51,9 +51,23 @@ struct EntityGeometry {
     bool IsCurrent(const Entity& entity) const;
 };
 
+// Where an entity's geometry may lie, known from its kind, control points and width without building it.
+struct GeometryReach {
+    // False when the geometry is sure to be empty.
+    bool draws = false;
+    // False when no extent is known: vertices that may not be finite, or a kind drawn by its own Draw.
+    bool bounded = false;
+    // Holds every vertex of the geometry, in level units.
+    BoundingBox bounds;
+    // At least the geometry's halfWidth.
+    float halfWidth = 0.0f;
+};
+
 // Builds the geometry of entity as its Draw draws it. The entity is not changed (so that threads may
 // build at once); drawing a tree also makes its width its radius, which FollowTreeRadius does.
 void BuildEntityGeometry(const Entity& entity, EntityGeometry& out);
+// Where the geometry BuildEntityGeometry would build may lie; far cheaper than building it.
+GeometryReach ReachOf(const Entity& entity);
 // A tree's width becomes its radius, as drawing it does; other kinds are left alone.
 void FollowTreeRadius(Entity& entity);
 // False when nothing the entity draws, lines as wide as the normal pass draws them, can reach the area

@@ -35,16 +35,22 @@ void RenderCache::Update(const CdocMain& document) {
         for (std::size_t i = 0; i < entities.size(); ++i) {
             previous.emplace(entities[i], i);
         }
-        std::vector<EntityGeometry> moved(list.size());
+        std::vector<EntityGeometry> movedGeometry(list.size());
+        std::vector<GeometryReach> movedReaches(list.size());
+        std::vector<std::uint64_t> movedRevisions(list.size(), ~std::uint64_t{0});
         for (std::size_t i = 0; i < list.size(); ++i) {
             const auto found = previous.find(list[i].get());
             if (found != previous.end()) {
-                moved[i] = std::move(geometry[found->second]);
+                movedGeometry[i] = std::move(geometry[found->second]);
+                movedReaches[i] = reaches[found->second];
+                movedRevisions[i] = reachRevisions[found->second];
             } else {
-                moved[i].revision = ~std::uint64_t{0};
+                movedGeometry[i].revision = ~std::uint64_t{0};
             }
         }
-        geometry = std::move(moved);
+        geometry = std::move(movedGeometry);
+        reaches = std::move(movedReaches);
+        reachRevisions = std::move(movedRevisions);
         entities.clear();
         entities.reserve(list.size());
         for (const auto& e : list) {
@@ -53,24 +59,36 @@ void RenderCache::Update(const CdocMain& document) {
         indexValid = false;
     }
     for (std::size_t i = 0; i < entities.size(); ++i) {
-        if (!geometry[i].IsCurrent(*entities[i])) {
-            const BoundingBox before = geometry[i].bounds;
-            const bool hadBounds = geometry[i].hasBounds;
-            FollowTreeRadius(*entities[i]);
-            BuildEntityGeometry(*entities[i], geometry[i]);
-            const EntityGeometry& now = geometry[i];
-            if (hadBounds != now.hasBounds || before.left != now.bounds.left ||
-                before.right != now.bounds.right || before.bottom != now.bounds.bottom ||
-                before.top != now.bounds.top || now.halfWidth > widestHalfLine || !now.known) {
-                indexValid = false;
-            }
+        Entity& entity = *entities[i];
+        if (reachRevisions[i] == entity.Revision()) {
+            continue;
         }
+        // Done here for every tree, so that what a save writes does not depend on what was in view.
+        FollowTreeRadius(entity);
+        const GeometryReach now = ReachOf(entity);
+        const GeometryReach& before = reaches[i];
+        if (before.draws != now.draws || before.bounded != now.bounded ||
+            before.bounds.left != now.bounds.left || before.bounds.right != now.bounds.right ||
+            before.bounds.bottom != now.bounds.bottom || before.bounds.top != now.bounds.top ||
+            now.halfWidth > widestHalfLine) {
+            indexValid = false;
+        }
+        reaches[i] = now;
+        reachRevisions[i] = entity.Revision();
     }
-    // Building a tree's geometry sets its width, which counts as a change; that one is already seen.
+    // Following a tree's radius sets its width, which counts as a change; that one is already seen.
     seenRevision = Entity::AnyRevision();
 }
 
-void RenderCache::BuildIndex() const {
+const EntityGeometry& RenderCache::Current(std::uint32_t position) {
+    EntityGeometry& g = geometry[position];
+    if (!g.IsCurrent(*entities[position])) {
+        BuildEntityGeometry(*entities[position], g);
+    }
+    return g;
+}
+
+void RenderCache::BuildIndex() {
     indexValid = true;
     everywhere.clear();
     cellStart.clear();
@@ -81,24 +99,27 @@ void RenderCache::BuildIndex() const {
     stamp = 0;
     BoundingBox extent;
     bool any = false;
-    for (const EntityGeometry& g : geometry) {
-        widestHalfLine = std::max(widestHalfLine, g.halfWidth);
-        if (g.hasBounds) {
+    for (const GeometryReach& r : reaches) {
+        if (!r.draws) {
+            continue;
+        }
+        widestHalfLine = std::max(widestHalfLine, r.halfWidth);
+        if (r.bounded) {
             if (!any) {
-                extent = g.bounds;
+                extent = r.bounds;
                 any = true;
             } else {
-                extent.left = std::min(extent.left, g.bounds.left);
-                extent.right = std::max(extent.right, g.bounds.right);
-                extent.bottom = std::min(extent.bottom, g.bounds.bottom);
-                extent.top = std::max(extent.top, g.bounds.top);
+                extent.left = std::min(extent.left, r.bounds.left);
+                extent.right = std::max(extent.right, r.bounds.right);
+                extent.bottom = std::min(extent.bottom, r.bounds.bottom);
+                extent.top = std::max(extent.top, r.bounds.top);
             }
         }
     }
-    const auto count = static_cast<int>(geometry.size());
+    const auto count = static_cast<int>(reaches.size());
     if (count < kIndexThreshold || !any) {
         for (int i = 0; i < count; ++i) {
-            if (!geometry[i].xy.empty() || !geometry[i].known) {
+            if (reaches[i].draws) {
                 everywhere.push_back(static_cast<std::uint32_t>(i));
             }
         }
@@ -117,22 +138,22 @@ void RenderCache::BuildIndex() const {
     struct Span {
         int c0, c1, r0, r1;
     };
-    std::vector<Span> spans(geometry.size(), Span{0, -1, 0, -1});
+    std::vector<Span> spans(reaches.size(), Span{0, -1, 0, -1});
     const auto cellOf = [&](double v, double origin, int cells) {
         return std::clamp(static_cast<int>(std::floor((v - origin) / cellSize)), 0, cells - 1);
     };
     cellStart.assign(static_cast<std::size_t>(columns) * rows + 1, 0);
     for (int i = 0; i < count; ++i) {
-        const EntityGeometry& g = geometry[i];
-        if (!g.known || (!g.hasBounds && !g.xy.empty())) {
+        const GeometryReach& r = reaches[i];
+        if (!r.draws) {
+            continue;
+        }
+        if (!r.bounded) {
             everywhere.push_back(static_cast<std::uint32_t>(i));
             continue;
         }
-        if (!g.hasBounds) {
-            continue;
-        }
-        Span s{cellOf(g.bounds.left, gridLeft, columns), cellOf(g.bounds.right, gridLeft, columns),
-               cellOf(g.bounds.bottom, gridBottom, rows), cellOf(g.bounds.top, gridBottom, rows)};
+        Span s{cellOf(r.bounds.left, gridLeft, columns), cellOf(r.bounds.right, gridLeft, columns),
+               cellOf(r.bounds.bottom, gridBottom, rows), cellOf(r.bounds.top, gridBottom, rows)};
         if (static_cast<long long>(s.c1 - s.c0 + 1) * (s.r1 - s.r0 + 1) > kMaxCellsPerEntity) {
             everywhere.push_back(static_cast<std::uint32_t>(i));
             continue;
@@ -160,25 +181,26 @@ void RenderCache::BuildIndex() const {
 }
 
 void RenderCache::Query(const BoundingBox& area, double unitsPerPixelX, double unitsPerPixelY,
-                        std::vector<int>& positions) const {
+                        std::vector<int>& positions) {
     positions.clear();
+    candidates.clear();
     if (!indexValid) {
         BuildIndex();
     }
-    const auto near = [&](std::uint32_t i) {
-        const EntityGeometry& g = geometry[i];
-        if (!g.hasBounds) {
-            return true;
-        }
-        BoundingBox box = g.bounds;
-        // A little more than the widest line, so that rounding never drops what GL would draw.
-        box.Inflate(Vector3(g.halfWidth * unitsPerPixelX * 1.01 + unitsPerPixelX,
-                            g.halfWidth * unitsPerPixelY * 1.01 + unitsPerPixelY, 0.0));
+    // A little more than the widest line, so that rounding never drops what GL would draw.
+    const auto meets = [&](const BoundingBox& bounds, float halfWidth) {
+        BoundingBox box = bounds;
+        box.Inflate(Vector3(halfWidth * unitsPerPixelX * 1.01 + unitsPerPixelX,
+                            halfWidth * unitsPerPixelY * 1.01 + unitsPerPixelY, 0.0));
         return Overlaps(box, area);
+    };
+    const auto near = [&](std::uint32_t i) {
+        const GeometryReach& r = reaches[i];
+        return !r.bounded || meets(r.bounds, r.halfWidth);
     };
     for (std::uint32_t i : everywhere) {
         if (near(i)) {
-            positions.push_back(static_cast<int>(i));
+            candidates.push_back(i);
         }
     }
     if (columns > 0) {
@@ -208,7 +230,7 @@ void RenderCache::Query(const BoundingBox& area, double unitsPerPixelX, double u
                         if (stamps[i] != stamp) {
                             stamps[i] = stamp;
                             if (near(i)) {
-                                positions.push_back(static_cast<int>(i));
+                                candidates.push_back(i);
                             }
                         }
                     }
@@ -216,5 +238,12 @@ void RenderCache::Query(const BoundingBox& area, double unitsPerPixelX, double u
             }
         }
     }
-    std::sort(positions.begin(), positions.end());
+    std::sort(candidates.begin(), candidates.end());
+    // The geometry itself decides, as closely as its extent tells.
+    for (std::uint32_t i : candidates) {
+        const EntityGeometry& g = Current(i);
+        if ((!g.xy.empty() || !g.known) && (!g.hasBounds || meets(g.bounds, g.halfWidth))) {
+            positions.push_back(static_cast<int>(i));
+        }
+    }
 }

@@ -8,43 +8,53 @@
 class CdocMain;
 class Entity;
 
-// The geometry of every entity of one document, by list position, with a grid of cells over their
-// extents so that a frame or a pick looks only at the entities near the area it covers. Update follows
-// the document: entities that changed (by their revision or their texture binding) are built again,
-// entities that moved in the list keep what they had.
+// The geometry of the entities of one document, by list position, with a grid of cells over where they
+// may reach so that a frame or a pick looks only at the entities near the area it covers. The cells
+// are laid out from each entity's reach, which its control points give; an entity's geometry is built
+// only once a query lists it, and kept until the entity changes (by its revision or its texture
+// binding). Update follows the document: entities that moved in the list keep what they had.
 class RenderCache {
 public:
+    // Also makes every changed tree's width its radius, as drawing it does, whether it is in view or not.
     void Update(const CdocMain& document);
 
     int GetCount() const { return static_cast<int>(entities.size()); }
     Entity& EntityAt(int position) const { return *entities[position]; }
+    // Built by the query that listed position.
     const EntityGeometry& GeometryAt(int position) const { return geometry[position]; }
 
     // The positions, in increasing order, of the entities whose geometry, with its lines as wide as
     // they are drawn, may reach the rectangle; unitsPerPixel converts pixel widths to level units.
     // Entities with vertices that are not finite, and kinds drawn by their own Draw, are always listed.
+    // The geometry of every entity listed is current.
     void Query(const BoundingBox& area, double unitsPerPixelX, double unitsPerPixelY,
-               std::vector<int>& positions) const;
+               std::vector<int>& positions);
 
 private:
-    void BuildIndex() const;
+    void BuildIndex();
+    // The geometry of position, built again when its entity changed since.
+    const EntityGeometry& Current(std::uint32_t position);
 
     std::vector<Entity*> entities;
     std::vector<EntityGeometry> geometry;
+    std::vector<GeometryReach> reaches;
+    // The entity revision each reach was taken at.
+    std::vector<std::uint64_t> reachRevisions;
     std::uint64_t seenRevision = ~std::uint64_t{0};
 
     // Cells of the index: the positions in cell c are cellItems[cellStart[c] .. cellStart[c + 1]).
-    mutable bool indexValid = false;
-    mutable double gridLeft = 0.0;
-    mutable double gridBottom = 0.0;
-    mutable double cellSize = 1.0;
-    mutable int columns = 0;
-    mutable int rows = 0;
-    mutable std::vector<std::uint32_t> cellStart;
-    mutable std::vector<std::uint32_t> cellItems;
-    // Too large for cells, not finite, or drawn by their own Draw: checked on every query.
-    mutable std::vector<std::uint32_t> everywhere;
-    mutable float widestHalfLine = 0.0f;
-    mutable std::vector<std::uint32_t> stamps;
-    mutable std::uint32_t stamp = 0;
+    bool indexValid = false;
+    double gridLeft = 0.0;
+    double gridBottom = 0.0;
+    double cellSize = 1.0;
+    int columns = 0;
+    int rows = 0;
+    std::vector<std::uint32_t> cellStart;
+    std::vector<std::uint32_t> cellItems;
+    // Too large for cells, without a known extent, or drawn by their own Draw: checked on every query.
+    std::vector<std::uint32_t> everywhere;
+    float widestHalfLine = 0.0f;
+    std::vector<std::uint32_t> stamps;
+    std::uint32_t stamp = 0;
+    std::vector<std::uint32_t> candidates;
 };
