@@ -9,6 +9,7 @@
 #include "FrameworkCommands.h"
 #include "HeadlessShell.h"
 #include "LevelPrinter.h"
+#include "SettingsFile.h"
 #include "ShellDialogs.h"
 #include "ToolbarImages.h"
 
@@ -29,10 +30,6 @@
 #include <system_error>
 
 namespace {
-
-QSettings Settings() {
-    return QSettings(QStringLiteral("Zarnik"), QStringLiteral("Marvane"));
-}
 
 // XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
 std::string DataHome() {
@@ -88,8 +85,9 @@ std::optional<int> CappMain::InitInstance(const std::vector<std::string>& argume
     QCoreApplication::setApplicationName(QStringLiteral("Marvane"));
     QApplication::setWindowIcon(ProgramIcon());
     {
-        QSettings settings = Settings();
-        recentFiles.Load(settings);
+        if (const std::unique_ptr<QSettings> settings = OpenSettings()) {
+            recentFiles.Load(*settings);
+        }
     }
     const CommandLine line = CommandLine::Parse(
         arguments.empty() ? arguments : std::vector(arguments.begin() + 1, arguments.end()));
@@ -161,8 +159,9 @@ int CappMain::PrintFile(const EditorServices& services, const std::string& path,
 }
 
 void CappMain::SaveRecentFiles() const {
-    QSettings settings = Settings();
-    recentFiles.Save(settings);
+    if (const std::unique_ptr<QSettings> settings = OpenSettings()) {
+        recentFiles.Save(*settings);
+    }
 }
 
 void CappMain::RegisterWithDesktop() const {

@@ -1,5 +1,6 @@
 #include "CdialogAbout.h"
 
+#include "SettingsFile.h"
 #include "ToolbarImages.h"
 
 #include <QDesktopServices>
@@ -49,8 +50,9 @@ CdialogAbout::CdialogAbout(QWidget* parent) : QDialog(parent) {
 }
 
 QString CdialogAbout::WebAddress() {
-    const QSettings settings(QStringLiteral("Zarnik"), QStringLiteral("Marvane"));
-    const QString address = settings.value(QStringLiteral("About/WebAddress")).toString().trimmed();
+    const std::unique_ptr<QSettings> settings = OpenSettings();
+    const QString address =
+        settings ? settings->value(QStringLiteral("About/WebAddress")).toString().trimmed() : QString();
     return address.isEmpty() ? QString::fromLatin1(kDefaultAddress) : address;
 }
 

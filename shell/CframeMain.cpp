@@ -21,6 +21,7 @@
 #include "RebarBand.h"
 #include "RecentFileList.h"
 #include "ResourceTables.h"
+#include "SettingsFile.h"
 #include "ShellDialogs.h"
 #include "ToolbarImages.h"
 
@@ -601,8 +602,9 @@ void CframeMain::RecentFilesChanged() {
     }
     commands->SetRecentFiles(texts);
     // Written at once too, so that a program that does not end normally keeps the list.
-    QSettings settings(QStringLiteral("Zarnik"), QStringLiteral("Marvane"));
-    recentFiles.Save(settings);
+    if (const std::unique_ptr<QSettings> settings = OpenSettings()) {
+        recentFiles.Save(*settings);
+    }
 }
 
 QMenu* CframeMain::createPopupMenu() {

@@ -5,18 +5,23 @@
 #include "CommandIds.h"
 #include "DocumentFramework.h"
 #include "EditController.h"
+#include "Fifo.h"
 #include "FrameworkCommands.h"
+#include "SettingsFile.h"
 #include "TempDir.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
 #include <filesystem>
+#include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -133,6 +138,33 @@ private slots:
             }
             QCOMPARE(written, std::vector<std::string>{dir.Path() + c.start});
         }
+    }
+
+    void ANamedPipeInPlaceOfTheSettingsIsLeftAlone() {
+        const std::string conf =
+            (QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Zarnik/Marvane.conf")
+                .toStdString();
+        std::filesystem::create_directories(std::filesystem::path(conf).parent_path());
+        std::error_code error;
+        std::filesystem::rename(conf, conf + ".kept", error);
+        const std::shared_ptr<void> restore(nullptr, [&conf](void*) {
+            std::filesystem::remove(conf);
+            std::error_code failed;
+            std::filesystem::rename(conf + ".kept", conf, failed);
+        });
+        QVERIFY(MakeFifo(conf));
+        // Qt opens the settings to read them at once, which for a pipe waits for a writer.
+        bool opened = true;
+        QVERIFY(
+            FinishesWithin(std::chrono::seconds(10), [&] { opened = OpenSettings() != nullptr; }, {conf}));
+        QVERIFY(!opened);
+        {
+            CappMain marvane;
+            QVERIFY(!marvane.InitInstance({"marvane", "levels/town.kv"}).has_value());
+            QCOMPARE(marvane.RecentFiles().Entries().size(), std::size_t(1));
+        }
+        struct stat info {};
+        QVERIFY(stat(conf.c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
     }
 
     void DroppedFilesOpenAsLevels() {
