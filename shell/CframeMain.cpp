@@ -208,7 +208,7 @@ CframeChild* CframeMain::AddLevelWindow(CdocMain& document) {
     child->SetCloseCheck([this](CframeChild* closing) { return LevelWindowMayClose(closing); });
     mdiArea->addSubWindow(child);
     // The size the window takes when it is restored; it opens maximised.
-    child->resize(mdiArea->viewport()->size().expandedTo(QSize(640, 480)) * 3 / 4);
+    child->resize(child->sizeHint());
     connect(child, &CframeChild::Closed, this, &CframeMain::LevelWindowClosed);
     connect(child, &QMdiSubWindow::windowStateChanged, this, &CframeMain::UpdateFrameTitle);
     connect(child->View(), &CviewLevel::PaneTextChanged, this, &CframeMain::SetPaneText);

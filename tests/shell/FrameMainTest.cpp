@@ -261,6 +261,23 @@ private slots:
         QCOMPARE(window->actions().size(), 9);
     }
 
+    void CascadedAndTiledWindowsShowTheirLevels() {
+        frame->NewLevel();
+        QVERIFY(frame->OnCommand(CommandWindowNew));
+        QVERIFY(frame->OnCommand(CommandWindowNew));
+        const QSize area = frame->MdiArea()->viewport()->size();
+        for (const int arrangement :
+             {int(CommandWindowCascade), int(CommandWindowTile), int(CommandWindowCascade)}) {
+            QVERIFY(frame->OnCommand(arrangement));
+            for (QMdiSubWindow* window : frame->MdiArea()->subWindowList()) {
+                const QSize view = window->widget()->size();
+                QVERIFY2(view.width() >= area.width() / 3 && view.height() >= area.height() / 3,
+                         qPrintable(QStringLiteral("%1x%2").arg(view.width()).arg(view.height())));
+                QVERIFY(QRect(QPoint(), area).contains(window->geometry().topLeft()));
+            }
+        }
+    }
+
     void TheClipboardAndHelpKeysOfTheTableWork() {
         QVERIFY(frame->OpenLevel(QStringLiteral("levels/town.kv")));
         CdocMain* document = frame->GetActiveDocument();
