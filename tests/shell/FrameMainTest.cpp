@@ -11,6 +11,8 @@
 #include "FrameworkCommands.h"
 #include "KeyboardLocks.h"
 #include "TempDir.h"
+#include "TextureBinding.h"
+#include "XKeyPress.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -24,6 +26,8 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
+
+#include <X11/keysym.h>
 
 namespace {
 
@@ -394,6 +398,46 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(frame));
         QCOMPARE(capsPane(), QStringLiteral("CAP"));
         QVERIFY(SetCapsLock(false));
+    }
+
+    void TheKeypadKeysOfTheKeyboardWork() {
+        QVERIFY(frame->OpenLevel(QStringLiteral("levels/town.kv")));
+        CdocMain* document = frame->GetActiveDocument();
+        CviewLevel* view = frame->ActiveView();
+        view->setFocus();
+        QVERIFY(PressXKey(*frame, XK_KP_Add));
+        QTRY_COMPARE(view->Camera().gridStep, 10.0);
+        QVERIFY(PressXKey(*frame, XK_KP_Subtract));
+        QVERIFY(PressXKey(*frame, XK_KP_Subtract));
+        QTRY_COMPARE(view->Camera().gridStep, 50.0);
+
+        // A box to type in keeps the keypad's characters.
+        EditController* controller = EditController::Of(*document);
+        for (int i = 0; i < document->GetEntityCount(); ++i) {
+            const TextureBinding* binding = document->GetEntityAt(i)->GetTexture();
+            if (binding != nullptr && binding->enabled) {
+                controller->SelectEntity(document->GetEntityAt(i));
+                break;
+            }
+        }
+        auto* bar = frame->findChild<CdialogColourTextureBar*>();
+        QVERIFY(bar->scaleEdit->isEnabled());
+        bar->scaleEdit->setFocus();
+        bar->scaleEdit->clear();
+        QVERIFY(PressXKey(*frame, XK_KP_Subtract));
+        QTRY_COMPARE(bar->scaleEdit->text(), QStringLiteral("-"));
+        QCOMPARE(view->Camera().gridStep, 50.0);
+
+        // The keypad's Enter finishes a road.
+        view->setFocus();
+        const int count = document->GetEntityCount();
+        QVERIFY(controller->BeginCreate("Road"));
+        for (int i = 0; i < 5; ++i) {
+            controller->GetCurrentEntity()->InsertPoint({i * 10.0, 0, 0}, -1);
+        }
+        QVERIFY(PressXKey(*frame, XK_KP_Enter));
+        QTRY_COMPARE(controller->GetMode(), ModeTool);
+        QCOMPARE(document->GetEntityCount(), count + 1);
     }
 
     void ThePanelsFollowTheActiveLevel() {
