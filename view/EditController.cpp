@@ -96,9 +96,16 @@ void EditController::SelectEntity(Entity* entity) {
     if (tool && entity != currentEntity) {
         CommitTool();
     }
+    // An entity being created is discarded as a cancelled one is: continuous adding ends, and the
+    // entity list and the status text no longer tell of a creation.
+    if (mode == ModeCreate && created) {
+        created.reset();
+        continuous = false;
+        document.Shell().ResetEntityList(false);
+        document.Shell().SetMessageText("Ready");
+    }
     mode = ModeTool;
     currentEntity = entity;
-    created.reset();
     document.RefreshAll();
     RefreshCommandStates();
 }

@@ -197,12 +197,19 @@ TEST_F(EditControllerTest, ToolCommandOrHierarchyChoiceEndsCreationWithoutAdding
     EXPECT_EQ(controller->GetCurrentEntity(), nullptr);
     EXPECT_EQ(document.GetEntityCount(), 1);
 
+    // Chosen in the tree, or pasted: the creation ends as a cancelled one does, so that neither the
+    // status text nor the entity list still tells of it.
     ASSERT_TRUE(controller->BeginCreate("Road"));
+    controller->continuous = true;
+    shell.Clear();
     controller->SelectEntity(tree);
     EXPECT_EQ(controller->GetMode(), ModeTool);
     EXPECT_EQ(controller->GetCurrentEntity(), tree);
     EXPECT_EQ(document.GetEntityCount(), 1);
     EXPECT_EQ(Names(), std::vector<std::string>{"Tree01"});
+    EXPECT_EQ(shell.message, "Ready");
+    EXPECT_TRUE(shell.Has("reset-list:selection"));
+    EXPECT_FALSE(controller->continuous);
 }
 
 TEST_F(EditControllerTest, SelectToolKeepsTheSelectionAndNegativeIdGoesIdle) {
