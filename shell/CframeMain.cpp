@@ -14,6 +14,7 @@
 #include "DocumentCommands.h"
 #include "EditController.h"
 #include "EditorServices.h"
+#include "Entity.h"
 #include "EntityRegistry.h"
 #include "LevelPrinter.h"
 #include "LockIndicators.h"
@@ -106,8 +107,12 @@ CframeMain::CframeMain(const EditorServices& services_, RecentFileList& recentFi
     }
     RecentFilesChanged();
     connect(mdiArea, &QMdiArea::subWindowActivated, this, [this] {
-        if (CdocMain* document = GetActiveDocument()) {
+        CdocMain* document = GetActiveDocument();
+        if (document != nullptr) {
             document->RefreshAll();
+        }
+        if (document != nullptr ? document != followedDocument : framework.Documents().empty()) {
+            FollowActiveLevel(document);
         }
         UpdateFrameTitle();
         UpdateCommandStates();
@@ -507,6 +512,22 @@ void CframeMain::Print(bool preview) {
     }
 }
 
+void CframeMain::FollowActiveLevel(const CdocMain* document) {
+    // The entity list and the message pane are shared by all levels; they tell of the creation in
+    // the level now active, not of one left behind in another.
+    followedDocument = document;
+    const EditController* controller = document != nullptr ? EditController::Of(*document) : nullptr;
+    if (entityList != nullptr) {
+        entityList->FollowLevel(controller);
+    }
+    const Entity* entity = controller != nullptr ? controller->GetCurrentEntity() : nullptr;
+    if (entity != nullptr && controller->GetMode() == ModeCreate) {
+        SetMessageText(std::string("Creating new ") + entity->GetClassName());
+    } else {
+        SetMessageText(kReadyText);
+    }
+}
+
 void CframeMain::RefreshHierarchy() {
     if (hierarchyTree != nullptr) {
         hierarchyTree->Refresh(GetActiveDocument());
@@ -572,6 +593,9 @@ void CframeMain::DocumentRemoving(CdocMain& document) {
         delete child;
     }
     documentCommands.erase(&document);
+    if (followedDocument == &document) {
+        followedDocument = nullptr;
+    }
     commands->ShowMenuBar(!framework.Documents().empty());
     RefreshHierarchy();
     RefreshColourTextureBar();

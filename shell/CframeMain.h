@@ -126,6 +126,8 @@ private:
     void ShowViewPopup(const QPoint& screenPoint);
     void ArrangeIcons();
     void UpdateFrameTitle();
+    // The entity list and the message pane follow the creation, if any, of the level now active.
+    void FollowActiveLevel(const CdocMain* document);
     // The Window menu lists the level windows after its commands, the active one marked.
     void UpdateWindowList();
     void Print(bool preview);
@@ -153,4 +155,6 @@ private:
     std::unique_ptr<FrameCommands> frameCommands;
     // The message the controller last set; pane 0 shows it again when a prompt goes.
     QString message = QStringLiteral("Ready");
+    // The level the entity list and the message last followed; null before the first or when gone.
+    const CdocMain* followedDocument = nullptr;
 };

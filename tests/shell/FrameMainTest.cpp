@@ -440,6 +440,32 @@ private slots:
         QCOMPARE(document->GetEntityCount(), count + 1);
     }
 
+    void TheEntityListAndTheMessageTellOfTheActiveLevelsCreation() {
+        auto* list = frame->findChild<ClistboxEntities*>();
+        const QPoint treeRow(list->width() / 2, 2 * EntityListState::kRowHeight + 15);
+        QVERIFY(frame->OpenLevel(QStringLiteral("levels/town.kv")));
+        CdocMain* town = frame->GetActiveDocument();
+        QTest::mouseClick(list, Qt::LeftButton, {}, treeRow);
+        QCOMPARE(frame->PaneText(0), QStringLiteral("Creating new Tree"));
+
+        // A level made meanwhile creates nothing: the list and the message say so, and a click on
+        // the kind starts it there.
+        CdocMain* other = frame->NewLevel();
+        QCOMPARE(frame->GetActiveDocument(), other);
+        QCOMPARE(frame->PaneText(0), QStringLiteral("Ready"));
+        QCOMPARE(list->State().selectedIndex, -1);
+        QTest::mouseClick(list, Qt::LeftButton, {}, treeRow);
+        QCOMPARE(EditController::Of(*other)->GetMode(), ModeCreate);
+        EditController::Of(*other)->EndCreate(true);
+
+        // Back in the first level, its tree is still being created.
+        frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList().front());
+        QCOMPARE(frame->GetActiveDocument(), town);
+        QCOMPARE(EditController::Of(*town)->GetMode(), ModeCreate);
+        QCOMPARE(frame->PaneText(0), QStringLiteral("Creating new Tree"));
+        QCOMPARE(list->State().selectedIndex, 2);
+    }
+
     void ThePanelsFollowTheActiveLevel() {
         auto* list = frame->findChild<ClistboxEntities*>();
         auto* tree = frame->findChild<CtreeLevelHierarchy*>();
