@@ -83,7 +83,7 @@ bool WaitForFrame(CviewLevel& view, int timeoutMs = 20000) {
 
 // Opens the level in a new level window and waits until its first frame is on the screen.
 CdocMain* Open(Editor& editor, const QString& path) {
-    if (!editor.frame.OpenLevel(path)) {
+    if (!editor.frame.OpenLevel(path.toStdString())) {
         return nullptr;
     }
     CviewLevel* view = editor.frame.ActiveView();

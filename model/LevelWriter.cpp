@@ -2,6 +2,7 @@
 
 #include "Entity.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -93,6 +94,16 @@ bool LacksUnnamedFiles(int error) {
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
+// The start of the hidden name a save's new file gets beside the level, ".NAME.saving-" and six
+// more characters; a level name so long that this would not fit the folder's longest name is cut.
+std::string HiddenNamePrefix(const std::string& folder, const std::string& level) {
+    constexpr std::size_t kAdded = sizeof(".") - 1 + sizeof(".saving-XXXXXX") - 1;
+    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::size_t limit = longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
+    const std::size_t kept = limit > kAdded ? std::min(level.size(), limit - kAdded) : level.size();
+    return folder + "/." + level.substr(0, kept) + ".saving-";
+}
+
 // The new file of a save: open, and named once it is linked into the folder. Whatever is left of it
 // when the save gives up is removed.
 struct TemporaryFile {
@@ -115,7 +126,7 @@ struct TemporaryFile {
         for (int attempt = 0; attempt < 100; ++attempt) {
             seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
             static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-            std::string candidate = folder + "/." + level + ".saving-";
+            std::string candidate = HiddenNamePrefix(folder, level);
             for (int i = 0; i < 6; ++i) {
                 candidate += letters[(seed >> (10 + 6 * i)) % 62];
             }
@@ -210,7 +221,7 @@ bool LevelWriter::SaveFile(const std::string& path, std::string& error, SaveMeth
         folderError = file.fd < 0 ? errno : 0;
     }
     if (file.fd < 0 && (method == SaveMethod::NamedTemporary || LacksUnnamedFiles(folderError))) {
-        file.name = folder + "/." + name + ".saving-XXXXXX";
+        file.name = HiddenNamePrefix(folder, name) + "XXXXXX";
         file.fd = mkostemp(file.name.data(), O_CLOEXEC);
         folderError = file.fd < 0 ? errno : 0;
         if (file.fd < 0) {

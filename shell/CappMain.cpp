@@ -15,20 +15,42 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QSurfaceFormat>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
 QSettings Settings() {
     return QSettings(QStringLiteral("Zarnik"), QStringLiteral("Marvane"));
+}
+
+// XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
+std::string DataHome() {
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/') {
+        return data;
+    }
+    const char* home = std::getenv("HOME");
+    return (home != nullptr && home[0] == '/' ? std::string(home)
+                                              : QFile::encodeName(QDir::homePath()).toStdString()) +
+           "/.local/share";
+}
+
+// The running program's file, as the kernel names it.
+std::string Executable() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString()
+                 : program.string();
 }
 
 // update-mime-database and update-desktop-database run beside the editor, their output dropped.
@@ -61,7 +83,7 @@ CappMain::~CappMain() {
     ExitInstance();
 }
 
-std::optional<int> CappMain::InitInstance(const QStringList& arguments) {
+std::optional<int> CappMain::InitInstance(const std::vector<std::string>& arguments) {
     QCoreApplication::setOrganizationName(QStringLiteral("Zarnik"));
     QCoreApplication::setApplicationName(QStringLiteral("Marvane"));
     QApplication::setWindowIcon(ProgramIcon());
@@ -69,11 +91,8 @@ std::optional<int> CappMain::InitInstance(const QStringList& arguments) {
         QSettings settings = Settings();
         recentFiles.Load(settings);
     }
-    std::vector<std::string> words;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        words.push_back(arguments[i].toStdString());
-    }
-    const CommandLine line = CommandLine::Parse(words);
+    const CommandLine line = CommandLine::Parse(
+        arguments.empty() ? arguments : std::vector(arguments.begin() + 1, arguments.end()));
     if (line.action == CommandLine::Action::Usage) {
         std::fprintf(stderr, "marvane: %s\n%s", line.error.c_str(), kUsageText);
         return 1;
@@ -94,7 +113,7 @@ std::optional<int> CappMain::InitInstance(const QStringList& arguments) {
     frame = std::make_unique<CframeMain>(*services, recentFiles, *printer, this);
     RegisterWithDesktop();
     if (line.action == CommandLine::Action::Open) {
-        if (!frame->OpenLevel(QString::fromStdString(line.file))) {
+        if (!frame->OpenLevel(line.file)) {
             std::fprintf(stderr, "marvane: cannot open %s\n", line.file.c_str());
             return 2;
         }
@@ -152,12 +171,13 @@ void CappMain::RegisterWithDesktop() const {
     QBuffer buffer(&icon);
     buffer.open(QIODevice::WriteOnly);
     ProgramIconPixmap().save(&buffer, "PNG");
-    const DesktopIntegration::Paths paths{
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString(),
-        QCoreApplication::applicationFilePath().toStdString(), QDir::currentPath().toStdString(),
-        icon.toStdString()};
-    std::string error;
-    DesktopIntegration::Register(paths, RunDetached, error);
+    // The paths as the file system has them: Qt's would hold U+FFFD for a byte that is not UTF-8,
+    // which names another folder.
+    std::error_code error;
+    const DesktopIntegration::Paths paths{DataHome(), Executable(),
+                                          std::filesystem::current_path(error).string(), icon.toStdString()};
+    std::string reason;
+    DesktopIntegration::Register(paths, RunDetached, reason);
 }
 
 std::optional<CommandState> CappMain::QueryCommand(int id) {
@@ -184,7 +204,7 @@ void CappMain::OnCommand(int id) {
         return;
     case CommandFileOpen:
         if (const auto path = ShellDialogs::AskOpenPath(frame.get())) {
-            frame->OpenLevel(QString::fromStdString(*path));
+            frame->OpenLevel(*path);
         }
         return;
     case CommandFilePrintSetup: {
@@ -207,6 +227,6 @@ void CappMain::OnCommand(int id) {
     if (index >= 0 && index < static_cast<int>(recentFiles.Entries().size())) {
         // Copied: a failed open removes the entry from the list.
         const std::string path = recentFiles.Entries()[index];
-        frame->OpenLevel(QString::fromStdString(path));
+        frame->OpenLevel(path);
     }
 }

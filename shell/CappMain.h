@@ -3,11 +3,10 @@
 #include "CommandRouter.h"
 #include "RecentFileList.h"
 
-#include <QStringList>
-
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CframeMain;
 class EditorServices;
@@ -27,10 +26,11 @@ public:
     CappMain(const CappMain&) = delete;
     CappMain& operator=(const CappMain&) = delete;
 
-    // Start-up, once the QApplication exists. Returns the exit status when the program ends at once
-    // (a printed level, a usage error, a level that cannot be opened); nothing when the event loop
-    // is to run.
-    std::optional<int> InitInstance(const QStringList& arguments);
+    // Start-up, once the QApplication exists, with the command line as the QApplication left it
+    // (the program's name first), each argument the bytes it was given as. Returns the exit status when the
+    // program ends at once (a printed level, a usage error, a level that cannot be opened); nothing when the
+    // event loop is to run.
+    std::optional<int> InitInstance(const std::vector<std::string>& arguments);
     // Closes the main window and every level, then releases the services.
     void ExitInstance();
 

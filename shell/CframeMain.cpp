@@ -16,6 +16,7 @@
 #include "EditorServices.h"
 #include "Entity.h"
 #include "EntityRegistry.h"
+#include "FileNames.h"
 #include "LevelPrinter.h"
 #include "LockIndicators.h"
 #include "RebarBand.h"
@@ -27,7 +28,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -46,6 +46,9 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -195,16 +198,16 @@ CdocMain* CframeMain::NewLevel() {
     return framework.NewDocument();
 }
 
-bool CframeMain::OpenLevel(const QString& path) {
+bool CframeMain::OpenLevel(const std::string& path) {
     // A level that is open already keeps its windows; the first of them comes to the front.
-    if (CdocMain* open = framework.FindByPath(path.toStdString())) {
+    if (CdocMain* open = framework.FindByPath(path)) {
         const std::vector<CframeChild*> windows = WindowsOf(*open);
         if (!windows.empty()) {
             mdiArea->setActiveSubWindow(windows.front());
         }
         return true;
     }
-    return framework.OpenDocument(path.toStdString()) != nullptr;
+    return framework.OpenDocument(path) != nullptr;
 }
 
 CframeChild* CframeMain::AddLevelWindow(CdocMain& document) {
@@ -615,7 +618,8 @@ void CframeMain::TitleChanged(CdocMain& document) {
 
 void CframeMain::RecentFilesChanged() {
     std::vector<QString> texts;
-    const std::string folder = QDir::currentPath().toStdString();
+    std::error_code error;
+    const std::string folder = std::filesystem::current_path(error).string();
     for (int i = 0; i < static_cast<int>(recentFiles.Entries().size()); ++i) {
         texts.push_back(QString::fromStdString(recentFiles.MenuText(i, folder)));
     }
@@ -648,8 +652,8 @@ void CframeMain::dropEvent(QDropEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
     event->acceptProposedAction();
     for (const QUrl& url : urls) {
-        if (url.isLocalFile()) {
-            OpenLevel(url.toLocalFile());
+        if (const std::string path = FileNames::LocalFilePath(url); !path.empty()) {
+            OpenLevel(path);
         }
     }
 }

@@ -50,7 +50,8 @@ public:
     CdocMain* NewLevel();
     // Opens the level file in a new level window, or shows its window when it is open already;
     // false, with the reason shown, when it cannot be read.
-    bool OpenLevel(const QString& path);
+    // The path is the file system's bytes, as the framework keeps it.
+    bool OpenLevel(const std::string& path);
 
     CframeChild* ActiveChild() const;
     CviewLevel* ActiveView() const;

@@ -1,5 +1,7 @@
 #include "DesktopIntegration.h"
 
+#include "FileNames.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -10,13 +12,14 @@ namespace DesktopIntegration {
 
 namespace {
 
-bool HasControlCharacter(const std::string& text) {
+// A desktop entry is UTF-8 text on lines: a path it cannot carry as it is would name another file.
+bool Representable(const std::string& text) {
     for (unsigned char c : text) {
         if (c < 0x20 || c == 0x7f) {
-            return true;
+            return false;
         }
     }
-    return false;
+    return FileNames::IsValidUtf8(text);
 }
 
 bool WriteFile(const std::filesystem::path& path, const std::string& bytes, std::string& error) {
@@ -110,8 +113,7 @@ std::string StringValue(const std::string& value) {
 
 std::string DesktopEntry(const std::string& executable, const std::string& workingFolder,
                          const std::string& iconPath) {
-    if (HasControlCharacter(executable) || HasControlCharacter(workingFolder) ||
-        HasControlCharacter(iconPath)) {
+    if (!Representable(executable) || !Representable(workingFolder) || !Representable(iconPath)) {
         return {};
     }
     const std::string program = ExecArgument(executable);
@@ -146,7 +148,7 @@ bool Register(const Paths& paths, const Runner& run, std::string& error) {
     const std::filesystem::path icon = home / "icons/hicolor/32x32/apps/marvane.png";
     const std::string entry = DesktopEntry(paths.executable, paths.workingFolder, icon.string());
     if (entry.empty()) {
-        error = "a path holds a control character";
+        error = "a path holds a control character or is not valid UTF-8";
         return false;
     }
     if (!WriteFile(home / "mime/packages/marvane.xml", MimeTypeXml(), error) ||

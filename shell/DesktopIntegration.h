@@ -15,8 +15,8 @@ inline constexpr const char* kMimeType = "application/x-marvane-level";
 // The shared-mime-info package file.
 std::string MimeTypeXml();
 // The desktop entry for the program at executable, started in workingFolder, with the icon file.
-// Empty when a path holds a character a desktop entry cannot carry (a line break or another control
-// character).
+// Empty when a path holds what a desktop entry cannot carry: a line break or another control
+// character, or bytes that are not UTF-8.
 std::string DesktopEntry(const std::string& executable, const std::string& workingFolder,
                          const std::string& iconPath);
 // One argument of an Exec key: quoted when it holds a reserved character, with the escapes of the
@@ -38,7 +38,7 @@ struct Paths {
 
 // Writes mime/packages/marvane.xml, applications/marvane.desktop and the icon under dataHome, then
 // runs update-mime-database and update-desktop-database on them. False, with the reason, when a
-// file cannot be written.
+// file cannot be written or a path cannot be put in the entry (nothing is written then).
 bool Register(const Paths& paths, const Runner& run, std::string& error);
 
 } // namespace DesktopIntegration

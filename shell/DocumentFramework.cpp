@@ -4,6 +4,7 @@
 #include "RecentFileList.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <system_error>
 
@@ -11,6 +12,20 @@ namespace {
 
 std::string FileNameOf(const std::string& path) {
     return std::filesystem::path(path).filename().string();
+}
+
+// A word longer than any file name can be names no texture file; a message box would take minutes
+// to lay out a word of megabytes, so it shows the start of it.
+std::string ShownWord(const std::string& word) {
+    if (word.size() <= NAME_MAX) {
+        return word;
+    }
+    std::size_t end = NAME_MAX;
+    // Not inside a UTF-8 sequence.
+    while (end > 0 && (static_cast<unsigned char>(word[end]) & 0xc0) == 0x80) {
+        --end;
+    }
+    return word.substr(0, end) + "...";
 }
 
 std::string Lines(std::int64_t count) {
@@ -57,7 +72,7 @@ std::string MissingTexturesText(const std::vector<std::string>& words) {
     constexpr std::size_t kListed = 20;
     std::string text = "These textures were not found in the textures folder:\n";
     for (std::size_t i = 0; i < words.size() && i < kListed; ++i) {
-        text += "\n" + words[i];
+        text += "\n" + ShownWord(words[i]);
     }
     if (words.size() > kListed) {
         text += "\n... and " + std::to_string(words.size() - kListed) + " more";

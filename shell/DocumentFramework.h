@@ -133,5 +133,5 @@ std::string StoppedReadingText(const std::string& title, std::int64_t stopLine, 
 std::string SaveOverPartialText(const std::string& title, std::int64_t unreadLines);
 std::string PrintedPartlyText(const std::string& path, std::int64_t stopLine, std::int64_t unreadLines);
 std::string ReplaceFileText(const std::string& path);
-// Lists at most 20 of the words.
+// Lists at most 20 of the words, each cut after 255 bytes (the longest file name) with "...".
 std::string MissingTexturesText(const std::vector<std::string>& words);

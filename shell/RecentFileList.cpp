@@ -1,5 +1,7 @@
 #include "RecentFileList.h"
 
+#include "FileNames.h"
+
 #include <QSettings>
 
 #include <algorithm>
@@ -74,12 +76,11 @@ void RecentFileList::Load(QSettings& settings) {
     entries.clear();
     settings.beginGroup(kGroup);
     for (int i = 1; i <= size; ++i) {
-        const QString value = settings.value(QStringLiteral("File%1").arg(i)).toString();
-        if (!value.isEmpty()) {
-            const std::string path = value.toStdString();
-            if (std::find(entries.begin(), entries.end(), path) == entries.end()) {
-                entries.push_back(path);
-            }
+        const QVariant value = settings.value(QStringLiteral("File%1").arg(i));
+        const std::string path = value.typeId() == QMetaType::QByteArray ? value.toByteArray().toStdString()
+                                                                         : value.toString().toStdString();
+        if (!path.empty() && std::find(entries.begin(), entries.end(), path) == entries.end()) {
+            entries.push_back(path);
         }
     }
     settings.endGroup();
@@ -89,7 +90,11 @@ void RecentFileList::Save(QSettings& settings) const {
     settings.beginGroup(kGroup);
     settings.remove(QString());
     for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
-        settings.setValue(QStringLiteral("File%1").arg(i + 1), QString::fromStdString(entries[i]));
+        // A name that is not UTF-8 is kept as its bytes; as text it would name another file.
+        const std::string& path = entries[i];
+        settings.setValue(QStringLiteral("File%1").arg(i + 1),
+                          FileNames::IsValidUtf8(path) ? QVariant(QString::fromStdString(path))
+                                                       : QVariant(QByteArray::fromStdString(path)));
     }
     settings.endGroup();
 }

@@ -21,7 +21,8 @@ public:
     // its first folder, "..." and the file name. Ampersands are doubled so that they show.
     std::string MenuText(int index, const std::string& folder) const;
 
-    // The "Recent File List" group, keys File1 to FileN.
+    // The "Recent File List" group, keys File1 to FileN: a path as text, or as bytes when it is not
+    // valid UTF-8.
     void Load(QSettings& settings);
     void Save(QSettings& settings) const;
 

@@ -1,10 +1,15 @@
 #include "ShellDialogs.h"
 
+#include "FileNames.h"
 #include "ResourceTables.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <filesystem>
+#include <system_error>
 
 namespace ShellDialogs {
 
@@ -14,14 +19,14 @@ QString Title() {
     return QString::fromUtf8(kApplicationTitle);
 }
 
-std::optional<std::string> RunFileDialog(QFileDialog& dialog) {
+std::optional<QString> RunFileDialog(QFileDialog& dialog) {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setNameFilter(QString::fromUtf8(DocumentFramework::kFileFilter));
     dialog.setDefaultSuffix(QStringLiteral("kv"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return dialog.selectedFiles().front().toStdString();
+    return dialog.selectedFiles().front();
 }
 
 // File names and texture words are shown as they are: a name that looks like markup is not markup.
@@ -71,7 +76,11 @@ std::optional<std::string> AskOpenPath(QWidget* parent) {
     QFileDialog dialog(parent, QStringLiteral("Open"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    return RunFileDialog(dialog);
+    const std::optional<QString> chosen = RunFileDialog(dialog);
+    if (!chosen) {
+        return std::nullopt;
+    }
+    return QFile::encodeName(*chosen).toStdString();
 }
 
 std::optional<std::string> AskSavePath(QWidget* parent, const std::string& suggested) {
@@ -79,7 +88,19 @@ std::optional<std::string> AskSavePath(QWidget* parent, const std::string& sugge
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.selectFile(QString::fromStdString(suggested));
-    return RunFileDialog(dialog);
+    const std::optional<QString> chosen = RunFileDialog(dialog);
+    if (!chosen) {
+        return std::nullopt;
+    }
+    // The dialog shows a name that is not UTF-8 with U+FFFD in it, and takes it for a file that is
+    // not there, so it has not asked before replacing it.
+    const std::string path = FileNames::OnDisk(*chosen);
+    std::error_code error;
+    if (path != QFile::encodeName(*chosen).toStdString() && std::filesystem::exists(path, error) &&
+        !Confirm(parent, ReplaceFileText(path))) {
+        return std::nullopt;
+    }
+    return path;
 }
 
 } // namespace ShellDialogs

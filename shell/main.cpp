@@ -8,7 +8,9 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         CappMain marvane;
-        if (const auto ended = marvane.InitInstance(QApplication::arguments())) {
+        // argv, from which the QApplication has taken its own options, keeps the file names' bytes;
+        // QApplication::arguments() would decode them.
+        if (const auto ended = marvane.InitInstance(std::vector<std::string>(argv, argv + argc))) {
             return *ended;
         }
         status = QApplication::exec();

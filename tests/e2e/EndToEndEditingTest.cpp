@@ -56,7 +56,7 @@ private:
 
 private slots:
     void startingWithAFileOpensThatLevelAndNoEmptyOne() {
-        RunningEditor editor({QStringLiteral("levels/town.kv")});
+        RunningEditor editor({"levels/town.kv"});
         QVERIFY(!editor.status);
         QVERIFY(editor.started);
         QVERIFY(editor.Frame().windowState() & Qt::WindowMaximized);

@@ -47,7 +47,7 @@ private:
 private slots:
     void saveWritesTheLevelAndSaveAsAddsTheExtension() {
         const std::string path = dir.Write("tree.kv", kTree);
-        RunningEditor editor({Q(path)});
+        RunningEditor editor({path});
         QVERIFY(editor.started);
         QVERIFY(Flip(editor));
         QVERIFY(editor.Document()->IsModified());
@@ -87,7 +87,7 @@ private slots:
 
     void aFileNameWithQtsModifiedMarkerShowsAsItIs() {
         const std::string path = dir.Write("x[*]y.kv", kTree);
-        RunningEditor editor({Q(path)});
+        RunningEditor editor({path});
         QVERIFY(editor.started);
         QTRY_COMPARE(editor.Frame().windowHandle()->title(), QStringLiteral("Marvane - [x[*]y.kv]"));
         editor.Frame().ActiveChild()->showNormal();
@@ -96,7 +96,7 @@ private slots:
 
     void closingAModifiedLevelAsksAndCancelKeepsIt() {
         const std::string path = dir.Write("close.kv", kTree);
-        RunningEditor editor({Q(path)});
+        RunningEditor editor({path});
         QVERIFY(editor.started);
         QVERIFY(Flip(editor));
 
@@ -117,7 +117,7 @@ private slots:
         QVERIFY(editor.Menu(QStringLiteral("&File")) != nullptr);
 
         // File Close closes every window of the level after one question.
-        QVERIFY(editor.Frame().OpenLevel(Q(path)));
+        QVERIFY(editor.Frame().OpenLevel(path));
         QVERIFY(Flip(editor));
         QVERIFY(editor.ChooseMenuItem(QStringLiteral("&Window"), QStringLiteral("&New Window")));
         ModalScript once({Answer::Press(QStringLiteral("Don't Save"))});
@@ -127,7 +127,7 @@ private slots:
         QTRY_VERIFY(editor.Frame().MdiArea()->subWindowList().isEmpty());
 
         // Closing the last window of a level asks too, and Save writes it.
-        QVERIFY(editor.Frame().OpenLevel(Q(path)));
+        QVERIFY(editor.Frame().OpenLevel(path));
         QVERIFY(Flip(editor));
         QVERIFY(editor.ChooseMenuItem(QStringLiteral("&Window"), QStringLiteral("&New Window")));
         QCOMPARE(editor.Frame().MdiArea()->subWindowList().size(), 2);
@@ -146,7 +146,7 @@ private slots:
 
         // Both windows closed back to back, before the first has gone: the second still asks.
         const std::string twice = dir.Write("twice.kv", kTree);
-        QVERIFY(editor.Frame().OpenLevel(Q(twice)));
+        QVERIFY(editor.Frame().OpenLevel(twice));
         QVERIFY(Flip(editor));
         QVERIFY(editor.ChooseMenuItem(QStringLiteral("&Window"), QStringLiteral("&New Window")));
         QCOMPARE(editor.Frame().MdiArea()->subWindowList().size(), 2);
@@ -163,10 +163,10 @@ private slots:
     void exitAsksForEachModifiedLevelAndCancelKeepsThemAll() {
         const std::string a = dir.Write("a.kv", kTree);
         const std::string b = dir.Write("b.kv", kTree);
-        RunningEditor editor({Q(a)});
+        RunningEditor editor({a});
         QVERIFY(editor.started);
         QVERIFY(Flip(editor));
-        QVERIFY(editor.Frame().OpenLevel(Q(b)));
+        QVERIFY(editor.Frame().OpenLevel(b));
         QVERIFY(Flip(editor));
         editor.Key(Qt::Key_N, Qt::ControlModifier);
         QCOMPARE(editor.Frame().Framework().Documents().size(), 3u);
@@ -195,7 +195,7 @@ private slots:
     void aFailedSaveSaysWhyAndKeepsTheLevelAndItsFile() {
         const std::string path = dir.Write("full.kv", TempDir::Read("levels/town.kv"));
         const std::string before = TempDir::Read(path);
-        RunningEditor editor({Q(path)});
+        RunningEditor editor({path});
         QVERIFY(editor.started);
         QVERIFY(Flip(editor));
 
@@ -249,7 +249,7 @@ private slots:
         QString textures;
         ModalScript told(
             {Answer::Press(QStringLiteral("OK"), &stopped), Answer::Press(QStringLiteral("OK"), &textures)});
-        RunningEditor editor({Q(path)});
+        RunningEditor editor({path});
         QVERIFY(editor.started);
         QVERIFY(told.Done());
         QCOMPARE(stopped,
@@ -281,7 +281,7 @@ private slots:
         const std::string missing = dir.File("missing.kv");
         QString shown;
         ModalScript told({Answer::Press(QStringLiteral("OK"), &shown)});
-        RunningEditor editor({Q(missing)});
+        RunningEditor editor({missing});
         QVERIFY(told.Done());
         QCOMPARE(shown, Q(OpenFailedText(missing, "No such file or directory")));
         QVERIFY(editor.status.has_value());
@@ -293,9 +293,9 @@ private slots:
         const std::string one = dir.Write("one.kv", kTree);
         const std::string two = dir.Write("two.kv", kTree);
         {
-            RunningEditor editor({Q(one)});
+            RunningEditor editor({one});
             QVERIFY(editor.started);
-            QVERIFY(editor.Frame().OpenLevel(Q(two)));
+            QVERIFY(editor.Frame().OpenLevel(two));
         }
         QSettings settings(QStringLiteral("Zarnik"), QStringLiteral("Marvane"));
         QCOMPARE(settings.value(QStringLiteral("Recent File List/File1")).toString(), Q(two));
@@ -322,7 +322,7 @@ private slots:
         QVERIFY(editor.ChooseMenuItem(QStringLiteral("&File"), entries[1]));
         QCOMPARE(editor.Title(*editor.Document()), std::string("one.kv"));
         // Opening a level that is open already shows it, and opens no second copy.
-        QVERIFY(editor.Frame().OpenLevel(Q(dir.Path() + "/./one.kv")));
+        QVERIFY(editor.Frame().OpenLevel(dir.Path() + "/./one.kv"));
         QCOMPARE(editor.Frame().Framework().Documents().size(), 2u);
 
         // A recent file that has gone says so and leaves the list.
@@ -344,6 +344,74 @@ private slots:
         }
     }
 
+    void aLevelWhoseNameIsNotUtf8IsSavedAndReopenedUnderThatName() {
+        TempDir own;
+        const std::string name = "\xff\xfe level.kv";
+        const std::string path = own.Write(name, kTree);
+        const auto files = [&own] {
+            return std::distance(std::filesystem::directory_iterator(own.Path()),
+                                 std::filesystem::directory_iterator());
+        };
+        {
+            RunningEditor editor({path});
+            QVERIFY(editor.started);
+            QCOMPARE(editor.Title(*editor.Document()), name);
+            QVERIFY(Flip(editor));
+            editor.Key(Qt::Key_S, Qt::ControlModifier);
+            QCOMPARE(Q(TempDir::Read(path)), Q(kFlippedTree));
+            QCOMPARE(files(), 1);
+
+            // Save As with the name it suggests: the dialog shows U+FFFD for the bytes, and the save
+            // still goes to the level's own file, once the user agreed to replace it.
+            QVERIFY(Flip(editor));
+            QString asked;
+            ModalScript saveAs({[](QWidget& dialog) {
+                                    QTest::qWait(300);
+                                    auto* buttons =
+                                        dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+                                    QVERIFY(buttons != nullptr);
+                                    QTest::mouseClick(buttons->buttons().front(), Qt::LeftButton);
+                                },
+                                Answer::Press(QStringLiteral("&Yes"), &asked)});
+            QVERIFY(editor.ChooseMenuItem(QStringLiteral("&File"), QStringLiteral("Save &As...")));
+            QVERIFY(saveAs.Done());
+            QCOMPARE(asked, Q(ReplaceFileText(path)));
+            QCOMPARE(Q(TempDir::Read(path)), Q(kTree));
+            QCOMPARE(files(), 1);
+            QCOMPARE(editor.Frame().Framework().GetPath(*editor.Document()), path);
+        }
+
+        // The recent file list keeps the name's bytes for the next start.
+        RunningEditor editor;
+        QVERIFY(editor.started);
+        QMenu* file = editor.OpenMenu(QStringLiteral("&File"));
+        QVERIFY(file != nullptr);
+        QString first;
+        for (const QString& text : ItemTexts(*file)) {
+            if (text.startsWith(QStringLiteral("&1 "))) {
+                first = text;
+            }
+        }
+        file->close();
+        ModalScript none;
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("&File"), first));
+        QVERIFY2(none.Unexpected().isEmpty(), qPrintable(none.Unexpected().join('|')));
+        QCOMPARE(editor.Frame().Framework().GetPath(*editor.Document()), path);
+
+        // A file manager sends the bytes as percent escapes.
+        editor.Frame().Framework().CloseAllDocuments();
+        QMimeData data;
+        data.setUrls({QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"))});
+        const QPoint centre = editor.Frame().rect().center();
+        QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(&editor.Frame(), &enter);
+        QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(&editor.Frame(), &drop);
+        QVERIFY2(none.Unexpected().isEmpty(), qPrintable(none.Unexpected().join('|')));
+        QVERIFY(editor.Document() != nullptr);
+        QCOMPARE(editor.Frame().Framework().GetPath(*editor.Document()), path);
+    }
+
     void filesDroppedOnTheWindowOpenAsLevels() {
         const std::string one = dir.Write("drop1.kv", kTree);
         const std::string two = dir.Write("drop2.kv", kTree);
@@ -363,7 +431,7 @@ private slots:
 
     void printingWritesThePageToAPdf() {
         const std::string pdf = dir.File("town.pdf");
-        RunningEditor editor({QStringLiteral("levels/town.kv")});
+        RunningEditor editor({"levels/town.kv"});
         QVERIFY(editor.started);
         editor.app.Printer().setOutputFormat(QPrinter::PdfFormat);
         editor.app.Printer().setOutputFileName(Q(pdf));

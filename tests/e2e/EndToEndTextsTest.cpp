@@ -130,7 +130,7 @@ private slots:
         QVERIFY(!editor.Document()->IsModified());
 
         // A level with entities and nothing selected: the tools and flips, Select marked.
-        QVERIFY(editor.Frame().OpenLevel(QStringLiteral("levels/town.kv")));
+        QVERIFY(editor.Frame().OpenLevel("levels/town.kv"));
         CdocMain* town = editor.Document();
         QVERIFY(Enabled(editor, CommandRotate));
         QVERIFY(Enabled(editor, CommandFlipVertical));
@@ -159,7 +159,7 @@ private slots:
     }
 
     void theStatusBarShowsTheCommandPrompts() {
-        RunningEditor editor({QStringLiteral("levels/town.kv")});
+        RunningEditor editor({"levels/town.kv"});
         QVERIFY(editor.started);
         QCOMPARE(editor.Frame().PaneText(0), QStringLiteral("Ready"));
         QCOMPARE(editor.Frame().statusBar()->findChildren<QLabel*>().size(), 7);

@@ -168,8 +168,10 @@ inline ModalScript::Step TypeFileName(const QString& path, QString* title = null
 // Each test starts one and ends it, as a user starts and quits the program.
 class RunningEditor {
 public:
-    explicit RunningEditor(const QStringList& arguments = {}) {
-        status = app.InitInstance(QStringList{QStringLiteral("marvane")} + arguments);
+    explicit RunningEditor(const std::vector<std::string>& arguments = {}) {
+        std::vector<std::string> line{"marvane"};
+        line.insert(line.end(), arguments.begin(), arguments.end());
+        status = app.InitInstance(line);
         if (CframeMain* frame = app.MainFrame(); frame != nullptr && !status) {
             // No window manager runs under Xvfb: the window keeps the size it asked for, and is
             // given one the way a user's screen would.

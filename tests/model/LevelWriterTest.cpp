@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
@@ -145,6 +146,17 @@ TEST(LevelWriter, AFailedSaveLeavesTheOldFileAsItWas) {
         // Both ways replace the file and leave nothing else in the folder.
         ASSERT_TRUE(SignsNamed(2).Writer().SaveFile(path, error, method)) << error;
         EXPECT_EQ(TempDir::Read(path), SignsNamed(2).Writer().FormatToString());
+        EXPECT_EQ(FilesIn(dir.Path()), 1u);
+    }
+}
+
+TEST(LevelWriter, ALevelWithTheLongestNameASystemAllowsIsSaved) {
+    for (const SaveMethod method : {SaveMethod::Automatic, SaveMethod::NamedTemporary}) {
+        TempDir dir;
+        const std::string path = dir.Write(std::string(NAME_MAX - 3, 'n') + ".kv", "old\r\n");
+        std::string error;
+        ASSERT_TRUE(SignsNamed(1).Writer().SaveFile(path, error, method)) << error;
+        EXPECT_EQ(TempDir::Read(path), SignsNamed(1).Writer().FormatToString());
         EXPECT_EQ(FilesIn(dir.Path()), 1u);
     }
 }

@@ -16,6 +16,8 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <filesystem>
+
 namespace {
 
 QStringList Titles(const DocumentFramework& framework) {
@@ -34,7 +36,7 @@ class AppMainTest : public QObject {
 private slots:
     void WithoutAnArgumentAnEmptyLevelOpensMaximisedInSelect() {
         CappMain marvane;
-        QVERIFY(!marvane.InitInstance({QStringLiteral("marvane")}).has_value());
+        QVERIFY(!marvane.InitInstance({"marvane"}).has_value());
         CframeMain* frame = marvane.MainFrame();
         QVERIFY(frame != nullptr && frame->isVisible());
         QVERIFY(frame->windowState().testFlag(Qt::WindowMaximized));
@@ -61,8 +63,7 @@ private slots:
 
     void AFileOpensThatLevelAndNoEmptyOne() {
         CappMain marvane;
-        QVERIFY(
-            !marvane.InitInstance({QStringLiteral("marvane"), QStringLiteral("levels/town.kv")}).has_value());
+        QVERIFY(!marvane.InitInstance({"marvane", "levels/town.kv"}).has_value());
         CframeMain* frame = marvane.MainFrame();
         QCOMPARE(Titles(frame->Framework()), QStringList{QStringLiteral("town.kv")});
         QVERIFY(frame->GetActiveDocument()->GetEntityCount() > 0);
@@ -80,7 +81,7 @@ private slots:
             box->accept();
         });
         CappMain marvane;
-        const std::optional<int> status = marvane.InitInstance({QStringLiteral("marvane"), missing});
+        const std::optional<int> status = marvane.InitInstance({"marvane", missing.toStdString()});
         QVERIFY(status.has_value());
         QVERIFY(*status != 0);
         QVERIFY(shown.startsWith(QStringLiteral("Could not open ") + missing));
@@ -89,15 +90,13 @@ private slots:
 
     void AnUnknownOptionIsAUsageError() {
         CappMain marvane;
-        QCOMPARE(marvane.InitInstance({QStringLiteral("marvane"), QStringLiteral("--frobnicate")}),
-                 std::optional<int>(1));
+        QCOMPARE(marvane.InitInstance({"marvane", "--frobnicate"}), std::optional<int>(1));
         QVERIFY(marvane.MainFrame() == nullptr);
     }
 
     void ExitClosesTheLevelsAndTheWindowBeforeTheServicesAndKeepsTheRecentFiles() {
         CappMain marvane;
-        QVERIFY(
-            !marvane.InitInstance({QStringLiteral("marvane"), QStringLiteral("levels/town.kv")}).has_value());
+        QVERIFY(!marvane.InitInstance({"marvane", "levels/town.kv"}).has_value());
         marvane.MainFrame()->NewLevel();
         QCOMPARE(marvane.MainFrame()->Framework().Documents().size(), std::size_t(2));
         marvane.ExitInstance();
@@ -109,13 +108,40 @@ private slots:
                     .endsWith(QStringLiteral("/levels/town.kv")));
     }
 
+    void NoDesktopEntryIsWrittenForAPathThatIsNotUtf8() {
+        // A desktop entry is UTF-8: the folders' names would come out as other folders' names.
+        const struct {
+            const char* data;
+            const char* start;
+        } cases[] = {{"/d\xff", "/start"}, {"/d", "/start\xff"}};
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        const std::filesystem::path folder = std::filesystem::current_path();
+        for (const auto& c : cases) {
+            TempDir dir;
+            std::filesystem::create_directory(dir.Path() + c.start);
+            std::filesystem::current_path(dir.Path() + c.start);
+            qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir.Path() + c.data));
+            {
+                CappMain marvane;
+                QVERIFY(!marvane.InitInstance({"marvane"}).has_value());
+            }
+            qputenv("XDG_DATA_HOME", dataHome);
+            std::filesystem::current_path(folder);
+            std::vector<std::string> written;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path())) {
+                written.push_back(entry.path().string());
+            }
+            QCOMPARE(written, std::vector<std::string>{dir.Path() + c.start});
+        }
+    }
+
     void DroppedFilesOpenAsLevels() {
         TempDir dir;
         const std::string level = TempDir::Read("levels/crossroads.kv");
         const QString first = QString::fromStdString(dir.Write("first.kv", level));
         const QString second = QString::fromStdString(dir.Write("second.kv", level));
         CappMain marvane;
-        QVERIFY(!marvane.InitInstance({QStringLiteral("marvane")}).has_value());
+        QVERIFY(!marvane.InitInstance({"marvane"}).has_value());
         CframeMain* frame = marvane.MainFrame();
         QVERIFY(frame->acceptDrops());
         QMimeData data;

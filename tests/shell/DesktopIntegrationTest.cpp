@@ -94,6 +94,19 @@ TEST(DesktopIntegration, RegisterWritesTheFilesAndUpdatesTheMimeDatabase) {
     EXPECT_FALSE(std::filesystem::exists(home.File("applications/marvane.desktop.new")));
 }
 
+TEST(DesktopIntegration, APathTheEntryCannotCarryWritesNothing) {
+    TempDir home;
+    for (const Paths& paths :
+         {Paths{home.Path(), "/m", "/d\xff", "PNG"}, Paths{home.Path(), "/m\xfe", "/d", "PNG"},
+          Paths{home.File("\xff"), "/m", "/d", "PNG"}, Paths{home.Path(), "/m", "/d\n", "PNG"}}) {
+        std::string reason;
+        EXPECT_FALSE(Register(
+            paths, [](const std::string&, const std::vector<std::string>&) {}, reason));
+        EXPECT_FALSE(reason.empty());
+        EXPECT_TRUE(std::filesystem::is_empty(home.Path())) << paths.workingFolder;
+    }
+}
+
 TEST(DesktopIntegration, AnUnwritableDataFolderIsReported) {
     TempDir home;
     home.Write("blocked", "a file where a folder should be");

@@ -341,6 +341,11 @@ TEST(DocumentFrameworkTexts, MissingTextures) {
     const std::string text = MissingTexturesText(many);
     EXPECT_NE(text.find("\nt19\n... and 5 more\n"), std::string::npos);
     EXPECT_EQ(text.find("t20"), std::string::npos);
+    // A damaged level's word of megabytes is listed by its start, and a UTF-8 sequence is not cut.
+    const std::string shown =
+        MissingTexturesText({std::string(254, 'w') + "\xc3\xa9" + std::string(20'000'000, 'w')});
+    EXPECT_NE(shown.find("\n" + std::string(254, 'w') + "...\n"), std::string::npos);
+    EXPECT_LT(shown.size(), 500u);
     EXPECT_EQ(MissingTexturesText({"brick.bmp", "grass.png"}),
               "These textures were not found in the textures folder:\n\nbrick.bmp\ngrass.png\n\n"
               "The entities using them are drawn without texture; saving keeps their texture names.");

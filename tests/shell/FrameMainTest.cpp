@@ -180,7 +180,7 @@ private slots:
         CdocMain* document = frame->NewLevel();
         QVERIFY(!rotate->isEnabled());
         QVERIFY(!frame->CommandAction(CommandSelect)->isChecked());
-        QVERIFY(frame->OpenLevel(QStringLiteral("levels/town.kv")));
+        QVERIFY(frame->OpenLevel("levels/town.kv"));
         QVERIFY(rotate->isEnabled());
         QVERIFY(frame->CommandAction(CommandSelect)->isChecked());
         rotate->trigger();
@@ -194,7 +194,7 @@ private slots:
     }
 
     void ThePopupTakesTheMenusAfterTheMaximisedWindowsMenu() {
-        frame->OpenLevel(QStringLiteral("levels/town.kv"));
+        frame->OpenLevel("levels/town.kv");
         QMenu popup;
         frame->BuildViewPopup(popup);
         QStringList expected = kToolItems;
@@ -215,7 +215,7 @@ private slots:
         TempDir dir;
         const std::string source = TempDir::Read("levels/crossroads.kv");
         const std::string path = dir.Write("level.kv", source);
-        QVERIFY(frame->OpenLevel(QString::fromStdString(path)));
+        QVERIFY(frame->OpenLevel(path));
         QCOMPARE(frame->ActiveChild()->windowTitle(), QStringLiteral("level.kv"));
         CdocMain* document = frame->GetActiveDocument();
         const std::string before = document->Writer().FormatToString();
@@ -283,7 +283,7 @@ private slots:
     }
 
     void TheClipboardAndHelpKeysOfTheTableWork() {
-        QVERIFY(frame->OpenLevel(QStringLiteral("levels/town.kv")));
+        QVERIFY(frame->OpenLevel("levels/town.kv"));
         CdocMain* document = frame->GetActiveDocument();
         const int count = document->GetEntityCount();
         QWidget* view = frame->ActiveView();
@@ -471,7 +471,7 @@ private slots:
         auto* tree = frame->findChild<CtreeLevelHierarchy*>();
         auto* bar = frame->findChild<CdialogColourTextureBar*>();
         QVERIFY(list != nullptr && tree != nullptr && bar != nullptr);
-        QVERIFY(frame->OpenLevel(QStringLiteral("levels/town.kv")));
+        QVERIFY(frame->OpenLevel("levels/town.kv"));
         CdocMain* document = frame->GetActiveDocument();
         QCOMPARE(tree->Model().EntityCount(), document->GetEntityCount());
         QVERIFY(tree->Model().EntityCount() > 0);
@@ -506,7 +506,7 @@ private slots:
             QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
             QApplication::activeModalWidget()->close();
         });
-        QVERIFY(!frame->OpenLevel(QStringLiteral("levels/no-such-level.kv")));
+        QVERIFY(!frame->OpenLevel("levels/no-such-level.kv"));
         QVERIFY(frame->ActiveChild() == nullptr);
     }
 

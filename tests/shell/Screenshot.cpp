@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         CappMain marvane;
-        if (const auto ended = marvane.InitInstance({arguments[0], arguments[1]})) {
+        if (const auto ended = marvane.InitInstance({argv[0], argv[1]})) {
             return *ended;
         }
         const QString out = arguments[2];
