@@ -401,7 +401,7 @@ private slots:
     }
 
     void TheKeypadKeysOfTheKeyboardWork() {
-        QVERIFY(frame->OpenLevel(QStringLiteral("levels/town.kv")));
+        QVERIFY(frame->OpenLevel("levels/town.kv"));
         CdocMain* document = frame->GetActiveDocument();
         CviewLevel* view = frame->ActiveView();
         view->setFocus();
@@ -443,7 +443,7 @@ private slots:
     void TheEntityListAndTheMessageTellOfTheActiveLevelsCreation() {
         auto* list = frame->findChild<ClistboxEntities*>();
         const QPoint treeRow(list->width() / 2, 2 * EntityListState::kRowHeight + 15);
-        QVERIFY(frame->OpenLevel(QStringLiteral("levels/town.kv")));
+        QVERIFY(frame->OpenLevel("levels/town.kv"));
         CdocMain* town = frame->GetActiveDocument();
         QTest::mouseClick(list, Qt::LeftButton, {}, treeRow);
         QCOMPARE(frame->PaneText(0), QStringLiteral("Creating new Tree"));
