@@ -235,19 +235,30 @@ bool CframeMain::LevelWindowMayClose(CframeChild* child) {
 }
 
 void CframeMain::LevelWindowClosed(CframeChild* child) {
+    const bool maximised = child->isMaximized();
     child->hide();
     child->setProperty("closed", true);
     CdocMain* document = &child->GetDocument();
     // Deleted once the close has returned to the event loop, and before the level, which goes with
     // its last window.
     const QPointer<CframeChild> guard(child);
-    QTimer::singleShot(0, this, [this, guard, document] {
+    QTimer::singleShot(0, this, [this, guard, document, maximised] {
         delete guard.data();
         if (framework.IsOpen(document)) {
             framework.ViewRemoved(*document);
         }
+        KeepMaximised(maximised);
         UpdateCommandStates();
     });
+}
+
+void CframeMain::KeepMaximised(bool maximised) {
+    // Qt brings the next window up restored; the level windows share the maximised state, as
+    // they do when one is activated while another is maximised.
+    CframeChild* next = ActiveChild();
+    if (maximised && next != nullptr && !next->property("closed").toBool() && !next->isMaximized()) {
+        next->showMaximized();
+    }
 }
 
 std::vector<CframeChild*> CframeMain::WindowsOf(const CdocMain& document, bool closedToo) const {
@@ -592,9 +603,12 @@ void CframeMain::DocumentAdded(CdocMain& document) {
 
 void CframeMain::DocumentRemoving(CdocMain& document) {
     // Its windows, closed ones waiting for deletion included, go before the level does.
+    bool maximised = false;
     for (CframeChild* child : WindowsOf(document, true)) {
+        maximised = maximised || (child == mdiArea->activeSubWindow() && child->isMaximized());
         delete child;
     }
+    KeepMaximised(maximised);
     documentCommands.erase(&document);
     if (followedDocument == &document) {
         followedDocument = nullptr;

@@ -122,6 +122,8 @@ private:
     CframeChild* AddLevelWindow(CdocMain& document);
     bool LevelWindowMayClose(CframeChild* child);
     void LevelWindowClosed(CframeChild* child);
+    // A maximised level window has gone: the one now active is maximised in its place.
+    void KeepMaximised(bool maximised);
     // The level's windows in creation order; closed ones waiting for deletion only with closedToo.
     std::vector<CframeChild*> WindowsOf(const CdocMain& document, bool closedToo = false) const;
     void ShowViewPopup(const QPoint& screenPoint);

@@ -95,6 +95,7 @@ void EditController::SelectEntity(Entity* entity) {
     // entity it changes (the document deletes the selection right after clearing it).
     if (tool && entity != currentEntity) {
         CommitTool();
+        document.Shell().SetMessageText("Ready");
     }
     // An entity being created is discarded as a cancelled one is: continuous adding ends, and the
     // entity list and the status text no longer tell of a creation.

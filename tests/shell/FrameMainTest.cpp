@@ -244,6 +244,21 @@ private slots:
         QCOMPARE(Texts(frame->menuBar()->actions()), (QStringList{"&File", "&View", "&Help"}));
     }
 
+    void TheWindowLeftWhenAMaximisedOneClosesIsMaximised() {
+        frame->NewLevel();
+        frame->NewLevel();
+        QVERIFY(frame->OnCommand(CommandFileClose));
+        QTRY_COMPARE(frame->MdiArea()->subWindowList().size(), 1);
+        QVERIFY(frame->ActiveChild() != nullptr);
+        QVERIFY(frame->ActiveChild()->isMaximized());
+
+        QVERIFY(frame->OnCommand(CommandWindowNew));
+        QVERIFY(frame->ActiveChild()->close());
+        QTRY_COMPARE(frame->MdiArea()->subWindowList().size(), 1);
+        QVERIFY(frame->ActiveChild() != nullptr);
+        QVERIFY(frame->ActiveChild()->isMaximized());
+    }
+
     void TheWindowMenuListsTheLevelWindowsAndActivatesThem() {
         CdocMain* first = frame->NewLevel();
         frame->NewLevel();

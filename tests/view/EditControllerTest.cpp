@@ -301,8 +301,10 @@ TEST_F(EditControllerTest, DeletingTheSelectionDuringADragEndsTheTool) {
     controller->SelectTool(CommandTranslate);
     ASSERT_TRUE(Press(tree, {0, 0, 0}));
     Drag({3, 3, 0});
+    shell.SetMessageText(controller->GetTool()->GetStatusText());
 
     document.DeleteSelected();
+    EXPECT_EQ(shell.message, "Ready") << "no tool is left to tell of";
     EXPECT_EQ(controller->GetTool(), nullptr);
     EXPECT_EQ(controller->GetCurrentEntity(), nullptr);
     EXPECT_EQ(controller->GetMode(), ModeTool);
