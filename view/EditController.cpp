@@ -98,15 +98,17 @@ void EditController::SelectEntity(Entity* entity) {
         document.Shell().SetMessageText("Ready");
     }
     // An entity being created is discarded as a cancelled one is: continuous adding ends, and the
-    // entity list and the status text no longer tell of a creation.
-    if (mode == ModeCreate && created) {
-        created.reset();
+    // entity list and the status text no longer tell of a creation. The shell is told only once the
+    // controller no longer points at it: the status text repaints at once, and the views with it.
+    const bool discarding = mode == ModeCreate && created;
+    const std::unique_ptr<Entity> discarded = std::move(created);
+    mode = ModeTool;
+    currentEntity = entity;
+    if (discarding) {
         continuous = false;
         document.Shell().ResetEntityList(false);
         document.Shell().SetMessageText("Ready");
     }
-    mode = ModeTool;
-    currentEntity = entity;
     document.RefreshAll();
     RefreshCommandStates();
 }

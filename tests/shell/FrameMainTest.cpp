@@ -252,7 +252,13 @@ private slots:
         QVERIFY(frame->ActiveChild() != nullptr);
         QVERIFY(frame->ActiveChild()->isMaximized());
 
+        // By the window's close box: another window of the level, or the last window of a level.
         QVERIFY(frame->OnCommand(CommandWindowNew));
+        QVERIFY(frame->ActiveChild()->close());
+        QTRY_COMPARE(frame->MdiArea()->subWindowList().size(), 1);
+        QVERIFY(frame->ActiveChild() != nullptr);
+        QVERIFY(frame->ActiveChild()->isMaximized());
+        frame->NewLevel();
         QVERIFY(frame->ActiveChild()->close());
         QTRY_COMPARE(frame->MdiArea()->subWindowList().size(), 1);
         QVERIFY(frame->ActiveChild() != nullptr);

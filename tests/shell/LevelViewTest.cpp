@@ -672,6 +672,32 @@ private slots:
         QVERIFY(document->IsModified());
     }
 
+    void SavingMidDragCommitsTheToolSoThatTheFileIsWhatTheLevelShows() {
+        OpenLevel("Road 255 127 63 null 1.0 4 -100.0 0.0 -50.0 0.0 50.0 0.0 100.0 0.0 30.0\r\n");
+        Entity* road = document->GetEntityAt(0);
+        editor->frame->UpdateCommandStates();
+        editor->frame->CommandAction(CommandTranslate)->trigger();
+        const ClientPoint press = At(0, 0);
+        Move(press);
+        Press(Qt::LeftButton, press);
+        Move({press.x + 10, press.y});
+        Move(At(50, 0));
+        const Vector3 moved = road->GetPoint(0);
+        QVERIFY(moved.x != -100.0);
+
+        // Saved with the button held; the Escape that follows has no drag left to take back.
+        Key(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!document->IsModified());
+        const std::string saved = TempDir::Read(levelFolder->File("level.kv"));
+        Key(Qt::Key_Escape);
+        Release(Qt::LeftButton, At(50, 0));
+        QVERIFY(Controller().GetTool() == nullptr);
+        QCOMPARE(road->GetPoint(0), moved);
+        QVERIFY(!document->IsModified());
+        QCOMPARE(saved, TempDir::Read(levelFolder->File("level.kv")));
+        QVERIFY(saved.find(" 150.000000 0.000000 ") != std::string::npos);
+    }
+
 private:
     void NewLevel() {
         document = editor->frame->Framework().NewDocument();

@@ -202,7 +202,12 @@ TEST_F(EditControllerTest, ToolCommandOrHierarchyChoiceEndsCreationWithoutAdding
     ASSERT_TRUE(controller->BeginCreate("Road"));
     controller->continuous = true;
     shell.Clear();
+    // The message repaints the views at once; they must find the selection, not the discarded road.
+    std::vector<Entity*> shown;
+    shell.onMessage = [&] { shown.push_back(controller->GetCurrentEntity()); };
     controller->SelectEntity(tree);
+    shell.onMessage = nullptr;
+    EXPECT_EQ(shown, std::vector<Entity*>{tree});
     EXPECT_EQ(controller->GetMode(), ModeTool);
     EXPECT_EQ(controller->GetCurrentEntity(), tree);
     EXPECT_EQ(document.GetEntityCount(), 1);
