@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace {
@@ -108,8 +109,13 @@ CdocMain* DocumentFramework::OpenDocument(const std::string& path) {
     }
     auto entry = std::make_unique<Entry>();
     entry->document = services.NewDocument(shell);
-    if (!entry->document->OnOpenDocument(absolute)) {
-        const std::string reason = entry->document->GetLastError();
+    // Opening a named pipe or a socket to read it waits until someone writes to it, which may be
+    // never; the editor would stop with it. Levels are files that can be saved back.
+    struct stat info {};
+    const bool stream =
+        stat(absolute.c_str(), &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+    if (stream || !entry->document->OnOpenDocument(absolute)) {
+        const std::string reason = stream ? "Not a regular file" : entry->document->GetLastError();
         entry.reset();
         recentFiles.Remove(absolute);
         ui.RecentFilesChanged();

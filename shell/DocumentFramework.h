@@ -47,8 +47,9 @@ public:
 
     // A new empty level named Marvane1, Marvane2, ... in the Select state.
     CdocMain* NewDocument();
-    // Opens a level file. When it is open already, that document is given back. On failure the
-    // reason is shown, a recent-file entry for it is dropped, and the result is null.
+    // Opens a level file (not a named pipe or a socket). When it is open already, that document is
+    // given back. On failure the reason is shown, a recent-file entry for it is dropped, and the
+    // result is null.
     CdocMain* OpenDocument(const std::string& path);
 
     // Saves to the document's file, or asks for one when it has none. False when cancelled or failed;

@@ -19,8 +19,11 @@ std::string LocalFilePath(const QUrl& url) {
     if (!url.isLocalFile()) {
         return {};
     }
-    // The encoded path keeps as escapes the bytes that toLocalFile would turn into U+FFFD.
-    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+    // The encoded path keeps as escapes the bytes that toLocalFile would turn into U+FFFD. A host
+    // comes first as toLocalFile puts it.
+    const std::string path =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+    return url.host().isEmpty() ? path : "//" + url.host().toStdString() + path;
 }
 
 std::string OnDisk(const QString& chosen) {

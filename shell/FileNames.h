@@ -13,8 +13,8 @@ class QUrl;
 namespace FileNames {
 
 bool IsValidUtf8(std::string_view bytes);
-// The bytes of the local file a URL names, its percent escapes decoded as bytes; empty when the
-// URL names no local file.
+// The local file a URL names, as QUrl::toLocalFile gives it ("//HOST/PATH" with a host) but with
+// its percent escapes decoded as bytes; empty when the URL names no local file.
 std::string LocalFilePath(const QUrl& url);
 // The path chosen in a Qt file dialog, which shows the file system's names decoded: each part of
 // it that names no entry as it stands is matched with the one entry of its folder that shows as

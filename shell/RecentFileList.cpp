@@ -5,6 +5,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -79,7 +80,10 @@ void RecentFileList::Load(QSettings& settings) {
         const QVariant value = settings.value(QStringLiteral("File%1").arg(i));
         const std::string path = value.typeId() == QMetaType::QByteArray ? value.toByteArray().toStdString()
                                                                          : value.toString().toStdString();
-        if (!path.empty() && std::find(entries.begin(), entries.end(), path) == entries.end()) {
+        // An entry no longer than a path can be; a damaged file may hold megabytes there, which the
+        // File menu would take minutes to lay out.
+        if (!path.empty() && path.size() < PATH_MAX &&
+            std::find(entries.begin(), entries.end(), path) == entries.end()) {
             entries.push_back(path);
         }
     }

@@ -22,7 +22,7 @@ public:
     std::string MenuText(int index, const std::string& folder) const;
 
     // The "Recent File List" group, keys File1 to FileN: a path as text, or as bytes when it is not
-    // valid UTF-8.
+    // valid UTF-8. Loading skips what cannot be a path: empty, not a string, or PATH_MAX long.
     void Load(QSettings& settings);
     void Save(QSettings& settings) const;
 

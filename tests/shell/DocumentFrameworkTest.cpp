@@ -6,6 +6,7 @@
 #include "Entity.h"
 #include "EntityRegistry.h"
 #include "FakeFrameworkUi.h"
+#include "Fifo.h"
 #include "RecentFileList.h"
 #include "RecordingShell.h"
 #include "TempDir.h"
@@ -85,6 +86,22 @@ TEST_F(DocumentFrameworkTest, AFailedOpenSaysWhyAndDropsTheRecentEntry) {
     EXPECT_TRUE(recent.Entries().empty());
     EXPECT_TRUE(framework.Documents().empty());
     EXPECT_TRUE(ui.added.empty());
+}
+
+TEST_F(DocumentFrameworkTest, ANamedPipeIsNotOpenedAsALevel) {
+    // Nobody writes to it: opening it to read would wait for good, and the editor with it.
+    ASSERT_TRUE(MakeFifo(dir.File("pipe.kv")));
+    std::filesystem::create_symlink(dir.File("pipe.kv"), dir.File("link.kv"));
+    for (const char* name : {"pipe.kv", "link.kv"}) {
+        const std::string path = DocumentFramework::AbsolutePath(dir.File(name));
+        CdocMain* opened = nullptr;
+        ASSERT_TRUE(FinishesWithin(std::chrono::seconds(10), [&] { opened = framework.OpenDocument(path); },
+                                   {dir.File("pipe.kv")}));
+        EXPECT_EQ(opened, nullptr);
+        ASSERT_FALSE(ui.messages.empty());
+        EXPECT_EQ(ui.messages.back(), OpenFailedText(path, "Not a regular file"));
+    }
+    EXPECT_TRUE(framework.Documents().empty());
 }
 
 TEST_F(DocumentFrameworkTest, SaveAsAddsTheExtensionAndRenamesTheLevel) {

@@ -3,6 +3,8 @@
 #include "TempDir.h"
 
 #include <QSettings>
+
+#include <climits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,6 +56,25 @@ TEST(RecentFileList, SavesAndLoadsTheSettingsGroup) {
     RecentFileList list(4);
     list.Load(settings);
     EXPECT_EQ(list.Entries(), (Paths{"/x.kv", "/z.kv"}));
+}
+
+TEST(RecentFileList, KeepsNamesAsBytesAndDropsWhatNamesNoFile) {
+    TempDir dir;
+    const std::string longest(PATH_MAX - 1, '/');
+    {
+        QSettings settings(QString::fromStdString(dir.File("Marvane.conf")), QSettings::IniFormat);
+        RecentFileList list(4);
+        list.Add("/\xff\xfe.kv");
+        list.Save(settings);
+        // A damaged settings file: an entry of megabytes would take the File menu minutes to lay out.
+        settings.setValue("Recent File List/File2", QString(1'000'000, 'a'));
+        settings.setValue("Recent File List/File3", QStringList{"/a.kv", "/b.kv"});
+        settings.setValue("Recent File List/File4", QString::fromStdString(longest));
+    }
+    QSettings settings(QString::fromStdString(dir.File("Marvane.conf")), QSettings::IniFormat);
+    RecentFileList list(4);
+    list.Load(settings);
+    EXPECT_EQ(list.Entries(), (Paths{"/\xff\xfe.kv", longest}));
 }
 
 } // namespace
