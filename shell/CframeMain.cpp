@@ -229,9 +229,20 @@ CframeChild* CframeMain::AddLevelWindow(CdocMain& document) {
 
 bool CframeMain::LevelWindowMayClose(CframeChild* child) {
     CdocMain& document = child->GetDocument();
+    if (!framework.IsOpen(&document)) {
+        return true;
+    }
     // The framework learns of a closed window only once it is deleted, after the close returns to
     // the event loop, so the windows still open are counted here.
-    return !framework.IsOpen(&document) || framework.CanCloseView(document, WindowsOf(document).size());
+    const std::size_t openWindows = WindowsOf(document).size();
+    // A drag still under way when the level's last window closes (from the keyboard, the button
+    // held) is committed, as the closing view would commit it, before the level is asked about:
+    // its change is then one the save prompt knows of.
+    if (EditController* controller = EditController::Of(document);
+        openWindows <= 1 && controller != nullptr && controller->GetTool() != nullptr) {
+        controller->EndTool(false);
+    }
+    return framework.CanCloseView(document, openWindows);
 }
 
 void CframeMain::LevelWindowClosed(CframeChild* child) {
@@ -648,6 +659,13 @@ QMenu* CframeMain::createPopupMenu() {
 }
 
 void CframeMain::closeEvent(QCloseEvent* event) {
+    // As when a level's last window closes: a drag under way is committed before the levels are
+    // asked about, so that its change gets the save prompt.
+    for (CdocMain* document : framework.Documents()) {
+        if (EditController* controller = EditController::Of(*document); controller && controller->GetTool()) {
+            controller->EndTool(false);
+        }
+    }
     if (!framework.SaveAllModified()) {
         event->ignore();
         return;
