@@ -2,6 +2,7 @@
 
 #include "CdocMain.h"
 #include "EditController.h"
+#include "Entity.h"
 #include "EntityRegistry.h"
 #include "PanelHost.h"
 
@@ -69,6 +70,16 @@ void ClistboxEntities::ResetEntityList(bool hoverOnly) {
         return;
     }
     state.ResetSelection();
+    update();
+}
+
+void ClistboxEntities::FollowLevel(const EditController* controller) {
+    const Entity* entity = controller != nullptr ? controller->GetCurrentEntity() : nullptr;
+    if (entity != nullptr && controller->GetMode() == ModeCreate) {
+        state.FollowCreation(entity->GetClassName(), controller->continuous);
+    } else {
+        state.ResetSelection();
+    }
     update();
 }
 

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+class EditController;
 class EntityRegistry;
 class PanelHost;
 
@@ -21,6 +22,9 @@ public:
 
     // With hoverOnly the hover frame goes, otherwise the chosen row and continuous adding.
     void ResetEntityList(bool hoverOnly);
+    // Another level became active: the chosen row shows what its controller (null: no level) is
+    // creating, if anything.
+    void FollowLevel(const EditController* controller);
 
     const EntityListState& State() const { return state; }
     QSize sizeHint() const override;

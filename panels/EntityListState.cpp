@@ -68,6 +68,18 @@ void EntityListState::ResetSelection() {
     shownSelection = -1;
 }
 
+void EntityListState::FollowCreation(const std::string& kind, bool continuousAdding) {
+    ResetSelection();
+    for (int row = 0; row < RowCount(); ++row) {
+        if (kinds[row] == kind) {
+            selectedIndex = row;
+            shownSelection = row;
+            continuous = continuousAdding;
+            return;
+        }
+    }
+}
+
 EntityListState::Frame EntityListState::IconFrame(int row) const {
     if (IsSelected(row)) {
         return continuous ? Frame::Yellow : Frame::Red;

@@ -33,6 +33,9 @@ public:
     bool ResetHover();
     // ResetEntityList(false).
     void ResetSelection();
+    // Shows the kind of an entity being created in the level that became active as chosen, as a
+    // click on its row would have; no such kind, or none being created, resets the selection.
+    void FollowCreation(const std::string& kind, bool continuousAdding);
 
     // The frame drawn on a row that shows an icon.
     Frame IconFrame(int row) const;

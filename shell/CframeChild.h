@@ -18,6 +18,8 @@ public:
     CdocMain& GetDocument() const;
     // Asked before the window closes; false keeps it open (the level's save prompt was cancelled).
     void SetCloseCheck(std::function<bool(CframeChild*)> check) { closeCheck = std::move(check); }
+    // Three quarters of the area the window lies in: the size it is restored and cascaded to.
+    QSize sizeHint() const override;
 
 signals:
     // The window has been closed; its owner deletes it.

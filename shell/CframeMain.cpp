@@ -14,6 +14,7 @@
 #include "DocumentCommands.h"
 #include "EditController.h"
 #include "EditorServices.h"
+#include "Entity.h"
 #include "EntityRegistry.h"
 #include "FileNames.h"
 #include "LevelPrinter.h"
@@ -110,8 +111,12 @@ CframeMain::CframeMain(const EditorServices& services_, RecentFileList& recentFi
     }
     RecentFilesChanged();
     connect(mdiArea, &QMdiArea::subWindowActivated, this, [this] {
-        if (CdocMain* document = GetActiveDocument()) {
+        CdocMain* document = GetActiveDocument();
+        if (document != nullptr) {
             document->RefreshAll();
+        }
+        if (document != nullptr ? document != followedDocument : framework.Documents().empty()) {
+            FollowActiveLevel(document);
         }
         UpdateFrameTitle();
         UpdateCommandStates();
@@ -212,7 +217,7 @@ CframeChild* CframeMain::AddLevelWindow(CdocMain& document) {
     child->SetCloseCheck([this](CframeChild* closing) { return LevelWindowMayClose(closing); });
     mdiArea->addSubWindow(child);
     // The size the window takes when it is restored; it opens maximised.
-    child->resize(mdiArea->viewport()->size().expandedTo(QSize(640, 480)) * 3 / 4);
+    child->resize(child->sizeHint());
     connect(child, &CframeChild::Closed, this, &CframeMain::LevelWindowClosed);
     connect(child, &QMdiSubWindow::windowStateChanged, this, &CframeMain::UpdateFrameTitle);
     connect(child->View(), &CviewLevel::PaneTextChanged, this, &CframeMain::SetPaneText);
@@ -225,25 +230,47 @@ CframeChild* CframeMain::AddLevelWindow(CdocMain& document) {
 
 bool CframeMain::LevelWindowMayClose(CframeChild* child) {
     CdocMain& document = child->GetDocument();
+    if (!framework.IsOpen(&document)) {
+        return true;
+    }
     // The framework learns of a closed window only once it is deleted, after the close returns to
     // the event loop, so the windows still open are counted here.
-    return !framework.IsOpen(&document) || framework.CanCloseView(document, WindowsOf(document).size());
+    const std::size_t openWindows = WindowsOf(document).size();
+    // A drag still under way when the level's last window closes (from the keyboard, the button
+    // held) is committed, as the closing view would commit it, before the level is asked about:
+    // its change is then one the save prompt knows of.
+    if (EditController* controller = EditController::Of(document);
+        openWindows <= 1 && controller != nullptr && controller->GetTool() != nullptr) {
+        controller->EndTool(false);
+    }
+    return framework.CanCloseView(document, openWindows);
 }
 
 void CframeMain::LevelWindowClosed(CframeChild* child) {
+    const bool maximised = child->isMaximized();
     child->hide();
     child->setProperty("closed", true);
     CdocMain* document = &child->GetDocument();
     // Deleted once the close has returned to the event loop, and before the level, which goes with
     // its last window.
     const QPointer<CframeChild> guard(child);
-    QTimer::singleShot(0, this, [this, guard, document] {
+    QTimer::singleShot(0, this, [this, guard, document, maximised] {
         delete guard.data();
         if (framework.IsOpen(document)) {
             framework.ViewRemoved(*document);
         }
+        KeepMaximised(maximised);
         UpdateCommandStates();
     });
+}
+
+void CframeMain::KeepMaximised(bool maximised) {
+    // Qt brings the next window up restored; the level windows share the maximised state, as
+    // they do when one is activated while another is maximised.
+    CframeChild* next = ActiveChild();
+    if (maximised && next != nullptr && !next->property("closed").toBool() && !next->isMaximized()) {
+        next->showMaximized();
+    }
 }
 
 std::vector<CframeChild*> CframeMain::WindowsOf(const CdocMain& document, bool closedToo) const {
@@ -511,6 +538,22 @@ void CframeMain::Print(bool preview) {
     }
 }
 
+void CframeMain::FollowActiveLevel(const CdocMain* document) {
+    // The entity list and the message pane are shared by all levels; they tell of the creation in
+    // the level now active, not of one left behind in another.
+    followedDocument = document;
+    const EditController* controller = document != nullptr ? EditController::Of(*document) : nullptr;
+    if (entityList != nullptr) {
+        entityList->FollowLevel(controller);
+    }
+    const Entity* entity = controller != nullptr ? controller->GetCurrentEntity() : nullptr;
+    if (entity != nullptr && controller->GetMode() == ModeCreate) {
+        SetMessageText(std::string("Creating new ") + entity->GetClassName());
+    } else {
+        SetMessageText(kReadyText);
+    }
+}
+
 void CframeMain::RefreshHierarchy() {
     if (hierarchyTree != nullptr) {
         hierarchyTree->Refresh(GetActiveDocument());
@@ -572,10 +615,16 @@ void CframeMain::DocumentAdded(CdocMain& document) {
 
 void CframeMain::DocumentRemoving(CdocMain& document) {
     // Its windows, closed ones waiting for deletion included, go before the level does.
+    bool maximised = false;
     for (CframeChild* child : WindowsOf(document, true)) {
+        maximised = maximised || (child == mdiArea->activeSubWindow() && child->isMaximized());
         delete child;
     }
+    KeepMaximised(maximised);
     documentCommands.erase(&document);
+    if (followedDocument == &document) {
+        followedDocument = nullptr;
+    }
     commands->ShowMenuBar(!framework.Documents().empty());
     RefreshHierarchy();
     RefreshColourTextureBar();
@@ -612,6 +661,13 @@ QMenu* CframeMain::createPopupMenu() {
 }
 
 void CframeMain::closeEvent(QCloseEvent* event) {
+    // As when a level's last window closes: a drag under way is committed before the levels are
+    // asked about, so that its change gets the save prompt.
+    for (CdocMain* document : framework.Documents()) {
+        if (EditController* controller = EditController::Of(*document); controller && controller->GetTool()) {
+            controller->EndTool(false);
+        }
+    }
     if (!framework.SaveAllModified()) {
         event->ignore();
         return;

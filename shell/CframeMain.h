@@ -122,11 +122,15 @@ private:
     CframeChild* AddLevelWindow(CdocMain& document);
     bool LevelWindowMayClose(CframeChild* child);
     void LevelWindowClosed(CframeChild* child);
+    // A maximised level window has gone: the one now active is maximised in its place.
+    void KeepMaximised(bool maximised);
     // The level's windows in creation order; closed ones waiting for deletion only with closedToo.
     std::vector<CframeChild*> WindowsOf(const CdocMain& document, bool closedToo = false) const;
     void ShowViewPopup(const QPoint& screenPoint);
     void ArrangeIcons();
     void UpdateFrameTitle();
+    // The entity list and the message pane follow the creation, if any, of the level now active.
+    void FollowActiveLevel(const CdocMain* document);
     // The Window menu lists the level windows after its commands, the active one marked.
     void UpdateWindowList();
     void Print(bool preview);
@@ -154,4 +158,6 @@ private:
     std::unique_ptr<FrameCommands> frameCommands;
     // The message the controller last set; pane 0 shows it again when a prompt goes.
     QString message = QStringLiteral("Ready");
+    // The level the entity list and the message last followed; null before the first or when gone.
+    const CdocMain* followedDocument = nullptr;
 };

@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -46,6 +48,7 @@ CommandActions::CommandActions(QMainWindow& window_, const CommandRouter& router
     }
     MakeToolbars();
     MakeShortcuts();
+    qApp->installEventFilter(this);
     // The tools carry a radio mark; with no level, or an empty one, none is marked.
     auto* tools = new QActionGroup(this);
     tools->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
@@ -133,6 +136,35 @@ void CommandActions::MakeShortcuts() {
         connect(shortcut, &QShortcut::activated, this, [this, id] { Trigger(id); });
         shortcuts.push_back(shortcut);
     }
+}
+
+bool CommandActions::eventFilter(QObject* watched, QEvent* event) {
+    // On xcb a keypad key arrives with the keypad modifier, but the shortcut map matches only the
+    // key without it, so a keypad shortcut never fires and its press reaches the focus widget. The
+    // press is taken here instead, unless the widget claims the key as Qt would have asked it.
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) {
+        return false;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    auto* widget = static_cast<QWidget*>(watched);
+    if (!(key->modifiers() & Qt::KeypadModifier) || widget->window() != &window) {
+        return false;
+    }
+    for (const Accelerator& accelerator : Accelerators()) {
+        if (accelerator.key != key->key() || accelerator.modifiers != key->modifiers()) {
+            continue;
+        }
+        QKeyEvent claim(QEvent::ShortcutOverride, key->key(), key->modifiers(), key->text(),
+                        key->isAutoRepeat(), static_cast<ushort>(key->count()));
+        claim.ignore();
+        QCoreApplication::sendEvent(widget, &claim);
+        if (claim.isAccepted()) {
+            return false;
+        }
+        Trigger(accelerator.command);
+        return true;
+    }
+    return false;
 }
 
 void CommandActions::Trigger(int id) {

@@ -52,6 +52,10 @@ public:
     // Asks for UpdateStates once control returns to the event loop; many requests make one update.
     void RequestUpdate();
 
+protected:
+    // Carries out the keypad's shortcuts, which Qt's shortcut map misses for keys from the X server.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QAction* MakeAction(int id, const char* text);
     QMenu* MakeMenu(const char* title, const std::vector<MenuItem>& items);

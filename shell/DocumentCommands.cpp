@@ -3,6 +3,7 @@
 #include "CdocMain.h"
 #include "CommandIds.h"
 #include "DocumentFramework.h"
+#include "EditController.h"
 #include "FrameworkCommands.h"
 
 DocumentCommands::DocumentCommands(CdocMain& document_, DocumentFramework& framework_)
@@ -23,6 +24,15 @@ std::optional<CommandState> DocumentCommands::QueryCommand(int id) {
     }
 }
 
+void DocumentCommands::CommitLiveTool() {
+    // A save from the keyboard while the button is held would write the entity as the drag has it
+    // and leave the level unmodified; the Escape that may follow would then take the drag back in
+    // the level only. The drag ends here, committed as its release would commit it.
+    if (EditController* controller = EditController::Of(document); controller && controller->GetTool()) {
+        controller->EndTool(false);
+    }
+}
+
 void DocumentCommands::OnCommand(int id) {
     switch (id) {
     case CommandDelete:
@@ -38,9 +48,11 @@ void DocumentCommands::OnCommand(int id) {
         framework.CloseDocument(document);
         break;
     case CommandFileSave:
+        CommitLiveTool();
         framework.Save(document);
         break;
     case CommandFileSaveAs:
+        CommitLiveTool();
         framework.SaveAs(document);
         break;
     default:

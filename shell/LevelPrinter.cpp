@@ -92,7 +92,8 @@ QImage Render(const CdocMain& document, const ViewCamera& camera, double scale, 
             renderer.Render(frame, document, markers);
             glFinish();
             renderer.ReleaseContext();
-            picture = target.toImage(false).convertToFormat(QImage::Format_RGB32);
+            // Flipped from GL's bottom-up rows, so that row 0 is the top of the view.
+            picture = target.toImage(true).convertToFormat(QImage::Format_RGB32);
             target.release();
         }
     }

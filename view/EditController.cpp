@@ -95,10 +95,20 @@ void EditController::SelectEntity(Entity* entity) {
     // entity it changes (the document deletes the selection right after clearing it).
     if (tool && entity != currentEntity) {
         CommitTool();
+        document.Shell().SetMessageText("Ready");
     }
+    // An entity being created is discarded as a cancelled one is: continuous adding ends, and the
+    // entity list and the status text no longer tell of a creation. The shell is told only once the
+    // controller no longer points at it: the status text repaints at once, and the views with it.
+    const bool discarding = mode == ModeCreate && created;
+    const std::unique_ptr<Entity> discarded = std::move(created);
     mode = ModeTool;
     currentEntity = entity;
-    created.reset();
+    if (discarding) {
+        continuous = false;
+        document.Shell().ResetEntityList(false);
+        document.Shell().SetMessageText("Ready");
+    }
     document.RefreshAll();
     RefreshCommandStates();
 }

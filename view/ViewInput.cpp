@@ -327,7 +327,9 @@ void ViewInput::FocusGained() {
 }
 
 void ViewInput::OnUpdate() {
-    ForgetHoveredEntityIfGone();
+    if (ForgetHoveredEntityIfGone()) {
+        window.SetPaneText(2, std::string());
+    }
     ShowGridStep();
     window.Invalidate();
 }
@@ -360,14 +362,16 @@ void ViewInput::ShowGridStep() {
     window.SetPaneText(3, camera.GridStepText());
 }
 
-void ViewInput::ForgetHoveredEntityIfGone() {
+bool ViewInput::ForgetHoveredEntityIfGone() {
     // The pointer is only compared, never followed: the entity may have been deleted.
     const auto& entities = document.Entities();
     if (hoveredEntity != nullptr && std::none_of(entities.begin(), entities.end(), [this](const auto& e) {
             return e.get() == hoveredEntity;
         })) {
         hoveredEntity = nullptr;
+        return true;
     }
+    return false;
 }
 
 bool ViewInput::IsInside(ClientPoint p) const {

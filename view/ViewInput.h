@@ -91,7 +91,8 @@ private:
     void Backspace(EditController& controller);
     void Space(EditController& controller);
     void ShowGridStep();
-    void ForgetHoveredEntityIfGone();
+    // True when the hovered entity was gone and has been forgotten.
+    bool ForgetHoveredEntityIfGone();
     bool IsInside(ClientPoint point) const;
 
     CdocMain& document;

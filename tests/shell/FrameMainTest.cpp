@@ -11,6 +11,8 @@
 #include "FrameworkCommands.h"
 #include "KeyboardLocks.h"
 #include "TempDir.h"
+#include "TextureBinding.h"
+#include "XKeyPress.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -24,6 +26,8 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
+
+#include <X11/keysym.h>
 
 namespace {
 
@@ -240,6 +244,27 @@ private slots:
         QCOMPARE(Texts(frame->menuBar()->actions()), (QStringList{"&File", "&View", "&Help"}));
     }
 
+    void TheWindowLeftWhenAMaximisedOneClosesIsMaximised() {
+        frame->NewLevel();
+        frame->NewLevel();
+        QVERIFY(frame->OnCommand(CommandFileClose));
+        QTRY_COMPARE(frame->MdiArea()->subWindowList().size(), 1);
+        QVERIFY(frame->ActiveChild() != nullptr);
+        QVERIFY(frame->ActiveChild()->isMaximized());
+
+        // By the window's close box: another window of the level, or the last window of a level.
+        QVERIFY(frame->OnCommand(CommandWindowNew));
+        QVERIFY(frame->ActiveChild()->close());
+        QTRY_COMPARE(frame->MdiArea()->subWindowList().size(), 1);
+        QVERIFY(frame->ActiveChild() != nullptr);
+        QVERIFY(frame->ActiveChild()->isMaximized());
+        frame->NewLevel();
+        QVERIFY(frame->ActiveChild()->close());
+        QTRY_COMPARE(frame->MdiArea()->subWindowList().size(), 1);
+        QVERIFY(frame->ActiveChild() != nullptr);
+        QVERIFY(frame->ActiveChild()->isMaximized());
+    }
+
     void TheWindowMenuListsTheLevelWindowsAndActivatesThem() {
         CdocMain* first = frame->NewLevel();
         frame->NewLevel();
@@ -259,6 +284,23 @@ private slots:
         emit window->aboutToShow();
         QVERIFY(window->actions().at(6)->isChecked());
         QCOMPARE(window->actions().size(), 9);
+    }
+
+    void CascadedAndTiledWindowsShowTheirLevels() {
+        frame->NewLevel();
+        QVERIFY(frame->OnCommand(CommandWindowNew));
+        QVERIFY(frame->OnCommand(CommandWindowNew));
+        const QSize area = frame->MdiArea()->viewport()->size();
+        for (const int arrangement :
+             {int(CommandWindowCascade), int(CommandWindowTile), int(CommandWindowCascade)}) {
+            QVERIFY(frame->OnCommand(arrangement));
+            for (QMdiSubWindow* window : frame->MdiArea()->subWindowList()) {
+                const QSize view = window->widget()->size();
+                QVERIFY2(view.width() >= area.width() / 3 && view.height() >= area.height() / 3,
+                         qPrintable(QStringLiteral("%1x%2").arg(view.width()).arg(view.height())));
+                QVERIFY(QRect(QPoint(), area).contains(window->geometry().topLeft()));
+            }
+        }
     }
 
     void TheClipboardAndHelpKeysOfTheTableWork() {
@@ -377,6 +419,72 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(frame));
         QCOMPARE(capsPane(), QStringLiteral("CAP"));
         QVERIFY(SetCapsLock(false));
+    }
+
+    void TheKeypadKeysOfTheKeyboardWork() {
+        QVERIFY(frame->OpenLevel("levels/town.kv"));
+        CdocMain* document = frame->GetActiveDocument();
+        CviewLevel* view = frame->ActiveView();
+        view->setFocus();
+        QVERIFY(PressXKey(*frame, XK_KP_Add));
+        QTRY_COMPARE(view->Camera().gridStep, 10.0);
+        QVERIFY(PressXKey(*frame, XK_KP_Subtract));
+        QVERIFY(PressXKey(*frame, XK_KP_Subtract));
+        QTRY_COMPARE(view->Camera().gridStep, 50.0);
+
+        // A box to type in keeps the keypad's characters.
+        EditController* controller = EditController::Of(*document);
+        for (int i = 0; i < document->GetEntityCount(); ++i) {
+            const TextureBinding* binding = document->GetEntityAt(i)->GetTexture();
+            if (binding != nullptr && binding->enabled) {
+                controller->SelectEntity(document->GetEntityAt(i));
+                break;
+            }
+        }
+        auto* bar = frame->findChild<CdialogColourTextureBar*>();
+        QVERIFY(bar->scaleEdit->isEnabled());
+        bar->scaleEdit->setFocus();
+        bar->scaleEdit->clear();
+        QVERIFY(PressXKey(*frame, XK_KP_Subtract));
+        QTRY_COMPARE(bar->scaleEdit->text(), QStringLiteral("-"));
+        QCOMPARE(view->Camera().gridStep, 50.0);
+
+        // The keypad's Enter finishes a road.
+        view->setFocus();
+        const int count = document->GetEntityCount();
+        QVERIFY(controller->BeginCreate("Road"));
+        for (int i = 0; i < 5; ++i) {
+            controller->GetCurrentEntity()->InsertPoint({i * 10.0, 0, 0}, -1);
+        }
+        QVERIFY(PressXKey(*frame, XK_KP_Enter));
+        QTRY_COMPARE(controller->GetMode(), ModeTool);
+        QCOMPARE(document->GetEntityCount(), count + 1);
+    }
+
+    void TheEntityListAndTheMessageTellOfTheActiveLevelsCreation() {
+        auto* list = frame->findChild<ClistboxEntities*>();
+        const QPoint treeRow(list->width() / 2, 2 * EntityListState::kRowHeight + 15);
+        QVERIFY(frame->OpenLevel("levels/town.kv"));
+        CdocMain* town = frame->GetActiveDocument();
+        QTest::mouseClick(list, Qt::LeftButton, {}, treeRow);
+        QCOMPARE(frame->PaneText(0), QStringLiteral("Creating new Tree"));
+
+        // A level made meanwhile creates nothing: the list and the message say so, and a click on
+        // the kind starts it there.
+        CdocMain* other = frame->NewLevel();
+        QCOMPARE(frame->GetActiveDocument(), other);
+        QCOMPARE(frame->PaneText(0), QStringLiteral("Ready"));
+        QCOMPARE(list->State().selectedIndex, -1);
+        QTest::mouseClick(list, Qt::LeftButton, {}, treeRow);
+        QCOMPARE(EditController::Of(*other)->GetMode(), ModeCreate);
+        EditController::Of(*other)->EndCreate(true);
+
+        // Back in the first level, its tree is still being created.
+        frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList().front());
+        QCOMPARE(frame->GetActiveDocument(), town);
+        QCOMPARE(EditController::Of(*town)->GetMode(), ModeCreate);
+        QCOMPARE(frame->PaneText(0), QStringLiteral("Creating new Tree"));
+        QCOMPARE(list->State().selectedIndex, 2);
     }
 
     void ThePanelsFollowTheActiveLevel() {

@@ -9,6 +9,7 @@
 #include "TempDir.h"
 #include "Tool.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
@@ -670,6 +671,80 @@ private slots:
         QVERIFY(Controller().GetTool() == nullptr);
         QCOMPARE(road->GetPoint(0), moved);
         QVERIFY(document->IsModified());
+    }
+
+    void ClosingTheLastWindowMidDragAsksToSaveTheDrag() {
+        OpenLevel("Road 255 127 63 null 1.0 4 -100.0 0.0 -50.0 0.0 50.0 0.0 100.0 0.0 30.0\r\n");
+        editor->frame->UpdateCommandStates();
+        editor->frame->CommandAction(CommandTranslate)->trigger();
+        const ClientPoint press = At(0, 0);
+        Move(press);
+        Press(Qt::LeftButton, press);
+        Move({press.x + 10, press.y});
+        Move(At(50, 0));
+        QVERIFY(Controller().GetTool() != nullptr);
+        QVERIFY(!document->IsModified());
+
+        // The drag is committed before the window asks, so the prompt comes; Cancel keeps it.
+        QString asked;
+        WhenOpened(&QApplication::activeModalWidget, [&asked](QWidget* widget) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            QVERIFY(box != nullptr);
+            asked = box->text();
+            box->button(QMessageBox::Cancel)->click();
+        });
+        const QPointer<CframeChild> window = editor->frame->ActiveChild();
+        QVERIFY(!window->close());
+        QCOMPARE(asked, QStringLiteral("Save changes to level.kv?"));
+        QVERIFY(!window.isNull());
+        QVERIFY(document->IsModified());
+        QVERIFY(Controller().GetTool() == nullptr);
+        Release(Qt::LeftButton, At(50, 0));
+
+        // So is the drag under way when the main window closes.
+        QVERIFY(editor->frame->Framework().Save(*document));
+        Move(At(50, 0));
+        Press(Qt::LeftButton, At(50, 0));
+        Move(At(60, 0));
+        Move(At(100, 0));
+        QVERIFY(Controller().GetTool() != nullptr);
+        asked.clear();
+        WhenOpened(&QApplication::activeModalWidget, [&asked](QWidget* widget) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            QVERIFY(box != nullptr);
+            asked = box->text();
+            box->button(QMessageBox::Cancel)->click();
+        });
+        QVERIFY(!editor->frame->close());
+        QCOMPARE(asked, QStringLiteral("Save changes to level.kv?"));
+        QVERIFY(document->IsModified());
+        Release(Qt::LeftButton, At(100, 0));
+    }
+
+    void SavingMidDragCommitsTheToolSoThatTheFileIsWhatTheLevelShows() {
+        OpenLevel("Road 255 127 63 null 1.0 4 -100.0 0.0 -50.0 0.0 50.0 0.0 100.0 0.0 30.0\r\n");
+        Entity* road = document->GetEntityAt(0);
+        editor->frame->UpdateCommandStates();
+        editor->frame->CommandAction(CommandTranslate)->trigger();
+        const ClientPoint press = At(0, 0);
+        Move(press);
+        Press(Qt::LeftButton, press);
+        Move({press.x + 10, press.y});
+        Move(At(50, 0));
+        const Vector3 moved = road->GetPoint(0);
+        QVERIFY(moved.x != -100.0);
+
+        // Saved with the button held; the Escape that follows has no drag left to take back.
+        Key(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!document->IsModified());
+        const std::string saved = TempDir::Read(levelFolder->File("level.kv"));
+        Key(Qt::Key_Escape);
+        Release(Qt::LeftButton, At(50, 0));
+        QVERIFY(Controller().GetTool() == nullptr);
+        QCOMPARE(road->GetPoint(0), moved);
+        QVERIFY(!document->IsModified());
+        QCOMPARE(saved, TempDir::Read(levelFolder->File("level.kv")));
+        QVERIFY(saved.find(" 150.000000 0.000000 ") != std::string::npos);
     }
 
 private:

@@ -155,6 +155,13 @@ void ShellWidgetsTest::levelsRenderAsTheViewDrawsThemAndPrintToPdf() {
     const QRgb inside = picture.pixel(55, 55);
     QVERIFY(qAbs(qRed(inside) - 179) <= 1 && qAbs(qGreen(inside) - 179) <= 1 &&
             qAbs(qBlue(inside) - 179) <= 1);
+    // Up in the level is up on the page: a view centred on the polygon's lower edge shows the
+    // polygon in its upper half.
+    ViewCamera lower = camera;
+    lower.MoveBy({0, -50, 0});
+    const QImage half = LevelPrinter::Render(document, lower, 1.0, &error);
+    QCOMPARE(half.pixel(55, 20), inside);
+    QCOMPARE(half.pixel(55, 90) & 0xffffff, 0x333333u);
     // Large views are scaled down to the limit.
     ViewCamera large;
     large.Resize(10000, 5000);

@@ -3,6 +3,7 @@
 #include "DocumentShell.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ public:
     void SetMessageText(const std::string& text) override {
         message = text;
         calls.push_back("message:" + text);
+        if (onMessage) {
+            onMessage();
+        }
     }
     void ResetEntityList(bool hoverOnly) override {
         calls.push_back(hoverOnly ? "reset-list:hover" : "reset-list:selection");
@@ -33,5 +37,7 @@ public:
 
     std::vector<std::string> calls;
     std::string message;
+    // Runs as each message is set: the real shell repaints the views there and then.
+    std::function<void()> onMessage;
     CdocMain* lastUpdated = nullptr;
 };

@@ -197,12 +197,24 @@ TEST_F(EditControllerTest, ToolCommandOrHierarchyChoiceEndsCreationWithoutAdding
     EXPECT_EQ(controller->GetCurrentEntity(), nullptr);
     EXPECT_EQ(document.GetEntityCount(), 1);
 
+    // Chosen in the tree, or pasted: the creation ends as a cancelled one does, so that neither the
+    // status text nor the entity list still tells of it.
     ASSERT_TRUE(controller->BeginCreate("Road"));
+    controller->continuous = true;
+    shell.Clear();
+    // The message repaints the views at once; they must find the selection, not the discarded road.
+    std::vector<Entity*> shown;
+    shell.onMessage = [&] { shown.push_back(controller->GetCurrentEntity()); };
     controller->SelectEntity(tree);
+    shell.onMessage = nullptr;
+    EXPECT_EQ(shown, std::vector<Entity*>{tree});
     EXPECT_EQ(controller->GetMode(), ModeTool);
     EXPECT_EQ(controller->GetCurrentEntity(), tree);
     EXPECT_EQ(document.GetEntityCount(), 1);
     EXPECT_EQ(Names(), std::vector<std::string>{"Tree01"});
+    EXPECT_EQ(shell.message, "Ready");
+    EXPECT_TRUE(shell.Has("reset-list:selection"));
+    EXPECT_FALSE(controller->continuous);
 }
 
 TEST_F(EditControllerTest, SelectToolKeepsTheSelectionAndNegativeIdGoesIdle) {
@@ -294,8 +306,10 @@ TEST_F(EditControllerTest, DeletingTheSelectionDuringADragEndsTheTool) {
     controller->SelectTool(CommandTranslate);
     ASSERT_TRUE(Press(tree, {0, 0, 0}));
     Drag({3, 3, 0});
+    shell.SetMessageText(controller->GetTool()->GetStatusText());
 
     document.DeleteSelected();
+    EXPECT_EQ(shell.message, "Ready") << "no tool is left to tell of";
     EXPECT_EQ(controller->GetTool(), nullptr);
     EXPECT_EQ(controller->GetCurrentEntity(), nullptr);
     EXPECT_EQ(controller->GetMode(), ModeTool);

@@ -483,8 +483,10 @@ TEST_F(ViewInputTest, ADeletedHoveredEntityIsNeverSelected) {
     Controller().SelectTool(CommandTranslate);
     Move(At(0, 0));
     ASSERT_NE(input.hoveredEntity, nullptr);
+    ASSERT_EQ(window.panes[2], "Tree01");
     document->DeleteSelected();
     EXPECT_EQ(input.hoveredEntity, nullptr);
+    EXPECT_EQ(window.panes[2], "") << "the pane names no entity that is gone";
     Press(At(0, 0));
     EXPECT_EQ(Current(), nullptr);
     EXPECT_EQ(Controller().GetTool(), nullptr);
