@@ -1,6 +1,7 @@
 #include "CdialogAbout.h"
 
 #include "SettingsFile.h"
+#include "ShellDialogs.h"
 #include "ToolbarImages.h"
 
 #include <QDesktopServices>
@@ -67,10 +68,17 @@ QUrl CdialogAbout::OpenableUrl(const QString& address) {
 }
 
 void CdialogAbout::OpenWebPage() {
-    const QUrl url = OpenableUrl(WebAddress());
+    const QString address = WebAddress();
+    const QUrl url = OpenableUrl(address);
     if (url.isEmpty()) {
         return;
     }
     emit webPageRequested(url);
-    QDesktopServices::openUrl(url);
+    if (!QDesktopServices::openUrl(url)) {
+        ShellDialogs::ShowMessage(this, OpenWebPageFailedText(address.toStdString()));
+    }
+}
+
+std::string CdialogAbout::OpenWebPageFailedText(const std::string& address) {
+    return "Could not open " + address + ".\n\nNo web browser could be started.";
 }

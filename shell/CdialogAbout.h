@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QUrl>
 
+#include <string>
+
 class QPushButton;
 
 // The About box: the program's icon, name and version, OK, and a button showing the author's web
@@ -17,6 +19,8 @@ public:
     // The address as a link that may be opened: only http and https, so that a setting can never make
     // the button run a program or open a local file.
     static QUrl OpenableUrl(const QString& address);
+    // What the box says when the desktop could not open the address.
+    static std::string OpenWebPageFailedText(const std::string& address);
 
     QPushButton* WebButton() const { return webButton; }
     QPushButton* OkButton() const { return okButton; }

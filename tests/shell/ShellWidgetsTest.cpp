@@ -12,6 +12,7 @@
 #include "TextureLibrary.h"
 #include "ToolRegistry.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMessageBox>
@@ -20,6 +21,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QtTest>
 
 // Stands in for the desktop's browser.
@@ -74,6 +76,35 @@ void ShellWidgetsTest::aboutBoxShowsTheProgramAndOpensOnlyWebAddresses() {
         about.show();
         QTest::mouseClick(about.WebButton(), Qt::LeftButton);
         QCOMPARE(catcher.opened.size(), 1);
+    }
+    // With no browser to start, the box says so and stays open.
+    settings.setValue(QStringLiteral("About/WebAddress"), QStringLiteral("http://levels.example/"));
+    {
+        const QByteArray path = qgetenv("PATH");
+        const QByteArray browser = qgetenv("BROWSER");
+        const TempDir empty;
+        qputenv("PATH", QByteArray::fromStdString(empty.Path()));
+        qunsetenv("BROWSER");
+        CdialogAbout about;
+        about.show();
+        QString shown;
+        QTimer answer;
+        answer.setSingleShot(true);
+        QObject::connect(&answer, &QTimer::timeout, [&shown] {
+            QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr);
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            shown = box->text();
+            box->accept();
+        });
+        answer.start(0);
+        QTest::mouseClick(about.WebButton(), Qt::LeftButton);
+        qputenv("PATH", path);
+        if (!browser.isNull()) {
+            qputenv("BROWSER", browser);
+        }
+        QCOMPARE(shown,
+                 QString::fromStdString(CdialogAbout::OpenWebPageFailedText("http://levels.example/")));
+        QVERIFY(about.isVisible());
     }
     QVERIFY(CdialogAbout::OpenableUrl(QStringLiteral("http://a.example/x")).isValid());
     QVERIFY(CdialogAbout::OpenableUrl(QStringLiteral("javascript:alert(1)")).isEmpty());
