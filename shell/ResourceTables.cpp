@@ -211,6 +211,13 @@ const std::vector<Accelerator>& Accelerators() {
         {Qt::Key_Return, NoModifier, CommandEnter},
         {Qt::Key_Enter, KeypadModifier, CommandEnter},
         {Qt::Key_Space, NoModifier, CommandSpace},
+        // Shift is part of a Scale or Reshape drag, so the keys that end or restart a drag work
+        // with it held as well.
+        {Qt::Key_Backspace, ShiftModifier, CommandBackspace},
+        {Qt::Key_Escape, ShiftModifier, CommandEscape},
+        {Qt::Key_Return, ShiftModifier, CommandEnter},
+        {Qt::Key_Enter, KeypadModifier | ShiftModifier, CommandEnter},
+        {Qt::Key_Space, ShiftModifier, CommandSpace},
         {Qt::Key_C, ControlModifier, CommandCopy},
         {Qt::Key_Insert, ControlModifier, CommandCopy},
         {Qt::Key_X, ControlModifier, CommandCut},

@@ -44,6 +44,15 @@ private:
         QTest::mouseMove(list, centre);
         QTest::mouseClick(list, Qt::LeftButton, {}, centre);
     }
+    // Presses with Shift held at one level position and moves there with Shift, keeping the button.
+    static void ShiftDrag(const RunningEditor& editor, const Vector3& from, const Vector3& to) {
+        CviewLevel* view = editor.View();
+        QTest::mouseMove(view, editor.At(from.x, from.y));
+        QTest::mousePress(view, Qt::LeftButton, Qt::ShiftModifier, editor.At(from.x, from.y));
+        const QPoint middle = editor.At((from.x + to.x) / 2, (from.y + to.y) / 2 + 25);
+        QTest::mouseEvent(QTest::MouseMove, view, Qt::NoButton, Qt::ShiftModifier, middle);
+        QTest::mouseEvent(QTest::MouseMove, view, Qt::NoButton, Qt::ShiftModifier, editor.At(to.x, to.y));
+    }
     // Places a road through four grid points with left clicks and finishes it with Enter.
     static Entity* PlaceRoad(const RunningEditor& editor, double y) {
         ChooseKind(editor, RoadRow);
@@ -232,6 +241,44 @@ private slots:
         editor.Key(Qt::Key_Escape);
         QTest::mouseRelease(view, Qt::LeftButton, {}, editor.At(200, 200));
         QCOMPARE(PointsOf(*road), before);
+    }
+
+    void theDragKeysWorkWithShiftHeldForTheDrag() {
+        RunningEditor editor;
+        QVERIFY(editor.started);
+        Entity* road = PlaceRoad(editor, 0);
+        QVERIFY(road != nullptr);
+        QTest::mouseClick(editor.ToolbarButton(130, CommandScale), Qt::LeftButton);
+        CviewLevel* view = editor.View();
+        // Shift unlocks the aspect, so it is down when the drag is to be cancelled or applied.
+        struct Case {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            bool kept;
+        };
+        for (const Case& c :
+             {Case{Qt::Key_Escape, Qt::ShiftModifier, false}, Case{Qt::Key_Return, Qt::ShiftModifier, true},
+              Case{Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier, true},
+              Case{Qt::Key_Space, Qt::ShiftModifier, true}}) {
+            const QString before = PointsOf(*road);
+            const Vector3 end = road->GetPoint(2);
+            ShiftDrag(editor, end, end + Vector3{25, 0, 0});
+            const QString scaled = PointsOf(*road);
+            QVERIFY(scaled != before);
+            editor.Key(c.key, c.modifiers);
+            QVERIFY2(editor.Controller()->GetTool() == nullptr, qPrintable(QString::number(c.key)));
+            QCOMPARE(PointsOf(*road), c.kept ? scaled : before);
+            QTest::mouseRelease(view, Qt::LeftButton, Qt::ShiftModifier, editor.At(end.x + 25, end.y));
+        }
+        // Backspace with Shift starts the drag over.
+        const QString before = PointsOf(*road);
+        const Vector3 end = road->GetPoint(2);
+        ShiftDrag(editor, end, end + Vector3{25, 0, 0});
+        QVERIFY(PointsOf(*road) != before);
+        editor.Key(Qt::Key_Backspace, Qt::ShiftModifier);
+        QVERIFY(editor.Controller()->GetTool() != nullptr);
+        QCOMPARE(PointsOf(*road), before);
+        QTest::mouseRelease(view, Qt::LeftButton, Qt::ShiftModifier, editor.At(end.x, end.y));
     }
 
     void theColourBarSetsColourTextureAndScale() {
