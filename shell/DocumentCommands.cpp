@@ -27,7 +27,9 @@ std::optional<CommandState> DocumentCommands::QueryCommand(int id) {
 void DocumentCommands::CommitLiveTool() {
     // A save from the keyboard while the button is held would write the entity as the drag has it
     // and leave the level unmodified; the Escape that may follow would then take the drag back in
-    // the level only. The drag ends here, committed as its release would commit it.
+    // the level only. A flip would mirror the dragged entity, which the drag's next movement or an
+    // Escape would then rebuild unmirrored from its copy. The drag ends here, committed as its
+    // release would commit it.
     if (EditController* controller = EditController::Of(document); controller && controller->GetTool()) {
         controller->EndTool(false);
     }
@@ -39,9 +41,11 @@ void DocumentCommands::OnCommand(int id) {
         document.DeleteSelected();
         break;
     case CommandFlipVertical:
+        CommitLiveTool();
         document.FlipVertical();
         break;
     case CommandFlipHorizontal:
+        CommitLiveTool();
         document.FlipHorizontal();
         break;
     case CommandFileClose:

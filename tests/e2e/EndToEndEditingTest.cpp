@@ -243,6 +243,26 @@ private slots:
         QCOMPARE(PointsOf(*road), before);
     }
 
+    void aFlipChosenFromTheMenuDuringADragMirrorsTheDraggedEntityToo() {
+        RunningEditor editor;
+        QVERIFY(editor.started);
+        Entity* road = PlaceRoad(editor, 100);
+        QVERIFY(road != nullptr);
+        QTest::mouseClick(editor.ToolbarButton(130, CommandTranslate), Qt::LeftButton);
+        CviewLevel* view = editor.View();
+        QTest::mouseMove(view, editor.At(50, 100));
+        QTest::mousePress(view, Qt::LeftButton, {}, editor.At(50, 100));
+        QTest::mouseMove(view, editor.At(75, 125));
+        QTest::mouseMove(view, editor.At(100, 150));
+        QCOMPARE(PointsOf(*road), QStringLiteral("50,150 100,150 150,150 200,150"));
+        // The keyboard reaches the menu bar while the button is held.
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("Tools"), QStringLiteral("Flip vertical")));
+        QCOMPARE(PointsOf(*road), QStringLiteral("50,-150 100,-150 150,-150 200,-150"));
+        editor.Key(Qt::Key_Escape);
+        QCOMPARE(PointsOf(*road), QStringLiteral("50,-150 100,-150 150,-150 200,-150"));
+        QVERIFY(editor.Document()->IsModified());
+    }
+
     void theDragKeysWorkWithShiftHeldForTheDrag() {
         RunningEditor editor;
         QVERIFY(editor.started);
