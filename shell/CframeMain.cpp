@@ -463,6 +463,10 @@ void CframeMain::UpdateWindowList() {
         entry->setStatusTip(QStringLiteral("Activate this window"));
         connect(entry, &QAction::triggered, this, [this, guard = QPointer<CframeChild>(child)] {
             if (guard != nullptr) {
+                // Chosen to work in: a minimised window comes up from its icon.
+                if (guard->isMinimized()) {
+                    guard->showNormal();
+                }
                 mdiArea->setActiveSubWindow(guard);
             }
         });

@@ -284,6 +284,14 @@ private slots:
         emit window->aboutToShow();
         QVERIFY(window->actions().at(6)->isChecked());
         QCOMPARE(window->actions().size(), 9);
+
+        // A minimised window chosen from the list comes up as a window, not as its icon.
+        frame->ActiveChild()->showMinimized();
+        emit window->aboutToShow();
+        window->actions().at(6)->trigger();
+        QCOMPARE(frame->GetActiveDocument(), first);
+        QVERIFY(!frame->ActiveChild()->isMinimized());
+        QVERIFY(frame->ActiveChild()->View()->isVisible());
     }
 
     void CascadedAndTiledWindowsShowTheirLevels() {
