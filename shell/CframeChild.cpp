@@ -33,3 +33,23 @@ void CframeChild::closeEvent(QCloseEvent* event) {
         emit Closed(this);
     }
 }
+
+bool CframeChild::focusNextPrevChild(bool next) {
+    // A level window would keep Tab among its own widgets, the view alone, so the keyboard could
+    // never get back to the panels. Tab goes on along the main window's chain to the next widget
+    // outside the level windows.
+    QWidget* top = window();
+    for (QWidget* candidate = next ? nextInFocusChain() : previousInFocusChain(); candidate != this;
+         candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain()) {
+        bool inLevelWindow = false;
+        for (QWidget* up = candidate; up != nullptr && up != top; up = up->parentWidget()) {
+            inLevelWindow = inLevelWindow || qobject_cast<QMdiSubWindow*>(up) != nullptr;
+        }
+        if (!inLevelWindow && candidate->window() == top && (candidate->focusPolicy() & Qt::TabFocus) != 0 &&
+            candidate->isEnabled() && candidate->isVisibleTo(top) && candidate->focusProxy() == nullptr) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return QMdiSubWindow::focusNextPrevChild(next);
+}
