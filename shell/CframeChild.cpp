@@ -1,6 +1,7 @@
 #include "CframeChild.h"
 
 #include "CviewLevel.h"
+#include "FocusChain.h"
 
 #include <QCloseEvent>
 
@@ -41,12 +42,7 @@ bool CframeChild::focusNextPrevChild(bool next) {
     QWidget* top = window();
     for (QWidget* candidate = next ? nextInFocusChain() : previousInFocusChain(); candidate != this;
          candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain()) {
-        bool inLevelWindow = false;
-        for (QWidget* up = candidate; up != nullptr && up != top; up = up->parentWidget()) {
-            inLevelWindow = inLevelWindow || qobject_cast<QMdiSubWindow*>(up) != nullptr;
-        }
-        if (!inLevelWindow && candidate->window() == top && (candidate->focusPolicy() & Qt::TabFocus) != 0 &&
-            candidate->isEnabled() && candidate->isVisibleTo(top) && candidate->focusProxy() == nullptr) {
+        if (IsTabStop(candidate, top) && !InLevelWindow(candidate, top)) {
             candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;
         }

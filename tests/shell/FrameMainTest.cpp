@@ -311,8 +311,10 @@ private slots:
         auto* tree = frame->findChild<CtreeLevelHierarchy*>();
         tree->setFocus();
         QTRY_VERIFY(tree->hasFocus());
+        CviewLevel* active = frame->ActiveView();
         QTest::keyClick(tree, Qt::Key_Tab);
-        QVERIFY(qobject_cast<CviewLevel*>(QApplication::focusWidget()) != nullptr);
+        QCOMPARE(QApplication::focusWidget(), active);
+        QCOMPARE(frame->ActiveView(), active);
     }
 
     void CascadedAndTiledWindowsShowTheirLevels() {
