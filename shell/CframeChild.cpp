@@ -1,6 +1,7 @@
 #include "CframeChild.h"
 
 #include "CviewLevel.h"
+#include "FocusChain.h"
 
 #include <QCloseEvent>
 
@@ -32,4 +33,19 @@ void CframeChild::closeEvent(QCloseEvent* event) {
     if (event->isAccepted()) {
         emit Closed(this);
     }
+}
+
+bool CframeChild::focusNextPrevChild(bool next) {
+    // A level window would keep Tab among its own widgets, the view alone, so the keyboard could
+    // never get back to the panels. Tab goes on along the main window's chain to the next widget
+    // outside the level windows.
+    QWidget* top = window();
+    for (QWidget* candidate = next ? nextInFocusChain() : previousInFocusChain(); candidate != this;
+         candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain()) {
+        if (IsTabStop(candidate, top) && !InLevelWindow(candidate, top)) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return QMdiSubWindow::focusNextPrevChild(next);
 }

@@ -438,6 +438,24 @@ void CframeMain::OnFrameCommand(int id) {
     }
 }
 
+bool CframeMain::focusNextPrevChild(bool next) {
+    // Every level window's view lies on the chain, the first made first; Tab into the level area
+    // goes to the level being worked in, so the other views are left out of the chain meanwhile.
+    CviewLevel* active = ActiveView();
+    std::vector<std::pair<QWidget*, Qt::FocusPolicy>> skipped;
+    for (QMdiSubWindow* window : mdiArea->subWindowList()) {
+        if (auto* child = qobject_cast<CframeChild*>(window); child != nullptr && child->View() != active) {
+            skipped.emplace_back(child->View(), child->View()->focusPolicy());
+            child->View()->setFocusPolicy(Qt::NoFocus);
+        }
+    }
+    const bool moved = QMainWindow::focusNextPrevChild(next);
+    for (const auto& [view, policy] : skipped) {
+        view->setFocusPolicy(policy);
+    }
+    return moved;
+}
+
 void CframeMain::UpdateWindowList() {
     for (QAction* entry : windowEntries) {
         delete entry;

@@ -294,6 +294,29 @@ private slots:
         QVERIFY(frame->ActiveChild()->View()->isVisible());
     }
 
+    void TabAndShiftTabLeadFromTheViewToThePanelsAndBack() {
+        QVERIFY(frame->OpenLevel("levels/town.kv"));
+        frame->NewLevel();
+        for (const bool forward : {true, false}) {
+            CviewLevel* view = frame->ActiveView();
+            view->setFocus();
+            QTRY_VERIFY(view->hasFocus());
+            QTest::keyClick(view, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                            forward ? Qt::NoModifier : Qt::ShiftModifier);
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus != nullptr);
+            QVERIFY2(qobject_cast<CviewLevel*>(focus) == nullptr, focus->metaObject()->className());
+            QVERIFY(frame->isAncestorOf(focus));
+        }
+        auto* tree = frame->findChild<CtreeLevelHierarchy*>();
+        tree->setFocus();
+        QTRY_VERIFY(tree->hasFocus());
+        CviewLevel* active = frame->ActiveView();
+        QTest::keyClick(tree, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), active);
+        QCOMPARE(frame->ActiveView(), active);
+    }
+
     void CascadedAndTiledWindowsShowTheirLevels() {
         frame->NewLevel();
         QVERIFY(frame->OnCommand(CommandWindowNew));
