@@ -638,13 +638,7 @@ private slots:
         Settle();
         QVERIFY(view != first);
         Entity* road = document->GetEntityAt(0);
-        editor->frame->UpdateCommandStates();
-        editor->frame->CommandAction(CommandTranslate)->trigger();
-        const ClientPoint press = At(0, 0);
-        Move(press);
-        Press(Qt::LeftButton, press);
-        Move({press.x + 10, press.y});
-        Move(At(50, 0));
+        StartTranslateDrag();
         QVERIFY(Controller().GetTool() != nullptr);
         const Vector3 moved = road->GetPoint(0);
         QVERIFY(moved.x != -100.0);
@@ -675,13 +669,7 @@ private slots:
 
     void ClosingTheLastWindowMidDragAsksToSaveTheDrag() {
         OpenLevel("Road 255 127 63 null 1.0 4 -100.0 0.0 -50.0 0.0 50.0 0.0 100.0 0.0 30.0\r\n");
-        editor->frame->UpdateCommandStates();
-        editor->frame->CommandAction(CommandTranslate)->trigger();
-        const ClientPoint press = At(0, 0);
-        Move(press);
-        Press(Qt::LeftButton, press);
-        Move({press.x + 10, press.y});
-        Move(At(50, 0));
+        StartTranslateDrag();
         QVERIFY(Controller().GetTool() != nullptr);
         QVERIFY(!document->IsModified());
 
@@ -724,13 +712,7 @@ private slots:
     void SavingMidDragCommitsTheToolSoThatTheFileIsWhatTheLevelShows() {
         OpenLevel("Road 255 127 63 null 1.0 4 -100.0 0.0 -50.0 0.0 50.0 0.0 100.0 0.0 30.0\r\n");
         Entity* road = document->GetEntityAt(0);
-        editor->frame->UpdateCommandStates();
-        editor->frame->CommandAction(CommandTranslate)->trigger();
-        const ClientPoint press = At(0, 0);
-        Move(press);
-        Press(Qt::LeftButton, press);
-        Move({press.x + 10, press.y});
-        Move(At(50, 0));
+        StartTranslateDrag();
         const Vector3 moved = road->GetPoint(0);
         QVERIFY(moved.x != -100.0);
 
@@ -767,6 +749,16 @@ private:
     }
     EditController& Controller() const { return *EditController::Of(*document); }
     QWindow* Window() const { return editor->frame->windowHandle(); }
+    // Chooses Translate and drags from level (0, 0) to (50, 0), the button still held.
+    void StartTranslateDrag() {
+        editor->frame->UpdateCommandStates();
+        editor->frame->CommandAction(CommandTranslate)->trigger();
+        const ClientPoint press = At(0, 0);
+        Move(press);
+        Press(Qt::LeftButton, press);
+        Move({press.x + 10, press.y});
+        Move(At(50, 0));
+    }
     // The client point of a level position in view.
     ClientPoint At(double x, double y) const {
         ClientPoint p{-1, -1};
