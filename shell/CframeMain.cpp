@@ -239,9 +239,8 @@ bool CframeMain::LevelWindowMayClose(CframeChild* child) {
     // A drag still under way when the level's last window closes (from the keyboard, the button
     // held) is committed, as the closing view would commit it, before the level is asked about:
     // its change is then one the save prompt knows of.
-    if (EditController* controller = EditController::Of(document);
-        openWindows <= 1 && controller != nullptr && controller->GetTool() != nullptr) {
-        controller->EndTool(false);
+    if (openWindows <= 1) {
+        EditController::CommitLiveTool(document);
     }
     return framework.CanCloseView(document, openWindows);
 }
@@ -686,9 +685,7 @@ void CframeMain::closeEvent(QCloseEvent* event) {
     // As when a level's last window closes: a drag under way is committed before the levels are
     // asked about, so that its change gets the save prompt.
     for (CdocMain* document : framework.Documents()) {
-        if (EditController* controller = EditController::Of(*document); controller && controller->GetTool()) {
-            controller->EndTool(false);
-        }
+        EditController::CommitLiveTool(*document);
     }
     if (!framework.SaveAllModified()) {
         event->ignore();

@@ -24,39 +24,33 @@ std::optional<CommandState> DocumentCommands::QueryCommand(int id) {
     }
 }
 
-void DocumentCommands::CommitLiveTool() {
+void DocumentCommands::OnCommand(int id) {
     // A save from the keyboard while the button is held would write the entity as the drag has it
     // and leave the level unmodified; the Escape that may follow would then take the drag back in
     // the level only. A flip would mirror the dragged entity, which the drag's next movement or an
-    // Escape would then rebuild unmirrored from its copy. The drag ends here, committed as its
-    // release would commit it.
-    if (EditController* controller = EditController::Of(document); controller && controller->GetTool()) {
-        controller->EndTool(false);
-    }
-}
-
-void DocumentCommands::OnCommand(int id) {
+    // Escape would then rebuild unmirrored from its copy. So both first commit the drag, as its
+    // release would.
     switch (id) {
     case CommandDelete:
         document.DeleteSelected();
         break;
     case CommandFlipVertical:
-        CommitLiveTool();
+        EditController::CommitLiveTool(document);
         document.FlipVertical();
         break;
     case CommandFlipHorizontal:
-        CommitLiveTool();
+        EditController::CommitLiveTool(document);
         document.FlipHorizontal();
         break;
     case CommandFileClose:
         framework.CloseDocument(document);
         break;
     case CommandFileSave:
-        CommitLiveTool();
+        EditController::CommitLiveTool(document);
         framework.Save(document);
         break;
     case CommandFileSaveAs:
-        CommitLiveTool();
+        EditController::CommitLiveTool(document);
         framework.SaveAs(document);
         break;
     default:

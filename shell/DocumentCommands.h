@@ -15,9 +15,6 @@ public:
     void OnCommand(int id) override;
 
 private:
-    // Ends a drag still under way before a save, so that the file holds what the level keeps.
-    void CommitLiveTool();
-
     CdocMain& document;
     DocumentFramework& framework;
 };

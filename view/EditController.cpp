@@ -20,6 +20,12 @@ const EditController* EditController::Of(const CdocMain& document) {
     return dynamic_cast<const EditController*>(document.GetController());
 }
 
+void EditController::CommitLiveTool(CdocMain& document) {
+    if (EditController* controller = Of(document)) {
+        controller->EndTool(false);
+    }
+}
+
 CdocMain::ControllerFactory EditController::Factory(const ToolRegistry& tools) {
     return [&tools](CdocMain& document) -> std::unique_ptr<DocumentController> {
         return std::make_unique<EditController>(document, tools);

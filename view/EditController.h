@@ -25,6 +25,8 @@ public:
     // The document's controller, or null when it has none.
     static EditController* Of(CdocMain& document);
     static const EditController* Of(const CdocMain& document);
+    // Commits the live tool of the document's controller, as a release would, when it has one.
+    static void CommitLiveTool(CdocMain& document);
     // A document factory that gives each document an EditController using tools.
     static CdocMain::ControllerFactory Factory(const ToolRegistry& tools);
 

@@ -329,7 +329,5 @@ void CviewLevel::closeEvent(QCloseEvent* event) {
     // the keyboard, with the button held) would outlive it, and the level's other views would reach
     // it through the tool. It is committed as a release would commit it, while this view still
     // stands and receives the level's updates.
-    if (EditController* controller = EditController::Of(document); controller && controller->GetTool()) {
-        controller->EndTool(false);
-    }
+    EditController::CommitLiveTool(document);
 }
