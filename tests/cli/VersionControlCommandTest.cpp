@@ -253,9 +253,10 @@ TEST_F(VersionControlCommands, GitDiffsAndMergesLevelsThroughTheDrivers) {
     ASSERT_EQ(Shell(home, repo, "git diff --name-only --diff-filter=U", &output), 0);
     EXPECT_EQ(output, "level.kv\n");
     const std::string merged = TempDir::Read(repo + "/level.kv");
+    // Ours (blue) above theirs: later in the file.
     EXPECT_NE(merged.find(
-                  "KVPolygon 0 0 255 null 1.0 3 1000.000000 1000.000000 1100.000000 1000.000000 1050.000000 "
-                  "1100.000000\r\nKVPolygon 255 0 0"),
+                  "KVPolygon 255 0 0 null 1.0 3 1000.000000 1000.000000 1100.000000 1000.000000 1050.000000 "
+                  "1100.000000\r\nKVPolygon 0 0 255"),
               std::string::npos)
         << merged;
 }
