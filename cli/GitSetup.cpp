@@ -61,10 +61,15 @@ std::string FirstLine(const std::string& text) {
 std::vector<std::pair<std::string, std::string>> GitSetup::Settings() const {
     const std::string quoted = ShellQuoted(tool);
     // git runs the diff command through the shell with seven arguments: path, old file, hex, mode,
-    // new file, hex, mode. It stops at a command that fails, so status 1 (the levels differ) is success.
+    // new file, hex, mode. An added or deleted level is /dev/null on its other side, which is read as
+    // an empty standard input. git stops at a command that fails, so status 1 (the levels differ) is
+    // success.
     return {
-        {"diff.marvane.command", "marvane_diff() { printf 'marvane-level diff %s\\n' \"$1\"; " + quoted +
-                                     " diff -- \"$2\" \"$5\"; [ $? -le 1 ]; }; marvane_diff"},
+        {"diff.marvane.command", "marvane_diff() { printf 'marvane-level diff %s\\n' \"$1\"; a=$2; b=$5; [ "
+                                 "\"$a\" = /dev/null ] && a=-; "
+                                 "[ \"$b\" = /dev/null ] && b=-; " +
+                                     quoted +
+                                     " diff -- \"$a\" \"$b\" </dev/null; [ $? -le 1 ]; }; marvane_diff"},
         {"merge.marvane.name", "Marvane level merge"},
         {"merge.marvane.driver", quoted + " merge -- %O %A %B"},
     };

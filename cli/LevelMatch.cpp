@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -242,6 +243,37 @@ Pairs CommonLines(const std::vector<int>& a, const std::vector<int>& b, int idCo
     return pairs;
 }
 
+// Pairs equal lines left over (moved in the drawing order), in order of each side.
+void PairEqualLines(const EntityList& a, const EntityList& b, const std::vector<int>& idsA,
+                    const std::vector<int>& idsB, const EntityFields& fields, LevelMatch& match) {
+    std::vector<std::pair<int, int>> restA, restB; // id, position
+    for (int i = 0; i < static_cast<int>(a.size()); ++i) {
+        if (match.oldToNew[i] < 0) {
+            restA.emplace_back(idsA[i], i);
+        }
+    }
+    for (int j = 0; j < static_cast<int>(b.size()); ++j) {
+        if (match.newToOld[j] < 0) {
+            restB.emplace_back(idsB[j], j);
+        }
+    }
+    std::sort(restA.begin(), restA.end());
+    std::sort(restB.begin(), restB.end());
+    std::size_t ia = 0, ib = 0;
+    while (ia < restA.size() && ib < restB.size()) {
+        if (restA[ia].first != restB[ib].first) {
+            (restA[ia].first < restB[ib].first ? ia : ib)++;
+            continue;
+        }
+        const int i = restA[ia++].second;
+        const int j = restB[ib++].second;
+        if (fields.SameLine(*a[i], *b[j])) {
+            match.oldToNew[i] = j;
+            match.newToOld[j] = i;
+        }
+    }
+}
+
 // Pairs the entities left over, kind by kind, best agreement first.
 void PairRest(const EntityList& a, const EntityList& b, const EntityFields& fields, LevelMatch& match) {
     std::vector<int> restA, restB;
@@ -297,45 +329,78 @@ void PairRest(const EntityList& a, const EntityList& b, const EntityFields& fiel
                 std::llabs(static_cast<long long>(x.GetPointCount()) - y.GetPointCount());
             return Candidate(countGap != 0, countGap, fields.DifferingFields(x, y), distance, i, j);
         };
-        std::vector<Candidate> candidates;
         if (groupA.size() * groupB.size() <= kAllPairsLimit) {
+            std::vector<Candidate> candidates;
             for (int i : groupA) {
                 for (int j : groupB) {
                     candidates.push_back(candidate(i, j));
                 }
             }
-        } else {
-            // Too many to weigh them all: each new entity is weighed against the old ones nearest in x.
-            const auto x = [&](int i) {
-                const double value = EntityFields::Centre(*a[i]).x;
-                return std::isnan(value) ? std::numeric_limits<double>::infinity() : value;
-            };
-            std::sort(groupA.begin(), groupA.end(), [&](int p, int q) { return x(p) < x(q); });
-            std::vector<double> xs;
-            for (int i : groupA) {
-                xs.push_back(x(i));
-            }
-            for (int j : groupB) {
-                const double value = EntityFields::Centre(*b[j]).x;
-                const auto at =
-                    std::lower_bound(xs.begin(), xs.end(),
-                                     std::isnan(value) ? std::numeric_limits<double>::infinity() : value);
-                const std::ptrdiff_t centre = at - xs.begin();
-                const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, centre - kWindow);
-                const std::ptrdiff_t last =
-                    std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(xs.size()), centre + kWindow);
-                for (std::ptrdiff_t k = first; k < last; ++k) {
-                    candidates.push_back(candidate(groupA[static_cast<std::size_t>(k)], j));
+            std::sort(candidates.begin(), candidates.end());
+            for (const Candidate& c : candidates) {
+                const int i = std::get<4>(c);
+                const int j = std::get<5>(c);
+                if (match.oldToNew[i] < 0 && match.newToOld[j] < 0) {
+                    match.oldToNew[i] = j;
+                    match.newToOld[j] = i;
                 }
             }
-        }
-        std::sort(candidates.begin(), candidates.end());
-        for (const Candidate& c : candidates) {
-            const int i = std::get<4>(c);
-            const int j = std::get<5>(c);
-            if (match.oldToNew[i] < 0 && match.newToOld[j] < 0) {
-                match.oldToNew[i] = j;
-                match.newToOld[j] = i;
+        } else {
+            // Too many to weigh them all: each new entity in turn takes the best of the free old
+            // ones nearest to it in x.
+            const auto x = [](const Entity& e) {
+                const double value = EntityFields::Centre(e).x;
+                return std::isnan(value) ? std::numeric_limits<double>::infinity() : value;
+            };
+            std::sort(groupA.begin(), groupA.end(), [&](int p, int q) { return x(*a[p]) < x(*a[q]); });
+            std::vector<double> xs;
+            for (int i : groupA) {
+                xs.push_back(x(*a[i]));
+            }
+            // The nearest free old entity at or right of k (n when none), and at or left of k (-1).
+            const int n = static_cast<int>(groupA.size());
+            std::vector<int> right(static_cast<std::size_t>(n) + 1), left(static_cast<std::size_t>(n) + 1);
+            for (int k = 0; k <= n; ++k) {
+                right[k] = k;
+                left[k] = k; // left is shifted by one: left[k] stands for k - 1
+            }
+            const auto find = [](std::vector<int>& next, int k) {
+                int root = k;
+                while (next[root] != root) {
+                    root = next[root];
+                }
+                while (next[k] != root) {
+                    k = std::exchange(next[k], root);
+                }
+                return root;
+            };
+            for (int j : groupB) {
+                const int centre =
+                    static_cast<int>(std::lower_bound(xs.begin(), xs.end(), x(*b[j])) - xs.begin());
+                std::optional<Candidate> best;
+                int bestK = -1;
+                const auto weigh = [&](int k) {
+                    const Candidate c = candidate(groupA[static_cast<std::size_t>(k)], j);
+                    if (!best || c < *best) {
+                        best = c;
+                        bestK = k;
+                    }
+                };
+                for (int k = find(right, centre), taken = 0; k < n && taken < kWindow;
+                     k = find(right, k + 1), ++taken) {
+                    weigh(k);
+                }
+                for (int k = find(left, centre) - 1, taken = 0; k >= 0 && taken < kWindow;
+                     k = find(left, k) - 1, ++taken) {
+                    weigh(k);
+                }
+                if (best) {
+                    const int i = std::get<4>(*best);
+                    match.oldToNew[i] = j;
+                    match.newToOld[j] = i;
+                    right[bestK] = bestK + 1;
+                    left[bestK + 1] = bestK;
+                }
             }
         }
         ia = endA;
@@ -399,6 +464,7 @@ LevelMatch MatchLevels(const EntityList& oldLevel, const EntityList& newLevel,
             equal[j] = 1;
         }
     }
+    PairEqualLines(oldLevel, newLevel, idsA, idsB, fields, match);
     PairRest(oldLevel, newLevel, fields, match);
     MarkMoves(equal, match);
     return match;

@@ -284,4 +284,28 @@ TEST_F(LevelDiffMerge, AConflictKeepsOursDirectlyAboveTheirs) {
     EXPECT_DOUBLE_EQ(merged.entities[5].Build()->GetWidth(), 30.0);
 }
 
+TEST_F(LevelDiffMerge, ALevelInReverseOrderIsAllMovesButOne) {
+    // Too many differences for the exact search: the lines found once on each side anchor the match.
+    std::string forward, backward;
+    constexpr int kCount = 6000;
+    std::vector<std::string> lines;
+    for (int i = 0; i < kCount; ++i) {
+        lines.push_back("Tree 255 0 0 null 1.0 2 " + std::to_string(i) + " 0 " + std::to_string(i) +
+                        " 5\r\n");
+    }
+    for (int i = 0; i < kCount; ++i) {
+        forward += lines[i];
+        backward += lines[kCount - 1 - i];
+    }
+    const auto a = Open(forward);
+    const auto b = Open(backward);
+    const LevelMatch match = MatchLevels(a->Entities(), b->Entities(), editor.services.Library());
+    const auto differences = DiffLevels(a->Entities(), b->Entities(), match, editor.services.Library());
+    ASSERT_EQ(differences.size(), static_cast<std::size_t>(kCount - 1));
+    for (const EntityDifference& d : differences) {
+        EXPECT_EQ(d.kind, EntityDifference::Moved);
+        EXPECT_EQ(d.oldPosition, kCount - 1 - d.newPosition);
+    }
+}
+
 } // namespace

@@ -222,6 +222,20 @@ TEST_F(VersionControlCommands, GitDiffsAndMergesLevelsThroughTheDrivers) {
               std::string::npos)
         << output;
 
+    // An added level is compared with an empty one.
+    ASSERT_EQ(Shell(home, repo,
+                    "cp ../new.kv added.kv && git add added.kv && git diff --cached && git rm -qf --cached "
+                    "added.kv && rm added.kv",
+                    &output),
+              0)
+        << output;
+    EXPECT_NE(output.find("marvane-level diff added.kv\n"
+                          "added Building01 at position 0\n"
+                          "added KVPolygon01 at position 1\n"
+                          "added Sign01 at position 2\n"),
+              std::string::npos)
+        << output;
+
     // One branch recolours the tree, the other moves the sign: a clean merge of both.
     ASSERT_EQ(
         Shell(home, repo,
