@@ -194,7 +194,6 @@ Pairs CommonLines(const std::vector<int>& a, const std::vector<int>& b, int idCo
             ++countB[rb[j]];
         }
         // Anchors: ids once on each side of the range, in b's order, with their index in a.
-        std::vector<int> positionInA(static_cast<std::size_t>(r.b1 - r.b0), -1);
         std::vector<int> anchorB, anchorA;
         {
             std::vector<std::pair<int, int>> uniqueA; // id, index

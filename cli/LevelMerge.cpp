@@ -4,6 +4,7 @@
 
 #include <list>
 #include <optional>
+#include <unordered_map>
 
 std::unique_ptr<Entity> MergedEntity::Build() const {
     std::unique_ptr<Entity> e = shape->CreateSame();
@@ -112,11 +113,26 @@ LevelMergeResult MergeLevels(const EntityList& base, const EntityList& ours, con
     }
     // Theirs' entities that need a place of their own: added ones, changed ones that ours removed,
     // and moves that ours did not make.
+    // An entity both sides added alike is kept once, where ours put it.
+    std::unordered_map<std::string, int> addedInOurs;
+    std::string line;
+    for (int i = 0; i < static_cast<int>(ours.size()); ++i) {
+        if (withOurs.newToOld[i] < 0) {
+            ours[i]->WriteLine(line, library);
+            ++addedInOurs[line];
+        }
+    }
     std::vector<char> place(theirs.size(), 0);
     for (int j = 0; j < static_cast<int>(theirs.size()); ++j) {
         const int b = withTheirs.newToOld[j];
         if (b < 0) {
-            place[j] = 1;
+            theirs[j]->WriteLine(line, library);
+            const auto alike = addedInOurs.find(line);
+            if (alike != addedInOurs.end() && alike->second > 0) {
+                --alike->second;
+            } else {
+                place[j] = 1;
+            }
             continue;
         }
         const int o = withOurs.oldToNew[b];

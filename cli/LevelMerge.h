@@ -36,9 +36,9 @@ struct LevelMergeResult {
 // A three-way merge of levels. Both sides are matched with the base; then a change made on one side
 // only is taken, the same change made on both sides once, and changes to different fields of one
 // entity on the two sides both. Entities added on either side are kept, each below the entity above
-// it on its side; an entity removed on one side and unchanged (in its fields) on the other is removed;
-// a move in the drawing order on one side is applied where the other side did not move the entity.
-// The same field changed differently on both sides, a removal on one side with a change on the
-// other, and moves of one entity to different places are conflicts.
+// it on its side (once when both sides added the same line); an entity removed on one side and unchanged (in
+// its fields) on the other is removed; a move in the drawing order on one side is applied where the other
+// side did not move the entity. The same field changed differently on both sides, a removal on one side with
+// a change on the other, and moves of one entity to different places are conflicts.
 LevelMergeResult MergeLevels(const EntityList& base, const EntityList& ours, const EntityList& theirs,
                              const TextureLibrary& library);

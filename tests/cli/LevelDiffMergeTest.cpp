@@ -215,6 +215,7 @@ TEST_F(LevelDiffMerge, MergeTakesBothSidesAndKeepsBothVersionsOfAConflict) {
         {"retexture and rescale", {Retexture(kPolygon, "water.png")}, {Rescale(kPolygon, 4)}, {}},
         {"added on one side, removed on the other", {Add(2, kNewSign)}, {Remove(kTree01)}, {}},
         {"added on both sides", {Add(3, kNewSign)}, {Add(1, "Tree 1 2 3 null 1.0 2 9 9 10 10")}, {}},
+        {"added alike on both sides", {Add(0, kNewSign)}, {Add(0, kNewSign)}, {}, 0, true},
         {"reorder and widen", {Widen(kRoad, 40)}, {Order(kBuilding, MoveToTop), Order(kPolygon, MoveUp)}, {}},
         {"reorder both sides alike", {Order(kSign, MoveToBottom)}, {Order(kSign, MoveToBottom)}, {}, 0, true},
         {"flip and add", {Flip()}, {Add(0, kNewSign)}, {}},
