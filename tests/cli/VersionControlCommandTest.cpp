@@ -222,6 +222,11 @@ TEST_F(VersionControlCommands, GitDiffsAndMergesLevelsThroughTheDrivers) {
               std::string::npos)
         << output;
 
+    ASSERT_EQ(Shell(home, repo, "git commit -qam new && git log -p --ext-diff -1 --format=%s", &output), 0);
+    EXPECT_NE(output.find("marvane-level diff level.kv\nadded Building01 at position 0\n"), std::string::npos)
+        << output;
+    ASSERT_EQ(Shell(home, repo, "git reset -q --hard HEAD~1", &output), 0) << output;
+
     // An added level is compared with an empty one.
     ASSERT_EQ(Shell(home, repo,
                     "cp ../new.kv added.kv && git add added.kv && git diff --cached && git rm -qf --cached "
