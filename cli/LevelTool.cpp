@@ -91,7 +91,8 @@ constexpr int ExitNoGl = 4;
 constexpr int kMaxImageSide = 16384;
 
 constexpr std::string_view kAbout =
-    "Reads a Marvane level (.kv) as the editor does. FILE may be - for standard input.\n"
+    "Reads a Marvane level (.kv) as the editor does. FILE may be - for standard input, and\n"
+    "so may one of the levels of diff and merge.\n"
     "Textures are looked up in the textures folder of the working directory.\n";
 
 constexpr std::string_view kExitStatuses =
