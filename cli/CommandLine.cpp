@@ -12,6 +12,19 @@ bool IsHelp(std::string_view argument) {
     return argument == "--help" || argument == "-h";
 }
 
+// The words of an operand text: "OLD NEW", "[DIR]".
+std::vector<std::string_view> OperandWords(std::string_view operand) {
+    std::vector<std::string_view> words;
+    while (!operand.empty()) {
+        const std::size_t space = operand.find(' ');
+        if (space != 0) {
+            words.push_back(operand.substr(0, space));
+        }
+        operand.remove_prefix(space == std::string_view::npos ? operand.size() : space + 1);
+    }
+    return words;
+}
+
 std::string Count(std::size_t n) {
     return n == 0 ? "none" : std::to_string(n);
 }
@@ -180,13 +193,22 @@ int CommandLine::Run(const std::vector<std::string>& arguments, CommandStreams& 
         }
         invocation.options.emplace_back(option->longFlag, std::move(value));
     }
-    if (invocation.operands.size() != 1) {
-        std::string noun(command->operand);
-        for (char& c : noun) {
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::size_t required = 0;
+    std::size_t optional = 0;
+    for (const std::string_view word : OperandWords(command->operand)) {
+        (word.front() == '[' ? optional : required)++;
+    }
+    const std::size_t given = invocation.operands.size();
+    if (given < required || given > required + optional) {
+        if (required == 1 && optional == 0) {
+            std::string noun(command->operand);
+            for (char& c : noun) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            return UsageError(streams, name + " takes one " + noun + "; " + Count(given) + " given");
         }
         return UsageError(streams,
-                          name + " takes one " + noun + "; " + Count(invocation.operands.size()) + " given");
+                          name + " takes " + std::string(command->operand) + "; " + Count(given) + " given");
     }
     for (const OptionSpec& option : command->options) {
         if (option.required && !invocation.Option(option.longFlag)) {

@@ -43,7 +43,8 @@ struct Invocation {
 
 struct CommandSpec {
     std::string_view name;
-    std::string_view operand; // "FILE": the command takes exactly one
+    // "FILE": the command takes exactly one; "OLD NEW": exactly two; "[DIR]": none or one.
+    std::string_view operand;
     std::string_view summary; // one line for the tool's help
     std::string_view help;    // the paragraph of the command's own help
     std::vector<OptionSpec> options;

@@ -27,7 +27,14 @@ ViewCamera LevelImageCamera(const CdocMain& document, const LevelImageOptions& o
     bool any = false;
     bool finite = true;
     double widestRoad = 0.0;
-    for (const auto& e : document.Entities()) {
+    if (options.area) {
+        bounds = *options.area;
+        any = true;
+        finite = std::isfinite(bounds.left) && std::isfinite(bounds.right) && std::isfinite(bounds.bottom) &&
+                 std::isfinite(bounds.top);
+    }
+    static const std::vector<std::unique_ptr<Entity>> none;
+    for (const auto& e : options.area ? none : document.Entities()) {
         BoundingBox box;
         if (!e->GetBounds(box)) {
             continue;
@@ -123,6 +130,9 @@ LevelImageResult RenderLevelImage(CdocMain& document, const LevelImageOptions& o
             renderer.KeepGeometry(false);
             renderer.LimitToRows(first, last - first);
             renderer.Render(frame, document, markers);
+            if (options.overlay) {
+                options.overlay(frame.camera);
+            }
             glPixelStorei(GL_PACK_ALIGNMENT, 4);
             for (int row = first; row < last; ++row) {
                 glReadPixels(0, row, width, 1, GL_RGB, GL_UNSIGNED_BYTE,

@@ -2,8 +2,12 @@
 
 #include "ViewCamera.h"
 
+#include "BoundingBox.h"
+
 #include <QImage>
 
+#include <functional>
+#include <optional>
 #include <string>
 
 class CdocMain;
@@ -16,11 +20,15 @@ struct LevelImageOptions {
     Vector3 centre;
     bool fit = false;
     bool grid = true;
+    // Fitted to this area of the level instead of the whole level.
+    std::optional<BoundingBox> area;
+    // Drawn over the level in every band, in the frame's projection (pixels about the view's centre).
+    std::function<void(const ViewCamera&)> overlay;
 };
 
 // The camera of such a view: the projection of a view's first SetProjection moved by the centre, or,
 // fitted, the union of the entities' extents (grown by half the widest road) filling the image at one
-// scale, centred on it. A level with nothing to fit gets the default.
+// scale, centred on it (or the options' area). A level with nothing to fit gets the default.
 ViewCamera LevelImageCamera(const CdocMain& document, const LevelImageOptions& options);
 
 enum class LevelImageResult { Drawn, NoGl, NoMemory };

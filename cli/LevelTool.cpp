@@ -1,12 +1,19 @@
 #include "LevelTool.h"
 
 #include "CommandLine.h"
+#include "DiffImage.h"
+#include "DiffReport.h"
 #include "Entity.h"
+#include "GitSetup.h"
 #include "HeadlessEditor.h"
+#include "JsonText.h"
 #include "LevelImage.h"
+#include "LevelMatch.h"
+#include "LevelMerge.h"
 #include "LevelWriter.h"
 #include "TextureLibrary.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -20,79 +27,6 @@
 
 #include <QBuffer>
 
-namespace {
-
-// The length of the UTF-8 sequence that starts text, or 0 when it does not start with a valid one.
-std::size_t Utf8SequenceLength(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = lead < 0x80                    ? 1
-                         : lead >= 0xC2 && lead <= 0xDF ? 2
-                         : lead >= 0xE0 && lead <= 0xEF ? 3
-                         : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                        : 0;
-    if (length == 0 || text.size() < length) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) {
-            return 0;
-        }
-    }
-    // No overlong forms, no surrogates, nothing beyond U+10FFFF.
-    if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) > 0x9F) ||
-        (lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) > 0x8F)) {
-        return 0;
-    }
-    return length;
-}
-
-// A JSON string. Valid UTF-8 passes as it is; other bytes (file names may hold any) stand as the
-// code points 0x80..0xFF, so that nothing is lost.
-void WriteString(std::ostream& out, std::string_view text) {
-    static const char* hex = "0123456789abcdef";
-    out << '"';
-    while (!text.empty()) {
-        const auto c = static_cast<unsigned char>(text.front());
-        const std::size_t length = c >= 0x80 ? Utf8SequenceLength(text) : 1;
-        if (c == '"' || c == '\\') {
-            out << '\\' << c;
-        } else if (c < 0x20 || c == 0x7f || length == 0) {
-            out << "\\u00" << hex[c >> 4] << hex[c & 15];
-        } else {
-            out.write(text.data(), static_cast<std::streamsize>(length));
-            text.remove_prefix(length);
-            continue;
-        }
-        text.remove_prefix(1);
-    }
-    out << '"';
-}
-
-// The shortest form that reads back to the same double; JSON has no NaN or infinity, so those
-// are written as the strings JavaScript uses for them.
-void WriteNumber(std::ostream& out, double value) {
-    if (std::isnan(value)) {
-        out << "\"NaN\"";
-    } else if (std::isinf(value)) {
-        out << (value > 0 ? "\"Infinity\"" : "\"-Infinity\"");
-    } else {
-        char buffer[32];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-        out.write(buffer, result.ptr - buffer);
-    }
-}
-
-void WritePoint(std::ostream& out, const Vector3& p) {
-    out << '[';
-    WriteNumber(out, p.x);
-    out << ", ";
-    WriteNumber(out, p.y);
-    out << ']';
-}
-
-} // namespace
-
 void WriteLevelJson(const CdocMain& document, std::ostream& out) {
     const auto& entities = document.Entities();
     if (entities.empty()) {
@@ -103,36 +37,36 @@ void WriteLevelJson(const CdocMain& document, std::ostream& out) {
     for (std::size_t i = 0; i < entities.size(); ++i) {
         const Entity& e = *entities[i];
         out << "  {\"position\": " << i << ", \"kind\": ";
-        WriteString(out, e.GetClassName());
+        WriteJsonString(out, e.GetClassName());
         out << ", \"name\": ";
-        WriteString(out, e.GetName());
+        WriteJsonString(out, e.GetName());
         out << ", \"number\": " << e.GetNumber() << ", \"colour\": [";
         const Vector3 colour = e.GetColour();
-        WriteNumber(out, colour.x);
+        WriteJsonNumber(out, colour.x);
         out << ", ";
-        WriteNumber(out, colour.y);
+        WriteJsonNumber(out, colour.y);
         out << ", ";
-        WriteNumber(out, colour.z);
+        WriteJsonNumber(out, colour.z);
         out << "], \"width\": ";
-        WriteNumber(out, e.GetWidth());
+        WriteJsonNumber(out, e.GetWidth());
         out << ", \"pivot\": ";
-        WritePoint(out, e.GetPivot());
+        WriteJsonPoint(out, e.GetPivot());
         out << ", \"points\": [";
         for (int p = 0; p < e.GetPointCount(); ++p) {
             out << (p ? ", " : "");
-            WritePoint(out, e.GetPoint(p));
+            WriteJsonPoint(out, e.GetPoint(p));
         }
         out << "], \"texture\": ";
         if (const TextureBinding* binding = e.GetTexture()) {
             out << "{\"name\": ";
             const std::string name = document.Library().GetTextureName(binding->texture, true);
             if (binding->texture && !name.empty()) {
-                WriteString(out, name);
+                WriteJsonString(out, name);
             } else {
                 out << "null";
             }
             out << ", \"enabled\": " << (binding->enabled ? "true" : "false") << ", \"scale\": ";
-            WriteNumber(out, binding->scale);
+            WriteJsonNumber(out, binding->scale);
             out << '}';
         } else {
             out << "null";
@@ -148,19 +82,24 @@ constexpr std::string_view kTool = "marvane-level";
 
 // Reading stopped at a line whose first word names no entity kind.
 constexpr int ExitUnread = 3;
+// diff: the levels differ; merge: there were conflicts.
+constexpr int ExitDiffer = 1;
+constexpr int ExitConflicts = 1;
 // render found no OpenGL to draw with.
 constexpr int ExitNoGl = 4;
 // The largest image side render draws.
 constexpr int kMaxImageSide = 16384;
 
 constexpr std::string_view kAbout =
-    "Reads a Marvane level (.kv) as the editor does. FILE may be - for standard input.\n"
+    "Reads a Marvane level (.kv) as the editor does. FILE may be - for standard input, and\n"
+    "so may one of the levels of diff and merge.\n"
     "Textures are looked up in the textures folder of the working directory.\n";
 
 constexpr std::string_view kExitStatuses =
     "Exit status: 0 success, 1 usage error, 2 the file cannot be read or the output\n"
     "cannot be written, 3 reading stopped at a line that names no entity kind (render still\n"
-    "writes the image of what was read), 4 no OpenGL is available to render with.\n";
+    "writes the image of what was read), 4 no OpenGL is available to render with.\n"
+    "diff exits with 1 when the levels differ, merge with 1 when there were conflicts.\n";
 
 // An open level and the name that messages give its file.
 struct LoadedLevel {
@@ -212,28 +151,26 @@ private:
     int fd = -1;
 };
 
-// Opens the level named by the command's operand ("-": standard input). On failure says why and
-// returns ExitFailed; else ExitOk.
-int Load(const Invocation& invocation, CommandStreams& streams, LoadedLevel& level) {
-    const std::string& operand = invocation.operands.front();
+// Opens the level named by operand ("-": standard input) into document, and the name that messages
+// give it. On failure says why and returns ExitFailed; else ExitOk.
+int LoadLevel(const std::string& operand, CommandStreams& streams, CdocMain& document, std::string& name) {
     StreamCopy input;
     std::string path = operand;
-    level.name = operand;
+    name = operand;
     if (operand == "-") {
-        level.name = "standard input";
+        name = "standard input";
         if (!input.Copy(streams.in)) {
             streams.err << kTool << ": cannot read standard input: " << std::strerror(errno) << "\n";
             return ExitFailed;
         }
         path = input.Path();
     }
-    if (!level.document->OnOpenDocument(path)) {
-        streams.err << kTool << ": cannot read " << level.name << ": " << level.document->GetLastError()
-                    << "\n";
+    if (!document.OnOpenDocument(path)) {
+        streams.err << kTool << ": cannot read " << name << ": " << document.GetLastError() << "\n";
         return ExitFailed;
     }
-    if (const auto& missing = level.document->GetMissingTextureWords(); !missing.empty()) {
-        streams.err << kTool << ": " << level.name << ": not in the textures folder, kept as written:";
+    if (const auto& missing = document.GetMissingTextureWords(); !missing.empty()) {
+        streams.err << kTool << ": " << name << ": not in the textures folder, kept as written:";
         for (const std::string& word : missing) {
             streams.err << ' ' << word;
         }
@@ -242,16 +179,25 @@ int Load(const Invocation& invocation, CommandStreams& streams, LoadedLevel& lev
     return ExitOk;
 }
 
+// Opens the level named by the command's operand.
+int Load(const Invocation& invocation, CommandStreams& streams, LoadedLevel& level) {
+    return LoadLevel(invocation.operands.front(), streams, *level.document, level.name);
+}
+
 // ExitUnread, after saying where, when reading stopped early; else ExitOk.
-int ReportUnread(const LoadedLevel& level, CommandStreams& streams) {
-    const LevelReadResult& read = level.document->GetLastReadResult();
+int ReportUnread(const CdocMain& document, const std::string& name, CommandStreams& streams) {
+    const LevelReadResult& read = document.GetLastReadResult();
     if (read.unreadLines == 0) {
         return ExitOk;
     }
-    streams.err << kTool << ": " << level.name << ": reading stopped at line " << read.stopLine
+    streams.err << kTool << ": " << name << ": reading stopped at line " << read.stopLine
                 << ", whose first word names no entity kind; " << read.unreadLines
                 << (read.unreadLines == 1 ? " line was" : " lines were") << " left unread\n";
     return ExitUnread;
+}
+
+int ReportUnread(const LoadedLevel& level, CommandStreams& streams) {
+    return ReportUnread(*level.document, level.name, streams);
 }
 
 int Normalize(const Invocation& invocation, CommandStreams& streams) {
@@ -344,6 +290,40 @@ bool ParseCentre(const std::string& text, Vector3& centre) {
     return number(all.substr(0, comma), centre.x) && number(all.substr(comma + 1), centre.y);
 }
 
+// Draws the level and writes the PNG image to output ("-": standard output); the status of it.
+int WriteImage(CdocMain& document, const LevelImageOptions& options, const std::string& output,
+               CommandStreams& streams) {
+    std::string error;
+    QImage image;
+    switch (RenderLevelImage(document, options, image, error)) {
+    case LevelImageResult::Drawn:
+        break;
+    case LevelImageResult::NoGl:
+        streams.err << kTool << ": no OpenGL to render with: " << error << "\n";
+        return ExitNoGl;
+    case LevelImageResult::NoMemory:
+        streams.err << kTool << ": cannot write " << output << ": " << error << "\n";
+        return ExitFailed;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        streams.err << kTool << ": cannot write " << output << ": the image cannot be encoded\n";
+        return ExitFailed;
+    }
+    if (output == "-") {
+        streams.out.write(bytes.constData(), bytes.size());
+        if (const int status = CommandLine::FinishOutput(streams, kTool, ExitOk); status != ExitOk) {
+            return status;
+        }
+    } else if (!WriteWholeFile(output, bytes.constData(), static_cast<std::size_t>(bytes.size()))) {
+        streams.err << kTool << ": cannot write " << output << ": " << std::strerror(errno) << "\n";
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
 int Render(const Invocation& invocation, CommandStreams& streams) {
     const CommandLine& commands = LevelToolCommands();
     LevelImageOptions options;
@@ -368,35 +348,161 @@ int Render(const Invocation& invocation, CommandStreams& streams) {
     if (const int status = Load(invocation, streams, level); status != ExitOk) {
         return status;
     }
-    std::string error;
-    QImage image;
-    switch (RenderLevelImage(*level.document, options, image, error)) {
-    case LevelImageResult::Drawn:
-        break;
-    case LevelImageResult::NoGl:
-        streams.err << kTool << ": no OpenGL to render with: " << error << "\n";
-        return ExitNoGl;
-    case LevelImageResult::NoMemory:
-        streams.err << kTool << ": cannot write " << *output << ": " << error << "\n";
-        return ExitFailed;
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) {
-        streams.err << kTool << ": cannot write " << *output << ": the image cannot be encoded\n";
-        return ExitFailed;
-    }
-    if (*output == "-") {
-        streams.out.write(bytes.constData(), bytes.size());
-        if (const int status = CommandLine::FinishOutput(streams, kTool, ExitOk); status != ExitOk) {
-            return status;
-        }
-    } else if (!WriteWholeFile(*output, bytes.constData(), static_cast<std::size_t>(bytes.size()))) {
-        streams.err << kTool << ": cannot write " << *output << ": " << std::strerror(errno) << "\n";
-        return ExitFailed;
+    if (const int status = WriteImage(*level.document, options, *output, streams); status != ExitOk) {
+        return status;
     }
     return ReportUnread(level, streams);
+}
+
+// Levels that a command compares, loaded in one editor so that they share its textures.
+struct LoadedLevels {
+    HeadlessEditor editor;
+    std::vector<std::unique_ptr<CdocMain>> documents;
+    std::vector<std::string> names;
+};
+
+// Loads every operand; at most one may be "-".
+int LoadAll(const std::vector<std::string>& operands, CommandStreams& streams, LoadedLevels& levels) {
+    for (const std::string& operand : operands) {
+        levels.documents.push_back(levels.editor.NewDocument());
+        levels.names.emplace_back();
+        if (const int status = LoadLevel(operand, streams, *levels.documents.back(), levels.names.back());
+            status != ExitOk) {
+            return status;
+        }
+    }
+    return ExitOk;
+}
+
+// ExitUnread when reading any of the levels stopped early, after saying so of each.
+int ReportAllUnread(const LoadedLevels& levels, CommandStreams& streams) {
+    int status = ExitOk;
+    for (std::size_t i = 0; i < levels.documents.size(); ++i) {
+        status = std::max(status, ReportUnread(*levels.documents[i], levels.names[i], streams));
+    }
+    return status;
+}
+
+int MoreThanOneStandardInput(CommandStreams& streams) {
+    return LevelToolCommands().UsageError(streams, "only one operand may be - (standard input)");
+}
+
+bool TwoStandardInputs(const Invocation& invocation) {
+    return std::count(invocation.operands.begin(), invocation.operands.end(), "-") > 1;
+}
+
+int Diff(const Invocation& invocation, CommandStreams& streams) {
+    const CommandLine& commands = LevelToolCommands();
+    if (TwoStandardInputs(invocation)) {
+        return MoreThanOneStandardInput(streams);
+    }
+    const std::optional<std::string> png = invocation.Option("--png");
+    LevelImageOptions imageOptions;
+    if (const auto size = invocation.Option("--size")) {
+        if (!png) {
+            return commands.UsageError(streams, "--size needs --png");
+        }
+        if (!ParseSize(*size, imageOptions.width, imageOptions.height)) {
+            return commands.UsageError(streams, "--size needs WxH, two whole numbers from 1 to " +
+                                                    std::to_string(kMaxImageSide) + ", not '" + *size + "'");
+        }
+    }
+    LoadedLevels levels;
+    if (const int status = LoadAll(invocation.operands, streams, levels); status != ExitOk) {
+        return status;
+    }
+    const CdocMain& oldLevel = *levels.documents[0];
+    CdocMain& newLevel = *levels.documents[1];
+    const TextureLibrary& library = newLevel.Library();
+    const LevelMatch match = MatchLevels(oldLevel.Entities(), newLevel.Entities(), library);
+    const std::vector<EntityDifference> differences =
+        DiffLevels(oldLevel.Entities(), newLevel.Entities(), match, library);
+    if (invocation.Option("--json")) {
+        WriteDiffJson(differences, library, streams.out);
+    } else {
+        WriteDiffText(differences, library, streams.out);
+    }
+    if (const int status = CommandLine::FinishOutput(streams, kTool, ExitOk); status != ExitOk) {
+        return status;
+    }
+    if (png) {
+        if (const int status =
+                WriteImage(newLevel, DiffImageOptions(differences, imageOptions), *png, streams);
+            status != ExitOk) {
+            return status;
+        }
+    }
+    if (const int status = ReportAllUnread(levels, streams); status != ExitOk) {
+        return status;
+    }
+    return differences.empty() ? ExitOk : ExitDiffer;
+}
+
+std::string ConflictNames(const MergeConflict& c) {
+    std::string text = c.ours ? c.ours->GetName() + " (ours)" : std::string("removed in ours");
+    text += c.theirs ? ", " + c.theirs->GetName() + " (theirs)" : std::string(", removed in theirs");
+    return text;
+}
+
+int Merge(const Invocation& invocation, CommandStreams& streams) {
+    if (TwoStandardInputs(invocation)) {
+        return MoreThanOneStandardInput(streams);
+    }
+    const std::string output = invocation.Option("--output").value_or(invocation.operands[1]);
+    if (output == "-") {
+        return LevelToolCommands().UsageError(streams, "merge writes a file: give -o OUT when OURS is -");
+    }
+    LoadedLevels levels;
+    if (const int status = LoadAll(invocation.operands, streams, levels); status != ExitOk) {
+        streams.err << kTool << ": " << output << " was not written\n";
+        return status;
+    }
+    // A level read only in part would lose its unread lines: nothing is written.
+    if (const int status = ReportAllUnread(levels, streams); status != ExitOk) {
+        streams.err << kTool << ": " << output << " was not written\n";
+        return status;
+    }
+    const TextureLibrary& library = levels.documents[0]->Library();
+    const LevelMergeResult merged =
+        MergeLevels(levels.documents[0]->Entities(), levels.documents[1]->Entities(),
+                    levels.documents[2]->Entities(), library);
+    const std::unique_ptr<CdocMain> result = levels.editor.NewDocument();
+    for (const MergedEntity& e : merged.entities) {
+        result->InsertEntity(result->GetEntityCount(), e.Build());
+    }
+    if (!result->OnSaveDocument(output)) {
+        streams.err << kTool << ": cannot write " << output << ": " << result->GetLastError() << "\n";
+        return ExitFailed;
+    }
+    for (const MergeConflict& c : merged.conflicts) {
+        streams.err << kTool << ": conflict: " << ConflictNames(c) << ": " << c.what << "\n";
+    }
+    return merged.conflicts.empty() ? ExitOk : ExitConflicts;
+}
+
+// The absolute path of this program, which the git drivers call.
+std::string ToolPath() {
+    std::vector<char> buffer(4096);
+    const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    return length > 0 && static_cast<std::size_t>(length) < buffer.size()
+               ? std::string(buffer.data(), static_cast<std::size_t>(length))
+               : std::string(kTool);
+}
+
+int SetUpGit(const Invocation& invocation, CommandStreams& streams) {
+    const std::string folder = invocation.operands.empty() ? "." : invocation.operands.front();
+    std::vector<std::string> changes;
+    std::string error;
+    const bool done = GitSetup(ToolPath()).Run(folder, changes, error);
+    for (const std::string& change : changes) {
+        streams.out << change << "\n";
+    }
+    if (!done) {
+        streams.err << kTool << ": cannot set up git in " << folder << ": " << error << "\n";
+        CommandLine::FinishOutput(streams, kTool, ExitOk);
+        return ExitFailed;
+    }
+    return CommandLine::FinishOutput(streams, kTool, ExitOk);
 }
 
 // The commands of the tool. Each loads its level with Load, writes its output, and ends with
@@ -438,6 +544,42 @@ const CommandLine& LevelToolCommands() {
               {"", "--fit", "", "fit the whole level into the image (not with --centre)"},
               {"", "--no-grid", "", "leave out the grid"}},
              Render},
+            {"diff",
+             "OLD NEW",
+             "print what changed from one level to another, entity by entity",
+             "Prints one line per difference between the levels, in the new level's drawing order\n"
+             "(removed entities where they stood): added and removed entities, changed ones with what\n"
+             "changed, and entities that only moved in the drawing order. Entities are matched by\n"
+             "content, as the README describes, and named as the editor names them in each level.\n"
+             "Prints nothing when the levels are equal as levels, whatever their bytes. --png draws\n"
+             "the new level fitted to the changed area: removed entities outlined in red, added ones\n"
+             "in green, changed ones in yellow over their old shape in a thin dimmed outline.\n"
+             "Exit status 0 when equal, 1 when they differ.\n",
+             {{"", "--json", "", "print the differences as one JSON document"},
+              {"", "--png", "OUT.png", "also draw the differences into a PNG image"},
+              {"", "--size", "WxH", "the image size in pixels (default 1280x1024)"}},
+             Diff},
+            {"merge",
+             "BASE OURS THEIRS",
+             "merge the changes of two levels made from one base",
+             "Merges the changes from BASE to THEIRS into those from BASE to OURS and saves the\n"
+             "result to OUT (by default OURS, as git's merge driver expects) as the editor's Save\n"
+             "does. Where both sides changed the same thing differently, both versions are kept,\n"
+             "ours directly above theirs in the drawing order, and each conflict is listed on\n"
+             "standard error. Exit status 0 when clean, 1 with conflicts; on trouble OUT is left as\n"
+             "it was.\n",
+             {{"-o", "--output", "OUT", "save the merged level to OUT instead of OURS"}},
+             Merge},
+            {"git-setup",
+             "[DIR]",
+             "set up the git repository of DIR to diff and merge levels with this tool",
+             "Adds the line '*.kv -text diff=marvane merge=marvane' to the .gitattributes of the git\n"
+             "work tree that holds DIR (default the current folder) unless it is there, and the\n"
+             "diff.marvane and merge.marvane drivers, calling this program by its absolute path, to\n"
+             "the repository's own config, so that git diff, git log -p and git merge use diff and\n"
+             "merge. Prints what it changed.\n",
+             {},
+             SetUpGit},
         });
     return commands;
 }

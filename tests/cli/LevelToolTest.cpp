@@ -254,6 +254,8 @@ TEST(LevelTool, HelpVersionAndUsage) {
         {{"--frob"}, "unknown option '--frob'"},
         {{"info"}, "info takes one file; none given"},
         {{"info", "a", "b"}, "info takes one file; 2 given"},
+        {{"diff", "a"}, "diff takes OLD NEW; 1 given"},
+        {{"git-setup", "a", "b"}, "git-setup takes [DIR]; 2 given"},
         {{"info", "a", "-o", "b"}, "unknown option '-o' for info"},
         {{"normalize", "a", "-o"}, "option -o needs OUT"},
         {{"normalize", "a", "--output="}, "option --output needs OUT"},
@@ -270,6 +272,9 @@ TEST(LevelTool, HelpVersionAndUsage) {
                                "       marvane-level info FILE\n"
                                "       marvane-level render FILE -o OUT [--size WxH] [--centre X,Y] [--fit] "
                                "[--no-grid]\n"
+                               "       marvane-level diff OLD NEW [--json] [--png OUT.png] [--size WxH]\n"
+                               "       marvane-level merge BASE OURS THEIRS [-o OUT]\n"
+                               "       marvane-level git-setup [DIR]\n"
                                "Run 'marvane-level --help' for more.\n");
     }
     // After "--" everything is a file, even one named like an option.

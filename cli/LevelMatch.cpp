@@ -1,0 +1,470 @@
+#include "LevelMatch.h"
+
+#include "Entity.h"
+#include "EntityFields.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+namespace {
+
+using Pairs = std::vector<std::pair<int, int>>;
+
+// Dense ids for the two levels' lines: equal lines get the same id (up to a 64-bit hash collision,
+// which the matching checks afterwards).
+void LineIds(const EntityList& a, const EntityList& b, const TextureLibrary& library, std::vector<int>& idsA,
+             std::vector<int>& idsB, int& idCount) {
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
+    keyed.reserve(a.size() + b.size());
+    std::string line;
+    const std::hash<std::string_view> hash;
+    const auto add = [&](const EntityList& level, std::uint32_t offset) {
+        for (std::size_t i = 0; i < level.size(); ++i) {
+            level[i]->WriteLine(line, library);
+            keyed.emplace_back(hash(line), static_cast<std::uint32_t>(offset + i));
+        }
+    };
+    add(a, 0);
+    add(b, static_cast<std::uint32_t>(a.size()));
+    std::sort(keyed.begin(), keyed.end());
+    idsA.assign(a.size(), 0);
+    idsB.assign(b.size(), 0);
+    idCount = 0;
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        if (i > 0 && keyed[i].first != keyed[i - 1].first) {
+            ++idCount;
+        }
+        const std::uint32_t at = keyed[i].second;
+        (at < a.size() ? idsA[at] : idsB[at - a.size()]) = idCount;
+    }
+    idCount += keyed.empty() ? 0 : 1;
+}
+
+// Myers' greedy shortest edit script between a and b, giving their longest common subsequence as
+// index pairs. False when it needs more than maxD differences or more steps than budget holds (what
+// it took is deducted), so that very different sequences cost little.
+bool MyersLcs(const int* a, int n, const int* b, int m, int maxD, long long& budget, Pairs& out) {
+    const int offset = maxD + 1;
+    std::vector<int> v(2 * static_cast<std::size_t>(maxD) + 3, 0);
+    std::vector<std::vector<int>> trace;
+    int found = -1;
+    for (int d = 0; d <= maxD && found < 0; ++d) {
+        budget -= d + 1;
+        if (budget < 0) {
+            return false;
+        }
+        for (int k = -d; k <= d; k += 2) {
+            int x = (k == -d || (k != d && v[offset + k - 1] < v[offset + k + 1])) ? v[offset + k + 1]
+                                                                                   : v[offset + k - 1] + 1;
+            int y = x - k;
+            const int startX = x;
+            while (x < n && y < m && a[x] == b[y]) {
+                ++x;
+                ++y;
+            }
+            budget -= x - startX;
+            v[offset + k] = x;
+            if (x >= n && y >= m) {
+                found = d;
+                break;
+            }
+        }
+        trace.emplace_back(v.begin() + offset - d, v.begin() + offset + d + 1);
+    }
+    if (found < 0) {
+        return false;
+    }
+    Pairs pairs;
+    int x = n;
+    int y = m;
+    for (int d = found; d > 0; --d) {
+        const std::vector<int>& previous = trace[static_cast<std::size_t>(d - 1)];
+        const auto at = [&](int k) { return previous[static_cast<std::size_t>(k + d - 1)]; };
+        const int k = x - y;
+        const int previousK = (k == -d || (k != d && at(k - 1) < at(k + 1))) ? k + 1 : k - 1;
+        const int previousX = at(previousK);
+        const int previousY = previousX - previousK;
+        // The snake after the step from the previous round's point.
+        const int startX = previousK == k + 1 ? previousX : previousX + 1;
+        while (x > startX && y > startX - k) {
+            pairs.emplace_back(--x, --y);
+        }
+        x = previousX;
+        y = previousY;
+    }
+    while (x > 0 && y > 0) {
+        pairs.emplace_back(--x, --y);
+    }
+    out.insert(out.end(), pairs.rbegin(), pairs.rend());
+    return true;
+}
+
+// The longest strictly increasing subsequence of values, as indexes into values.
+std::vector<int> IncreasingRun(const std::vector<int>& values) {
+    std::vector<int> tails; // index of the smallest tail of each run length
+    std::vector<int> before(values.size(), -1);
+    for (int i = 0; i < static_cast<int>(values.size()); ++i) {
+        const auto at = std::lower_bound(tails.begin(), tails.end(), values[i],
+                                         [&](int index, int value) { return values[index] < value; });
+        if (at != tails.begin()) {
+            before[i] = *(at - 1);
+        }
+        if (at == tails.end()) {
+            tails.push_back(i);
+        } else {
+            *at = i;
+        }
+    }
+    std::vector<int> run;
+    for (int i = tails.empty() ? -1 : tails.back(); i >= 0; i = before[i]) {
+        run.push_back(i);
+    }
+    std::reverse(run.begin(), run.end());
+    return run;
+}
+
+// The longest common subsequence of a and b (ids below idCount), as increasing index pairs. Exact
+// unless the sequences differ in more than a few thousand places; then lines unique to both parts
+// anchor the match (the longest run of them that keeps its order) and the gaps between them are
+// matched the same way.
+Pairs CommonLines(const std::vector<int>& a, const std::vector<int>& b, int idCount) {
+    constexpr int kMaxD = 4096;
+    // Steps the exact search may take over all parts: past it, only anchors match.
+    long long budget = 100'000'000;
+    // Lines found on one side only take no part; leaving them out does not change the result and
+    // takes what an edit changed out of the search.
+    std::vector<int> countA(static_cast<std::size_t>(idCount)), countB(static_cast<std::size_t>(idCount));
+    for (int id : a) {
+        ++countA[id];
+    }
+    for (int id : b) {
+        ++countB[id];
+    }
+    std::vector<int> ra, rb, ia, ib; // the remaining ids and their indexes in a and b
+    for (int i = 0; i < static_cast<int>(a.size()); ++i) {
+        if (countB[a[i]] > 0) {
+            ra.push_back(a[i]);
+            ia.push_back(i);
+        }
+    }
+    for (int i = 0; i < static_cast<int>(b.size()); ++i) {
+        if (countA[b[i]] > 0) {
+            rb.push_back(b[i]);
+            ib.push_back(i);
+        }
+    }
+    Pairs pairs;
+    struct Range {
+        int a0, a1, b0, b1;
+    };
+    std::vector<Range> work{{0, static_cast<int>(ra.size()), 0, static_cast<int>(rb.size())}};
+    std::fill(countA.begin(), countA.end(), 0);
+    std::fill(countB.begin(), countB.end(), 0);
+    while (!work.empty()) {
+        Range r = work.back();
+        work.pop_back();
+        while (r.a0 < r.a1 && r.b0 < r.b1 && ra[r.a0] == rb[r.b0]) {
+            pairs.emplace_back(r.a0++, r.b0++);
+        }
+        while (r.a0 < r.a1 && r.b0 < r.b1 && ra[r.a1 - 1] == rb[r.b1 - 1]) {
+            pairs.emplace_back(--r.a1, --r.b1);
+        }
+        if (r.a0 == r.a1 || r.b0 == r.b1) {
+            continue;
+        }
+        Pairs found;
+        if (MyersLcs(ra.data() + r.a0, r.a1 - r.a0, rb.data() + r.b0, r.b1 - r.b0, kMaxD, budget, found)) {
+            for (const auto& [i, j] : found) {
+                pairs.emplace_back(r.a0 + i, r.b0 + j);
+            }
+            continue;
+        }
+        for (int i = r.a0; i < r.a1; ++i) {
+            ++countA[ra[i]];
+        }
+        for (int j = r.b0; j < r.b1; ++j) {
+            ++countB[rb[j]];
+        }
+        // Anchors: ids once on each side of the range, in b's order, with their index in a.
+        std::vector<int> anchorB, anchorA;
+        {
+            std::vector<std::pair<int, int>> uniqueA; // id, index
+            for (int i = r.a0; i < r.a1; ++i) {
+                if (countA[ra[i]] == 1 && countB[ra[i]] == 1) {
+                    uniqueA.emplace_back(ra[i], i);
+                }
+            }
+            std::sort(uniqueA.begin(), uniqueA.end());
+            for (int j = r.b0; j < r.b1; ++j) {
+                if (countA[rb[j]] == 1 && countB[rb[j]] == 1) {
+                    const auto at =
+                        std::lower_bound(uniqueA.begin(), uniqueA.end(), std::make_pair(rb[j], 0));
+                    anchorB.push_back(j);
+                    anchorA.push_back(at->second);
+                }
+            }
+        }
+        for (int i = r.a0; i < r.a1; ++i) {
+            countA[ra[i]] = 0;
+        }
+        for (int j = r.b0; j < r.b1; ++j) {
+            countB[rb[j]] = 0;
+        }
+        const std::vector<int> run = IncreasingRun(anchorA);
+        if (run.empty()) {
+            continue; // nothing to anchor on: this part stays unmatched
+        }
+        int lastA = r.a0;
+        int lastB = r.b0;
+        for (int index : run) {
+            const int i = anchorA[index];
+            const int j = anchorB[index];
+            work.push_back({lastA, i, lastB, j});
+            pairs.emplace_back(i, j);
+            lastA = i + 1;
+            lastB = j + 1;
+        }
+        work.push_back({lastA, r.a1, lastB, r.b1});
+    }
+    for (auto& [i, j] : pairs) {
+        i = ia[i];
+        j = ib[j];
+    }
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+}
+
+// Pairs equal lines left over (moved in the drawing order), in order of each side.
+void PairEqualLines(const EntityList& a, const EntityList& b, const std::vector<int>& idsA,
+                    const std::vector<int>& idsB, const EntityFields& fields, LevelMatch& match) {
+    std::vector<std::pair<int, int>> restA, restB; // id, position
+    for (int i = 0; i < static_cast<int>(a.size()); ++i) {
+        if (match.oldToNew[i] < 0) {
+            restA.emplace_back(idsA[i], i);
+        }
+    }
+    for (int j = 0; j < static_cast<int>(b.size()); ++j) {
+        if (match.newToOld[j] < 0) {
+            restB.emplace_back(idsB[j], j);
+        }
+    }
+    std::sort(restA.begin(), restA.end());
+    std::sort(restB.begin(), restB.end());
+    std::size_t ia = 0, ib = 0;
+    while (ia < restA.size() && ib < restB.size()) {
+        if (restA[ia].first != restB[ib].first) {
+            (restA[ia].first < restB[ib].first ? ia : ib)++;
+            continue;
+        }
+        const int i = restA[ia++].second;
+        const int j = restB[ib++].second;
+        if (fields.SameLine(*a[i], *b[j])) {
+            match.oldToNew[i] = j;
+            match.newToOld[j] = i;
+        }
+    }
+}
+
+// Pairs the entities left over, kind by kind, best agreement first.
+void PairRest(const EntityList& a, const EntityList& b, const EntityFields& fields, LevelMatch& match) {
+    std::vector<int> restA, restB;
+    for (int i = 0; i < static_cast<int>(a.size()); ++i) {
+        if (match.oldToNew[i] < 0) {
+            restA.push_back(i);
+        }
+    }
+    for (int j = 0; j < static_cast<int>(b.size()); ++j) {
+        if (match.newToOld[j] < 0) {
+            restB.push_back(j);
+        }
+    }
+    const auto kindOf = [](const Entity& e) { return e.GetClassName(); };
+    const auto byKind = [&](const EntityList& level) {
+        return [&level, &kindOf](int x, int y) {
+            return std::string_view(kindOf(*level[x])) < std::string_view(kindOf(*level[y]));
+        };
+    };
+    std::stable_sort(restA.begin(), restA.end(), byKind(a));
+    std::stable_sort(restB.begin(), restB.end(), byKind(b));
+    // A pair's key: point counts differ, by how much, fields differing, squared distance of centres.
+    using Candidate = std::tuple<int, long long, int, double, int, int>;
+    constexpr std::size_t kAllPairsLimit = 1 << 20;
+    constexpr int kWindow = 32;
+    std::size_t ia = 0, ib = 0;
+    while (ia < restA.size() && ib < restB.size()) {
+        const std::string_view kindA = kindOf(*a[restA[ia]]);
+        const std::string_view kindB = kindOf(*b[restB[ib]]);
+        if (kindA != kindB) {
+            (kindA < kindB ? ia : ib)++;
+            continue;
+        }
+        std::size_t endA = ia, endB = ib;
+        while (endA < restA.size() && kindOf(*a[restA[endA]]) == kindA) {
+            ++endA;
+        }
+        while (endB < restB.size() && kindOf(*b[restB[endB]]) == kindB) {
+            ++endB;
+        }
+        std::vector<int> groupA(restA.begin() + ia, restA.begin() + endA);
+        const std::vector<int> groupB(restB.begin() + ib, restB.begin() + endB);
+        const auto candidate = [&](int i, int j) {
+            const Entity& x = *a[i];
+            const Entity& y = *b[j];
+            const Vector3 p = EntityFields::Centre(x);
+            const Vector3 q = EntityFields::Centre(y);
+            double distance = (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y);
+            if (std::isnan(distance)) {
+                distance = std::numeric_limits<double>::infinity();
+            }
+            const long long countGap =
+                std::llabs(static_cast<long long>(x.GetPointCount()) - y.GetPointCount());
+            return Candidate(countGap != 0, countGap, fields.DifferingFields(x, y), distance, i, j);
+        };
+        if (groupA.size() * groupB.size() <= kAllPairsLimit) {
+            std::vector<Candidate> candidates;
+            for (int i : groupA) {
+                for (int j : groupB) {
+                    candidates.push_back(candidate(i, j));
+                }
+            }
+            std::sort(candidates.begin(), candidates.end());
+            for (const Candidate& c : candidates) {
+                const int i = std::get<4>(c);
+                const int j = std::get<5>(c);
+                if (match.oldToNew[i] < 0 && match.newToOld[j] < 0) {
+                    match.oldToNew[i] = j;
+                    match.newToOld[j] = i;
+                }
+            }
+        } else {
+            // Too many to weigh them all: each new entity in turn takes the best of the free old
+            // ones nearest to it in x.
+            const auto x = [](const Entity& e) {
+                const double value = EntityFields::Centre(e).x;
+                return std::isnan(value) ? std::numeric_limits<double>::infinity() : value;
+            };
+            std::sort(groupA.begin(), groupA.end(), [&](int p, int q) { return x(*a[p]) < x(*a[q]); });
+            std::vector<double> xs;
+            for (int i : groupA) {
+                xs.push_back(x(*a[i]));
+            }
+            // The nearest free old entity at or right of k (n when none), and at or left of k (-1).
+            const int n = static_cast<int>(groupA.size());
+            std::vector<int> right(static_cast<std::size_t>(n) + 1), left(static_cast<std::size_t>(n) + 1);
+            for (int k = 0; k <= n; ++k) {
+                right[k] = k;
+                left[k] = k; // left is shifted by one: left[k] stands for k - 1
+            }
+            const auto find = [](std::vector<int>& next, int k) {
+                int root = k;
+                while (next[root] != root) {
+                    root = next[root];
+                }
+                while (next[k] != root) {
+                    k = std::exchange(next[k], root);
+                }
+                return root;
+            };
+            for (int j : groupB) {
+                const int centre =
+                    static_cast<int>(std::lower_bound(xs.begin(), xs.end(), x(*b[j])) - xs.begin());
+                std::optional<Candidate> best;
+                int bestK = -1;
+                const auto weigh = [&](int k) {
+                    const Candidate c = candidate(groupA[static_cast<std::size_t>(k)], j);
+                    if (!best || c < *best) {
+                        best = c;
+                        bestK = k;
+                    }
+                };
+                for (int k = find(right, centre), taken = 0; k < n && taken < kWindow;
+                     k = find(right, k + 1), ++taken) {
+                    weigh(k);
+                }
+                for (int k = find(left, centre) - 1, taken = 0; k >= 0 && taken < kWindow;
+                     k = find(left, k) - 1, ++taken) {
+                    weigh(k);
+                }
+                if (best) {
+                    const int i = std::get<4>(*best);
+                    match.oldToNew[i] = j;
+                    match.newToOld[j] = i;
+                    right[bestK] = bestK + 1;
+                    left[bestK + 1] = bestK;
+                }
+            }
+        }
+        ia = endA;
+        ib = endB;
+    }
+}
+
+// Marks the matches outside the heaviest run that keeps the drawing order: equal lines weigh more
+// than all other matches together, so their run is always kept.
+void MarkMoves(const std::vector<char>& equal, LevelMatch& match) {
+    const std::size_t oldCount = match.oldToNew.size();
+    std::int64_t others = 0;
+    for (std::size_t j = 0; j < match.newToOld.size(); ++j) {
+        others += match.newToOld[j] >= 0 && !equal[j];
+    }
+    // A Fenwick tree over old positions of the best run ending at or below each, with its last new position.
+    std::vector<std::pair<std::int64_t, int>> tree(oldCount + 1, {0, -1});
+    std::vector<int> before(match.newToOld.size(), -1);
+    std::pair<std::int64_t, int> best{0, -1};
+    for (int j = 0; j < static_cast<int>(match.newToOld.size()); ++j) {
+        const int i = match.newToOld[j];
+        if (i < 0) {
+            continue;
+        }
+        std::pair<std::int64_t, int> below{0, -1};
+        for (int k = i; k > 0; k -= k & -k) {
+            below = std::max(below, tree[static_cast<std::size_t>(k)]);
+        }
+        before[j] = below.second;
+        const std::pair<std::int64_t, int> here{below.first + (equal[j] ? others + 1 : 1), j};
+        for (std::size_t k = static_cast<std::size_t>(i) + 1; k <= oldCount; k += k & -k) {
+            tree[k] = std::max(tree[k], here);
+        }
+        best = std::max(best, here);
+    }
+    match.moved.assign(match.newToOld.size(), 0);
+    for (std::size_t j = 0; j < match.newToOld.size(); ++j) {
+        match.moved[j] = match.newToOld[j] >= 0;
+    }
+    for (int j = best.second; j >= 0; j = before[j]) {
+        match.moved[j] = 0;
+    }
+}
+
+} // namespace
+
+LevelMatch MatchLevels(const EntityList& oldLevel, const EntityList& newLevel,
+                       const TextureLibrary& library) {
+    const EntityFields fields(library);
+    LevelMatch match;
+    match.oldToNew.assign(oldLevel.size(), -1);
+    match.newToOld.assign(newLevel.size(), -1);
+    std::vector<int> idsA, idsB;
+    int idCount = 0;
+    LineIds(oldLevel, newLevel, library, idsA, idsB, idCount);
+    std::vector<char> equal(newLevel.size(), 0);
+    for (const auto& [i, j] : CommonLines(idsA, idsB, idCount)) {
+        if (fields.SameLine(*oldLevel[i], *newLevel[j])) {
+            match.oldToNew[i] = j;
+            match.newToOld[j] = i;
+            equal[j] = 1;
+        }
+    }
+    PairEqualLines(oldLevel, newLevel, idsA, idsB, fields, match);
+    PairRest(oldLevel, newLevel, fields, match);
+    MarkMoves(equal, match);
+    return match;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+class Entity;
+class TextureLibrary;
+
+// Which entity of one level is which of another. Levels store no names, so entities are matched by
+// content: first the lines equal in both, in order (a longest common subsequence of lines), then,
+// among the rest, pairs of the same kind whose fields agree most (the same control-point count
+// first, then the fewest differing fields, then the nearest centres of their extents). What is left
+// was added or removed. A matched entity has moved in the drawing order when it stands outside the
+// longest run of matches that keeps its order, the equal lines' run always kept.
+struct LevelMatch {
+    std::vector<int> oldToNew; // per old position: the new position, or -1 when removed
+    std::vector<int> newToOld; // per new position: the old position, or -1 when added
+    std::vector<char> moved;   // per new position: matched, and moved in the drawing order
+};
+
+using EntityList = std::vector<std::unique_ptr<Entity>>;
+
+LevelMatch MatchLevels(const EntityList& oldLevel, const EntityList& newLevel, const TextureLibrary& library);

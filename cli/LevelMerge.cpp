@@ -1,0 +1,215 @@
+#include "LevelMerge.h"
+
+#include "Entity.h"
+
+#include <list>
+#include <optional>
+#include <unordered_map>
+
+std::unique_ptr<Entity> MergedEntity::Build() const {
+    std::unique_ptr<Entity> e = shape->CreateSame();
+    e->CopyFrom(*shape);
+    for (std::size_t f = 0; f < kEntityFields.size(); ++f) {
+        const Entity* from = fields[f];
+        if (from == nullptr || from == shape) {
+            continue;
+        }
+        switch (kEntityFields[f]) {
+        case EntityField::Points:
+            e->ClearPoints();
+            for (const Vector3& p : from->Points()) {
+                e->InsertPoint(p, -1);
+            }
+            break;
+        case EntityField::Colour:
+            e->SetColour(from->GetColour());
+            break;
+        case EntityField::Texture: {
+            // The word from one side; the scale stays as the texture-scale field's side has it.
+            const double scale = e->GetTexture() ? e->GetTexture()->scale : 1.0;
+            std::unique_ptr<TextureBinding> binding;
+            if (const TextureBinding* source = from->GetTexture()) {
+                binding = std::make_unique<TextureBinding>();
+                binding->CopyFrom(*source);
+                binding->scale = scale;
+            }
+            e->SetTexture(std::move(binding));
+            break;
+        }
+        case EntityField::TextureScale:
+            break; // after the texture, below
+        case EntityField::Width:
+            e->SetWidth(from->GetWidth());
+            break;
+        }
+    }
+    const std::size_t scaleField = static_cast<std::size_t>(EntityField::TextureScale);
+    if (const Entity* from = fields[scaleField]; from && from != shape && e->GetTexture()) {
+        e->GetTexture()->scale = from->GetTexture() ? from->GetTexture()->scale : 1.0;
+    }
+    e->RecalculatePivot();
+    return e;
+}
+
+namespace {
+
+constexpr const char* kFieldNames[] = {"points", "colour", "texture", "texture scale", "width"};
+
+struct Item {
+    MergedEntity entity;
+    int base = -1;
+    std::optional<MergedEntity> below; // theirs' version of a conflict
+};
+
+// The base entity that stands nearest above position on a side, skipping those the predicate refuses.
+template <class Accept> int BaseAbove(const LevelMatch& match, int position, Accept accept) {
+    for (int j = position - 1; j >= 0; --j) {
+        if (const int b = match.newToOld[j]; b >= 0 && accept(b)) {
+            return b;
+        }
+    }
+    return -1;
+}
+
+MergedEntity Whole(const Entity* e) {
+    MergedEntity m;
+    m.shape = e;
+    m.fields.fill(e);
+    return m;
+}
+
+} // namespace
+
+LevelMergeResult MergeLevels(const EntityList& base, const EntityList& ours, const EntityList& theirs,
+                             const TextureLibrary& library) {
+    const EntityFields fields(library);
+    const LevelMatch withOurs = MatchLevels(base, ours, library);
+    const LevelMatch withTheirs = MatchLevels(base, theirs, library);
+    LevelMergeResult result;
+    const auto conflict = [&](std::string what, const Entity* o, const Entity* t) {
+        result.conflicts.push_back({std::move(what), o, t});
+    };
+    const auto unchanged = [&](const Entity& a, const Entity& b) {
+        return fields.DifferingFields(a, b) == 0;
+    };
+
+    std::list<Item> items;
+    std::vector<std::list<Item>::iterator> atBase(base.size(), items.end());
+    for (int i = 0; i < static_cast<int>(ours.size()); ++i) {
+        const int b = withOurs.newToOld[i];
+        if (b >= 0) {
+            const int t = withTheirs.oldToNew[b];
+            if (t < 0) {
+                if (unchanged(*base[b], *ours[i])) {
+                    continue; // removed in theirs
+                }
+                conflict("removed in theirs, changed in ours", ours[i].get(), nullptr);
+            }
+        }
+        items.push_back({Whole(ours[i].get()), b, std::nullopt});
+        if (b >= 0) {
+            atBase[b] = std::prev(items.end());
+        }
+    }
+    // Theirs' entities that need a place of their own: added ones, changed ones that ours removed,
+    // and moves that ours did not make.
+    // An entity both sides added alike is kept once, where ours put it.
+    std::unordered_map<std::string, int> addedInOurs;
+    std::string line;
+    for (int i = 0; i < static_cast<int>(ours.size()); ++i) {
+        if (withOurs.newToOld[i] < 0) {
+            ours[i]->WriteLine(line, library);
+            ++addedInOurs[line];
+        }
+    }
+    std::vector<char> place(theirs.size(), 0);
+    for (int j = 0; j < static_cast<int>(theirs.size()); ++j) {
+        const int b = withTheirs.newToOld[j];
+        if (b < 0) {
+            theirs[j]->WriteLine(line, library);
+            const auto alike = addedInOurs.find(line);
+            if (alike != addedInOurs.end() && alike->second > 0) {
+                --alike->second;
+            } else {
+                place[j] = 1;
+            }
+            continue;
+        }
+        const int o = withOurs.oldToNew[b];
+        if (o < 0) {
+            if (!unchanged(*base[b], *theirs[j])) {
+                conflict("removed in ours, changed in theirs", nullptr, theirs[j].get());
+                place[j] = 1;
+            }
+            continue;
+        }
+        Item& item = *atBase[b];
+        const Entity& a = *base[b];
+        for (std::size_t f = 0; f < kEntityFields.size(); ++f) {
+            const EntityField field = kEntityFields[f];
+            if (fields.Same(field, a, *theirs[j]) || fields.Same(field, *ours[o], *theirs[j])) {
+                continue;
+            }
+            if (fields.Same(field, a, *ours[o])) {
+                item.entity.fields[f] = theirs[j].get();
+            } else {
+                conflict(std::string(kFieldNames[f]) + " changed on both sides", ours[o].get(),
+                         theirs[j].get());
+                item.below = Whole(theirs[j].get());
+            }
+        }
+        if (!withTheirs.moved[j]) {
+            continue;
+        }
+        if (!withOurs.moved[o]) {
+            place[j] = 1;
+            continue;
+        }
+        // Both moved it: the same move when it came to stand below the same entity on both sides.
+        const auto kept = [&](int k) { return withOurs.oldToNew[k] >= 0 && withTheirs.oldToNew[k] >= 0; };
+        if (BaseAbove(withOurs, o, kept) != BaseAbove(withTheirs, j, kept)) {
+            conflict("moved to different places", ours[o].get(), theirs[j].get());
+            if (!item.below) {
+                MergedEntity copy = item.entity;
+                copy.shape = theirs[j].get();
+                item.below = copy;
+            }
+        }
+    }
+    // Placed in theirs' order, each below what stands above it in theirs, so that runs stay together.
+    std::vector<std::list<Item>::iterator> atTheirs(theirs.size(), items.end());
+    for (int j = 0; j < static_cast<int>(theirs.size()); ++j) {
+        const int b = withTheirs.newToOld[j];
+        if (!place[j]) {
+            if (b >= 0 && atBase[b] != items.end()) {
+                atTheirs[j] = atBase[b];
+            }
+            continue;
+        }
+        std::optional<Item> moving;
+        if (b >= 0 && atBase[b] != items.end()) {
+            moving = std::move(*atBase[b]);
+            items.erase(atBase[b]);
+        } else {
+            moving = Item{Whole(theirs[j].get()), b, std::nullopt};
+        }
+        auto before = items.begin();
+        for (int k = j - 1; k >= 0; --k) {
+            if (atTheirs[k] != items.end()) {
+                before = std::next(atTheirs[k]);
+                break;
+            }
+        }
+        atTheirs[j] = items.insert(before, std::move(*moving));
+        if (b >= 0) {
+            atBase[b] = atTheirs[j];
+        }
+    }
+    for (Item& item : items) {
+        result.entities.push_back(item.entity);
+        if (item.below) {
+            result.entities.push_back(*item.below);
+        }
+    }
+    return result;
+}
