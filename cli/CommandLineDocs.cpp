@@ -35,16 +35,17 @@ std::string OptionFlags(const OptionSpec& option) {
     return flags;
 }
 
+// A synopsis with a hanging indent, optional options in brackets.
 std::string Synopsis(const CommandLine& tool, const CommandSpec& command) {
-    std::string line = Bold(tool.Tool() + " " + std::string(command.name)) + " " + Italic(command.operand);
+    std::string lines = ".SY " + RoffName(tool.Tool()) + "\n.B " + RoffName(command.name) + "\n.I " +
+                        RoffName(command.operand) + "\n";
     for (const OptionSpec& option : command.options) {
-        std::string flag = Bold(option.shortFlag.empty() ? option.longFlag : option.shortFlag);
-        if (!option.value.empty()) {
-            flag += " " + Italic(option.value);
-        }
-        line += option.required ? " " + flag : " [" + flag + "]";
+        const std::string flag = RoffName(option.shortFlag.empty() ? option.longFlag : option.shortFlag);
+        const std::string value = option.value.empty() ? "" : " " + RoffName(option.value);
+        lines += option.required ? ".B " + flag + "\n" + (value.empty() ? "" : ".I" + value + "\n")
+                                 : ".OP " + flag + value + "\n";
     }
-    return line + "\n";
+    return lines + ".YS\n";
 }
 
 // An option value that names a file: OUT, FILE, OUT.png. Its extension, if any, goes to extension.
@@ -114,15 +115,16 @@ std::string ManPage(const CommandLine& tool, std::string_view summary, const std
     }
     std::string page = ".TH " + RoffName(upper) + " 1 \"\" \"" + RoffName(tool.Tool()) + " " +
                        tool.Version() + "\" \"User Commands\"\n";
-    // Paths and flags are not to be broken at hyphens, nor lines stretched between them.
-    page += ".nh\n.ad l\n";
+    // Ragged right: lines full of flags and paths read badly stretched.
+    page += ".ad l\n";
     page += ".SH NAME\n" + RoffName(tool.Tool()) + " \\- " + RoffText(summary);
-    page += ".SH SYNOPSIS\n.nf\n";
+    page += ".SH SYNOPSIS\n";
     for (const CommandSpec& command : tool.Commands()) {
         page += Synopsis(tool, command);
     }
-    page += Bold(tool.Tool()) + " " + Italic("COMMAND") + " " + Bold("--help") + "\n";
-    page += Bold(tool.Tool()) + " " + Bold("--help") + " | " + Bold("--version") + "\n.fi\n";
+    const std::string name = RoffName(tool.Tool());
+    page += ".SY " + name + "\n.I COMMAND\n.B \\-\\-help\n.YS\n";
+    page += ".SY " + name + "\n.B \\-\\-help\n|\n.B \\-\\-version\n.YS\n";
     page += ".SH DESCRIPTION\n" + RoffText(tool.About());
     page += ".SH COMMANDS\n";
     for (const CommandSpec& command : tool.Commands()) {

@@ -81,6 +81,8 @@ CappMain::~CappMain() {
 std::optional<int> CappMain::InitInstance(const std::vector<std::string>& arguments) {
     QCoreApplication::setOrganizationName(QStringLiteral("Zarnik"));
     QCoreApplication::setApplicationName(QStringLiteral("Marvane"));
+    // The desktop matches the windows to marvane.desktop, the packaged entry or the user's own.
+    QGuiApplication::setDesktopFileName(QStringLiteral("marvane"));
     QApplication::setWindowIcon(ProgramIcon());
     {
         if (const std::unique_ptr<QSettings> settings = OpenSettings()) {

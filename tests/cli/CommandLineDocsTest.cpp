@@ -87,7 +87,7 @@ TEST(CommandLineDocs, TheManualPageAndTheCompletionNameEveryCommandAndOption) {
     EXPECT_EQ(page.rfind(".TH MARVANE\\-LEVEL 1 ", 0), 0U);
     EXPECT_NE(page.find("\n.SH \"EXIT STATUS\"\n0 success, 1 usage error"), std::string::npos);
     for (const std::string& command : entries.commands) {
-        EXPECT_NE(page.find("\n.SS " + Roff(command) + "\n\\fBmarvane\\-level " + Roff(command) + "\\fR"),
+        EXPECT_NE(page.find("\n.SS " + Roff(command) + "\n.SY marvane\\-level\n.B " + Roff(command) + "\n"),
                   std::string::npos)
             << command;
         EXPECT_NE(completion.find("\n    " + command + ")\n"), std::string::npos) << command;
