@@ -75,7 +75,6 @@ public:
     int UsageError(CommandStreams& streams, const std::string& message) const;
 
     // What the help is made of, for the manual page and the shell completion (CommandLineDocs).
-    std::string Synopsis(const CommandSpec& command) const;
     const std::string& Tool() const { return tool; }
     const std::string& Version() const { return version; }
     const std::string& About() const { return about; }
@@ -84,6 +83,7 @@ public:
 
 private:
     int Print(CommandStreams& streams, const std::string& text) const;
+    std::string Synopsis(const CommandSpec& command) const;
 
     std::string tool;
     std::string version;

@@ -37,8 +37,10 @@ std::string OptionFlags(const OptionSpec& option) {
 
 // A synopsis with a hanging indent, optional options in brackets.
 std::string Synopsis(const CommandLine& tool, const CommandSpec& command) {
-    std::string lines = ".SY " + RoffName(tool.Tool()) + "\n.B " + RoffName(command.name) + "\n.I " +
-                        RoffName(command.operand) + "\n";
+    std::string lines = ".SY " + RoffName(tool.Tool()) + "\n.B " + RoffName(command.name) + "\n";
+    if (!command.operand.empty()) {
+        lines += ".I " + RoffName(command.operand) + "\n";
+    }
     for (const OptionSpec& option : command.options) {
         const std::string flag = RoffName(option.shortFlag.empty() ? option.longFlag : option.shortFlag);
         const std::string value = option.value.empty() ? "" : " " + RoffName(option.value);

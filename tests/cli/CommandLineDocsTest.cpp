@@ -115,7 +115,8 @@ TEST(CommandLineDocs, TheCompletionOffersFilesForOptionValuesAndOperandsThatName
                               {"", "--size", "WxH", "how big"},
                               {"", "--json", "", "as JSON"}},
                              run},
-                            {"setup", "DIR", "set up", "Sets up.\n", {}, run}});
+                            {"setup", "DIR", "set up", "Sets up.\n", {}, run},
+                            {"status", "", "show", "Shows.\n", {}, run}});
     const std::string completion = CommandLineDocs::BashCompletion(tool);
     EXPECT_NE(completion.find("        -o|--output)\n            _filedir\n            return\n"),
               std::string::npos)
@@ -132,6 +133,9 @@ TEST(CommandLineDocs, TheCompletionOffersFilesForOptionValuesAndOperandsThatName
     const std::string page = CommandLineDocs::ManPage(tool, "a tool", {{"FILES", {{"f.kv", "A file."}}}});
     EXPECT_NE(page.find("\n.SH \"EXIT STATUS\"\n0.\n"), std::string::npos) << page;
     EXPECT_NE(page.find("\n.SH \"FILES\"\n.TP\n\\fBf.kv\\fR\nA file.\n"), std::string::npos);
+    EXPECT_NE(page.find("\n.SY tool\n.B draw\n.I FILE\n.OP \\-o OUT\n.OP \\-\\-png OUT.png\n"),
+              std::string::npos);
+    EXPECT_NE(page.find("\n.SY tool\n.B status\n.YS\n"), std::string::npos) << "no operand, no italic line";
 }
 
 } // namespace
