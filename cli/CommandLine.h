@@ -75,6 +75,13 @@ public:
     // commands whose operands or option values are wrong in a way only they can tell.
     int UsageError(CommandStreams& streams, const std::string& message) const;
 
+    // What the help is made of, for the manual page and the shell completion (CommandLineDocs).
+    const std::string& Tool() const { return tool; }
+    const std::string& Version() const { return version; }
+    const std::string& About() const { return about; }
+    const std::string& ExitStatuses() const { return exitStatuses; }
+    const std::vector<CommandSpec>& Commands() const { return commands; }
+
 private:
     int Print(CommandStreams& streams, const std::string& text) const;
     std::string Synopsis(const CommandSpec& command) const;

@@ -1,15 +1,17 @@
 #pragma once
 
 #include "CdocMain.h"
+#include "DataFolders.h"
 #include "EditorServices.h"
 #include "HeadlessShell.h"
 
 #include <memory>
 
-// The editor's services, built from the working directory, with a shell that has no windows: what
-// the level tool runs documents in.
+// The editor's services, built from the data folders the editor would find (DataFolders), with a
+// shell that has no windows: what the level tool runs documents in.
 struct HeadlessEditor {
-    EditorServices services;
+    EditorServices services{DataFolders::Find("icons", DataFolders::Executable()),
+                            DataFolders::Find("textures", DataFolders::Executable())};
     HeadlessShell shell;
 
     std::unique_ptr<CdocMain> NewDocument() { return services.NewDocument(shell); }

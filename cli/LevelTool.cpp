@@ -1,6 +1,7 @@
 #include "LevelTool.h"
 
 #include "CommandLine.h"
+#include "CommandLineDocs.h"
 #include "DiffImage.h"
 #include "DiffReport.h"
 #include "Entity.h"
@@ -93,7 +94,8 @@ constexpr int kMaxImageSide = 16384;
 constexpr std::string_view kAbout =
     "Reads a Marvane level (.kv) as the editor does. FILE may be - for standard input, and\n"
     "so may one of the levels of diff and merge.\n"
-    "Textures are looked up in the textures folder of the working directory.\n";
+    "Textures are looked up in the textures folder of the working directory, or of the\n"
+    "installed data folder (../share/marvane beside the program) when there is none.\n";
 
 constexpr std::string_view kExitStatuses =
     "Exit status: 0 success, 1 usage error, 2 the file cannot be read or the output\n"
@@ -585,6 +587,28 @@ const CommandLine& LevelToolCommands() {
 }
 
 } // namespace
+
+std::string LevelToolManPage() {
+    return CommandLineDocs::ManPage(
+        LevelToolCommands(), "read, normalise and draw Marvane level files as the editor does",
+        {{"EXAMPLES",
+          {{"marvane-level normalize town.kv -o town.kv", "Saves the level in place as the editor would."},
+           {"marvane-level info - < town.kv", "Prints the level read from standard input as JSON."},
+           {"marvane-level render town.kv -o town.png --fit --size 640x480",
+            "Draws the whole level into a 640 by 480 image."}}},
+         {"FILES",
+          {{"textures/", "Every file of the textures folder of the working directory is a texture a level\n"
+                         "can name. When the working directory has no textures folder, the installed one\n"
+                         "is used: ../share/marvane/textures beside the program,\n"
+                         "/usr/share/marvane/textures for /usr/bin/marvane-level."}}},
+         {"SEE ALSO",
+          {{"",
+            "marvane(1). The fields of the info JSON are described in /usr/share/doc/marvane/README.md."}}}});
+}
+
+std::string LevelToolBashCompletion() {
+    return CommandLineDocs::BashCompletion(LevelToolCommands());
+}
 
 int RunLevelTool(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
                  std::ostream& err) {

@@ -13,5 +13,9 @@ class CdocMain;
 int RunLevelTool(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
                  std::ostream& err);
 
+// The tool's manual page (roff) and bash completion script, made from its command table.
+std::string LevelToolManPage();
+std::string LevelToolBashCompletion();
+
 // The loaded level as a JSON array, list position 0 first.
 void WriteLevelJson(const CdocMain& document, std::ostream& out);

@@ -3,6 +3,7 @@
 #include "CdialogAbout.h"
 #include "CframeMain.h"
 #include "CommandLine.h"
+#include "DataFolders.h"
 #include "DesktopIntegration.h"
 #include "DocumentFramework.h"
 #include "EditorServices.h"
@@ -26,8 +27,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -44,10 +43,9 @@ std::string DataHome() {
 
 // The running program's file, as the kernel names it.
 std::string Executable() {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString()
-                 : program.string();
+    const std::string program = DataFolders::Executable();
+    return program.empty() ? QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString()
+                           : program;
 }
 
 // update-mime-database and update-desktop-database run beside the editor, their output dropped.
@@ -83,6 +81,8 @@ CappMain::~CappMain() {
 std::optional<int> CappMain::InitInstance(const std::vector<std::string>& arguments) {
     QCoreApplication::setOrganizationName(QStringLiteral("Zarnik"));
     QCoreApplication::setApplicationName(QStringLiteral("Marvane"));
+    // The desktop matches the windows to marvane.desktop, the packaged entry or the user's own.
+    QGuiApplication::setDesktopFileName(QStringLiteral("marvane"));
     QApplication::setWindowIcon(ProgramIcon());
     {
         if (const std::unique_ptr<QSettings> settings = OpenSettings()) {
@@ -97,7 +97,9 @@ std::optional<int> CappMain::InitInstance(const std::vector<std::string>& argume
     }
 
     printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    services = std::make_unique<EditorServices>();
+    const std::string executable = Executable();
+    services = std::make_unique<EditorServices>(DataFolders::Find("icons", executable),
+                                                DataFolders::Find("textures", executable));
 
     if (line.action == CommandLine::Action::Print) {
         std::string error;
@@ -165,16 +167,19 @@ void CappMain::SaveRecentFiles() const {
 }
 
 void CappMain::RegisterWithDesktop() const {
-    // The folder the editor finds icons/ and textures/ in, which the desktop must start it in too.
+    const std::string executable = Executable();
+    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+    if (DesktopIntegration::InstalledEntryListed(executable, dataDirs != nullptr ? dataDirs : "")) {
+        return;
+    }
     QByteArray icon;
     QBuffer buffer(&icon);
     buffer.open(QIODevice::WriteOnly);
     ProgramIconPixmap().save(&buffer, "PNG");
     // The paths as the file system has them: Qt's would hold U+FFFD for a byte that is not UTF-8,
-    // which names another folder.
-    std::error_code error;
-    const DesktopIntegration::Paths paths{DataHome(), Executable(),
-                                          std::filesystem::current_path(error).string(), icon.toStdString()};
+    // which names another folder. The desktop starts the editor where it finds what it found now.
+    const DesktopIntegration::Paths paths{DataHome(), executable, DataFolders::StartFolder(executable),
+                                          icon.toStdString()};
     std::string reason;
     DesktopIntegration::Register(paths, RunDetached, reason);
 }

@@ -2,6 +2,7 @@
 
 #include "FileNames.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -141,6 +142,29 @@ std::string DesktopEntry(const std::string& executable, const std::string& worki
            "Name=Print\n"
            "Exec=" +
            program + " --print %f\n";
+}
+
+bool InstalledEntryListed(const std::string& executable, const std::string& dataDirs) {
+    const std::filesystem::path share =
+        (std::filesystem::path(executable).parent_path() / ".." / "share").lexically_normal();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(share / "applications/marvane.desktop", error)) {
+        return false;
+    }
+    const std::string dirs = dataDirs.empty() ? "/usr/local/share/:/usr/share/" : dataDirs;
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        std::filesystem::path dir = std::filesystem::path(dirs.substr(start, end - start)).lexically_normal();
+        if (dir.has_relative_path() && !dir.has_filename()) {
+            dir = dir.parent_path();
+        }
+        if (dir.is_absolute() && dir == share) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
 }
 
 bool Register(const Paths& paths, const Runner& run, std::string& error) {

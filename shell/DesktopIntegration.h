@@ -36,6 +36,12 @@ struct Paths {
     std::string iconPng;       // the program icon as PNG bytes
 };
 
+// Whether the desktop already lists the entry installed with the program at executable:
+// PREFIX/share/applications/marvane.desktop exists for PREFIX/bin/marvane, and PREFIX/share is one
+// of dataDirs (XDG_DATA_DIRS, colon-separated; empty means its default). Registering again for the
+// user would list the program twice.
+bool InstalledEntryListed(const std::string& executable, const std::string& dataDirs);
+
 // Writes mime/packages/marvane.xml, applications/marvane.desktop and the icon under dataHome, then
 // runs update-mime-database and update-desktop-database on them. False, with the reason, when a
 // file cannot be written or a path cannot be put in the entry (nothing is written then).

@@ -4,10 +4,15 @@
 Each toolbar is one strip of buttons side by side, in the order of its buttons (gaps left out):
 main.xpm (16x15 each), tools.xpm (15x16 each), view.xpm and order.xpm (16x15 each). marvane.xpm is the
 32x32 program icon: a road curving between two trees and a building. Colour "None" is transparent.
+
+The same icon drawn from shapes instead of pixels, so that it scales, goes to marvane.svg and, smoothed,
+to icons/marvane-SIZE.png at the sizes of the desktop's icon theme.
 """
 
 import math
 import os
+import struct
+import zlib
 
 PALETTE = {
     " ": "None",
@@ -267,14 +272,19 @@ def move_to_bottom(c):
     c.line(13, 0, 13, 11, "b"); c.line(11, 13, 15, 13, "b"); c.arrow_head(13, 12, 0, 1, "b", 2)
 
 
-def program_icon(c):
-    c.rect(0, 0, 31, 31, "G", "e")
+def icon_road():
     road = []
     for i in range(61):
         t = i / 60
         x = (1 - t) ** 3 * 2 + 3 * (1 - t) ** 2 * t * 30 + 3 * (1 - t) * t * t * 2 + t ** 3 * 30
         y = (1 - t) ** 3 * 30 + 3 * (1 - t) ** 2 * t * 26 + 3 * (1 - t) * t * t * 6 + t ** 3 * 2
         road.append((x, y))
+    return road
+
+
+def program_icon(c):
+    c.rect(0, 0, 31, 31, "G", "e")
+    road = icon_road()
     for x, y in road:
         for dx in range(-3, 4):
             for dy in range(-3, 4):
@@ -285,6 +295,97 @@ def program_icon(c):
     c.rect(20, 18, 29, 27, "k", "c")
     c.circle(7, 7, 4, "G", "r")
     c.circle(25, 9, 3, "G", "r")
+
+
+# The program icon as shapes on a 32 by 32 square, pixel (x, y) of the XPM covering [x, x + 1] by
+# [y, y + 1], painted in order: ("rect", left, top, right, bottom, colour), ("circle", x, y, radius,
+# colour) and ("stroke", points, width, colour) with round ends.
+def icon_shapes():
+    road = [(x + 0.5, y + 0.5) for x, y in icon_road()]
+    shapes = [("rect", 0, 0, 32, 32, "G"), ("rect", 1, 1, 31, 31, "e"), ("stroke", road, 7, "d")]
+    shapes += [("rect", round(x - 0.5), round(y - 0.5), round(x - 0.5) + 1, round(y - 0.5) + 1, "w")
+               for x, y in road[::4]]
+    shapes += [("rect", 20, 18, 30, 28, "k"), ("rect", 21, 19, 29, 27, "c"),
+               ("circle", 7.5, 7.5, 4.5, "G"), ("circle", 7.5, 7.5, 3.5, "r"),
+               ("circle", 25.5, 9.5, 3.5, "G"), ("circle", 25.5, 9.5, 2.5, "r")]
+    return shapes
+
+
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
+
+
+def write_svg(path, shapes):
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
+             '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 32 32">']
+    for shape in shapes:
+        kind, colour = shape[0], PALETTE[shape[-1]]
+        if kind == "rect":
+            left, top, right, bottom = shape[1:5]
+            lines.append('  <rect x="%g" y="%g" width="%g" height="%g" fill="%s"/>'
+                         % (left, top, right - left, bottom - top, colour))
+        elif kind == "circle":
+            lines.append('  <circle cx="%g" cy="%g" r="%g" fill="%s"/>' % (shape[1], shape[2], shape[3], colour))
+        else:
+            points = " ".join("%.3f,%.3f" % point for point in shape[1])
+            lines.append('  <polyline points="%s" fill="none" stroke="%s" stroke-width="%g" '
+                         'stroke-linecap="round" stroke-linejoin="round"/>' % (points, colour, shape[2]))
+    lines.append("</svg>")
+    with open(path, "w", newline="\n") as out:
+        out.write("\n".join(lines) + "\n")
+
+
+def segment_distance(px, py, x0, y0, x1, y1):
+    dx, dy = x1 - x0, y1 - y0
+    t = max(0.0, min(1.0, ((px - x0) * dx + (py - y0) * dy) / (dx * dx + dy * dy)))
+    return math.hypot(px - x0 - t * dx, py - y0 - t * dy)
+
+
+# How far a point lies outside the shape, in icon units (negative inside).
+def signed_distance(shape, px, py):
+    kind = shape[0]
+    if kind == "rect":
+        left, top, right, bottom = shape[1:5]
+        ox = max(left - px, px - right)
+        oy = max(top - py, py - bottom)
+        return math.hypot(max(ox, 0), max(oy, 0)) + min(max(ox, oy), 0)
+    if kind == "circle":
+        return math.hypot(px - shape[1], py - shape[2]) - shape[3]
+    points = shape[1]
+    nearest = min(segment_distance(px, py, *points[i], *points[i + 1]) for i in range(len(points) - 1))
+    return nearest - shape[2] / 2
+
+
+def render_icon(shapes, size):
+    unit = size / 32
+    rows = []
+    for y in range(size):
+        row = bytearray([0])  # PNG filter type: none
+        for x in range(size):
+            px, py = (x + 0.5) / unit, (y + 0.5) / unit
+            red = green = blue = alpha = 0.0
+            for shape in shapes:
+                # The part of the pixel the shape covers, from its distance to the pixel's centre.
+                cover = max(0.0, min(1.0, 0.5 - signed_distance(shape, px, py) * unit))
+                if cover == 0.0:
+                    continue
+                colour = PALETTE[shape[-1]]
+                r, g, b = (int(colour[i:i + 2], 16) / 255 for i in (1, 3, 5))
+                red, green, blue = (r * cover + red * (1 - cover), g * cover + green * (1 - cover),
+                                    b * cover + blue * (1 - cover))
+                alpha = cover + alpha * (1 - cover)
+            row += bytes(round(v * 255) for v in (red, green, blue, alpha))
+        rows.append(bytes(row))
+    return rows
+
+
+def write_png(path, size, rows):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)  # 8-bit RGBA
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+                  chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b""))
 
 
 STRIPS = [
@@ -320,6 +421,11 @@ def main():
     icon = Canvas(32, 32)
     program_icon(icon)
     write_xpm(os.path.join(here, "marvane.xpm"), "marvane_icon", ["".join(r) for r in icon.pixels])
+    shapes = icon_shapes()
+    write_svg(os.path.join(here, "marvane.svg"), shapes)
+    os.makedirs(os.path.join(here, "icons"), exist_ok=True)
+    for size in ICON_SIZES:
+        write_png(os.path.join(here, "icons", "marvane-%d.png" % size), size, render_icon(shapes, size))
 
 
 if __name__ == "__main__":

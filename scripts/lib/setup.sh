@@ -12,6 +12,7 @@ MARVANE_PACKAGES=(
     libgtest-dev libbenchmark-dev locales
     xvfb xauth fonts-dejavu-core
     libx11-dev shared-mime-info desktop-file-utils git
+    dpkg-dev file lintian appstream man-db groff-base bash-completion x11-utils
 )
 
 marvane_install_packages() {

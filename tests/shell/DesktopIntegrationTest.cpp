@@ -117,4 +117,28 @@ TEST(DesktopIntegration, AnUnwritableDataFolderIsReported) {
     EXPECT_NE(error.find("blocked"), std::string::npos);
 }
 
+TEST(DesktopIntegration, TheInstalledEntryIsListedWhenItsShareFolderIsADataFolder) {
+    TempDir prefix;
+    std::filesystem::create_directories(prefix.File("share/applications"));
+    const std::string program = prefix.File("bin/marvane");
+    const std::string share = prefix.File("share");
+    EXPECT_FALSE(InstalledEntryListed(program, share)) << "no entry installed yet";
+    prefix.Write("share/applications/marvane.desktop", "[Desktop Entry]\n");
+    const struct {
+        std::string dataDirs;
+        bool listed;
+    } cases[] = {
+        {share, true},
+        {"/usr/share:" + share + "/", true},
+        {"/usr/local/share/:" + prefix.File("bin/../share") + ":/usr/share", true},
+        {"/usr/local/share:/usr/share", false},
+        {prefix.File("share/applications"), false},
+        {"", false}, // the default, /usr/local/share/:/usr/share/
+        {"share", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(InstalledEntryListed(program, c.dataDirs), c.listed) << c.dataDirs;
+    }
+}
+
 } // namespace
