@@ -9,6 +9,7 @@
 #include "EditorWindow.h"
 #include "Entity.h"
 #include "FrameworkCommands.h"
+#include "HistoryPanel.h"
 #include "KeyboardLocks.h"
 #include "TempDir.h"
 #include "TextureBinding.h"
@@ -313,6 +314,8 @@ private slots:
         QTRY_VERIFY(tree->hasFocus());
         CviewLevel* active = frame->ActiveView();
         QTest::keyClick(tree, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), frame->History());
+        QTest::keyClick(frame->History(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), active);
         QCOMPARE(frame->ActiveView(), active);
     }
