@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -205,7 +206,11 @@ int CdocMain::PositionOf(const Entity* entity) const {
     if (entity == nullptr) {
         return -1;
     }
-    const int position = entity->pickIndex.value;
+    int position = entity->pickIndex.value;
+    if (position >= staleFrom) {
+        UpdateIndices();
+        position = entity->pickIndex.value;
+    }
     return GetEntityAt(position) == entity ? position : -1;
 }
 
@@ -216,6 +221,8 @@ Entity* CdocMain::InsertEntity(int position, std::unique_ptr<Entity> entity) {
     Entity* inserted = entity.get();
     nameIndex.Add(*inserted);
     entities.insert(entities.begin() + position, std::move(entity));
+    // Its own index at once: an index kept from elsewhere could pass for a valid one.
+    inserted->pickIndex.value = position;
     RenumberFrom(position);
     NotifyObservers([&](DocumentObserver& o) { o.EntityInserted(*this, position, *inserted); });
     return inserted;
@@ -233,8 +240,11 @@ std::unique_ptr<Entity> CdocMain::TakeEntity(int position) {
     return taken;
 }
 
-void CdocMain::UpdateIndices() {
-    RenumberFrom(0);
+void CdocMain::UpdateIndices() const {
+    for (int i = staleFrom; i < GetEntityCount(); ++i) {
+        entities[i]->pickIndex.value = i;
+    }
+    staleFrom = INT_MAX;
 }
 
 void CdocMain::AssignNameAndNumber(Entity& entity) {
@@ -322,7 +332,7 @@ bool CdocMain::CanChangeDrawingOrder(OrderMove move) const {
     if (!HasSelection()) {
         return false;
     }
-    const int position = controller->GetCurrentEntity()->pickIndex.value;
+    const int position = PositionOf(controller->GetCurrentEntity());
     if (move == MoveUp || move == MoveToTop) {
         return position > 0;
     }
@@ -477,7 +487,14 @@ void CdocMain::RenumberFrom(int position) {
 }
 
 void CdocMain::Renumber(int first, int last) {
-    for (int i = first; i <= last; ++i) {
-        entities[i]->pickIndex.value = i;
+    // A short run is renumbered at once; a long one (a change near the top of a large level) when
+    // the indices are next read, once for however many changes come before that.
+    constexpr int kEagerRun = 64;
+    if (last - first < kEagerRun) {
+        for (int i = first; i <= last; ++i) {
+            entities[i]->pickIndex.value = i;
+        }
+    } else {
+        staleFrom = std::min(staleFrom, first);
     }
 }

@@ -81,7 +81,10 @@ public:
     // Takes the entity at position out of the list; null outside the list.
     std::unique_ptr<Entity> TakeEntity(int position);
 
-    void UpdateIndices();
+    // Brings every entity's pick index up to its position. Changes near the top of a long list
+    // leave the indices below them to this: PositionOf calls it, and so must whoever else reads
+    // pick indices (picking, the hierarchy).
+    void UpdateIndices() const;
     // Gives entity the first free automatic name of its kind and the least free number.
     void AssignNameAndNumber(Entity& entity);
     // Moves entity (null: the controller's current entity) within the drawing order. Does nothing
@@ -167,4 +170,6 @@ private:
     std::string lastError;
     LevelReadResult lastRead;
     std::vector<std::string> missingTextureWords;
+    // The first position whose entity's pick index may be out of date; INT_MAX when none is.
+    mutable int staleFrom = INT_MAX;
 };
