@@ -295,6 +295,25 @@ private slots:
         QVERIFY(frame->ActiveChild()->View()->isVisible());
     }
 
+    void theHistoryBoundComesFromTheSettings() {
+        // A number of megabytes is taken; anything else keeps the default.
+        const std::pair<QVariant, std::size_t> cases[] = {
+            {QVariant(1), std::size_t(1) << 20},
+            {QVariant(QStringLiteral("lots")), LevelHistory::kDefaultMemoryLimit},
+            {QVariant(-5), LevelHistory::kDefaultMemoryLimit},
+        };
+        for (const auto& [value, limit] : cases) {
+            {
+                QSettings settings(QStringLiteral("Zarnik"), QStringLiteral("Marvane"));
+                settings.setValue(QStringLiteral("Undo/MemoryLimitMB"), value);
+            }
+            CdocMain* document = frame->NewLevel();
+            QVERIFY(document != nullptr);
+            QCOMPARE(document->History().MemoryLimit(), limit);
+        }
+        QSettings(QStringLiteral("Zarnik"), QStringLiteral("Marvane")).remove(QStringLiteral("Undo"));
+    }
+
     void TabAndShiftTabLeadFromTheViewToThePanelsAndBack() {
         QVERIFY(frame->OpenLevel("levels/town.kv"));
         frame->NewLevel();
