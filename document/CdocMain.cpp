@@ -16,6 +16,31 @@
 #include <string_view>
 #include <unordered_set>
 
+namespace {
+
+Vector3 Mirrored(Vector3 p, bool horizontal) {
+    if (horizontal) {
+        p.x = -p.x;
+    } else {
+        p.y = -p.y;
+    }
+    return p;
+}
+
+void MirrorPoints(Entity& entity, bool horizontal) {
+    for (int j = 0; j < entity.GetPointCount(); ++j) {
+        Vector3 p;
+        entity.GetPoint(p, j);
+        entity.ReplacePoint(Mirrored(p, horizontal), j);
+    }
+}
+
+bool SameBits(const Vector3& a, const Vector3& b) {
+    return std::memcmp(&a, &b, sizeof(Vector3)) == 0;
+}
+
+} // namespace
+
 template <typename Notify> void CdocMain::NotifyObservers(Notify notify) {
     // A copy, so that an observer may remove itself (or another) while it is being told.
     const std::vector<DocumentObserver*> current = observers;
@@ -286,10 +311,7 @@ void CdocMain::ChangeDrawingOrder(OrderMove move, Entity* entity) {
         to = last;
         break;
     }
-    if (to < 0 || to > last) {
-        return;
-    }
-    if (to == from) {
+    if (to < 0 || to > last || to == from) {
         return;
     }
     static const char* const names[] = {"Move up", "Move to top", "Move down", "Move to bottom"};
@@ -418,31 +440,6 @@ void CdocMain::CollectMissingTextureWords() {
         }
     }
 }
-
-namespace {
-
-Vector3 Mirrored(Vector3 p, bool horizontal) {
-    if (horizontal) {
-        p.x = -p.x;
-    } else {
-        p.y = -p.y;
-    }
-    return p;
-}
-
-void MirrorPoints(Entity& entity, bool horizontal) {
-    for (int j = 0; j < entity.GetPointCount(); ++j) {
-        Vector3 p;
-        entity.GetPoint(p, j);
-        entity.ReplacePoint(Mirrored(p, horizontal), j);
-    }
-}
-
-bool SameBits(const Vector3& a, const Vector3& b) {
-    return std::memcmp(&a, &b, sizeof(Vector3)) == 0;
-}
-
-} // namespace
 
 void CdocMain::Flip(bool horizontal) {
     std::vector<KeptPivot> pivots = MirrorAll(horizontal);

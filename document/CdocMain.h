@@ -7,6 +7,7 @@
 #include "NameNumberIndex.h"
 #include "Vector3.h"
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -75,8 +76,8 @@ public:
     int PositionOf(const Entity* entity) const;
 
     // Puts entity into the list before position (0 = top, GetEntityCount() = bottom) and keeps
-    // the pick indexes and the name index up to date. Setting the modified flag and refreshing
-    // stay with the caller. Returns the entity, or null when position is outside [0, count].
+    // the pick indexes (see UpdateIndices) and the name index up to date. Setting the modified flag and
+    // refreshing stay with the caller. Returns the entity, or null when position is outside [0, count].
     Entity* InsertEntity(int position, std::unique_ptr<Entity> entity);
     // Takes the entity at position out of the list; null outside the list.
     std::unique_ptr<Entity> TakeEntity(int position);
