@@ -68,6 +68,12 @@ private slots:
         editor.Key(Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(editor.Controller()->GetMode(), ModeCreate);
         QCOMPARE(document.History().Index(), 1);
+        // Nor does a click on the panel's first row.
+        QTest::mouseClick(panel->viewport(), Qt::LeftButton, {},
+                          panel->visualItemRect(panel->item(0)).center());
+        QCOMPARE(editor.Controller()->GetMode(), ModeCreate);
+        QCOMPARE(document.History().Index(), 1);
+        QCOMPARE(panel->currentRow(), 1);
         editor.Click(-150, 200);
         editor.Click(-100, 250);
         editor.Key(Qt::Key_Return);
