@@ -90,16 +90,19 @@ private:
 class FlipStep : public HistoryStep {
 public:
     FlipStep(std::string name, bool horizontal_, std::vector<KeptPivot> pivots_)
-        : HistoryStep(std::move(name)), horizontal(horizontal_), pivots(std::move(pivots_)) {}
+        : HistoryStep(std::move(name)), horizontal(horizontal_), pivots(std::move(pivots_)),
+          bytes(sizeof(*this) + pivots.capacity() * sizeof(KeptPivot)) {}
 
     void Undo(CdocMain& document) override { document.UnmirrorAll(horizontal, pivots); }
+    // Mirroring the same level again keeps the same pivots, so the size stays what it was.
     void Redo(CdocMain& document) override { pivots = document.MirrorAll(horizontal); }
-    std::size_t Bytes() const override { return sizeof(*this) + pivots.capacity() * sizeof(KeptPivot); }
+    std::size_t Bytes() const override { return bytes; }
     Entity* Affected(const CdocMain&, bool) const override { return nullptr; }
 
 private:
     bool horizontal;
     std::vector<KeptPivot> pivots;
+    std::size_t bytes;
 };
 
 } // namespace

@@ -22,7 +22,7 @@ public:
     const std::string& Name() const { return name; }
     virtual void Undo(CdocMain& document) = 0;
     virtual void Redo(CdocMain& document) = 0;
-    // The memory the step holds, roughly, in bytes.
+    // The memory the step holds, roughly, in bytes; the same for the whole life of the step.
     virtual std::size_t Bytes() const = 0;
     // The entity the step changed as the level stands after Undo (undone) or Redo; null when it is
     // not in the level then, or when the step changed no single entity.
