@@ -122,6 +122,17 @@ private slots:
         QTRY_VERIFY(!RedoAction(editor)->isEnabled());
         QCOMPARE(panel->currentRow(), 4);
 
+        // Saved here, the mark follows the history past the save and back to it.
+        editor.Key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(editor.Frame().ActiveChild()->windowTitle(), QStringLiteral("history.kv"));
+        editor.Key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(editor.Frame().ActiveChild()->windowTitle(), QStringLiteral("history.kv*"));
+        QCOMPARE(editor.Frame().windowTitle(), QStringLiteral("Marvane - [history.kv*]"));
+        editor.Key(Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(editor.Frame().ActiveChild()->windowTitle(), QStringLiteral("history.kv"));
+        QVERIFY(!document.IsModified());
+        QVERIFY(none.Unexpected().isEmpty());
+
         // View > History hides and shows the panel.
         QVERIFY(editor.ChooseMenuItem(QStringLiteral("&View"), QStringLiteral("History")));
         QTRY_VERIFY(!panel->isVisible());
