@@ -5,14 +5,41 @@
 #include "DocumentShell.h"
 #include "Entity.h"
 #include "EntityRegistry.h"
+#include "HistorySteps.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string_view>
 #include <unordered_set>
+
+namespace {
+
+Vector3 Mirrored(Vector3 p, bool horizontal) {
+    if (horizontal) {
+        p.x = -p.x;
+    } else {
+        p.y = -p.y;
+    }
+    return p;
+}
+
+void MirrorPoints(Entity& entity, bool horizontal) {
+    for (int j = 0; j < entity.GetPointCount(); ++j) {
+        Vector3 p;
+        entity.GetPoint(p, j);
+        entity.ReplacePoint(Mirrored(p, horizontal), j);
+    }
+}
+
+bool SameBits(const Vector3& a, const Vector3& b) {
+    return std::memcmp(&a, &b, sizeof(Vector3)) == 0;
+}
+
+} // namespace
 
 template <typename Notify> void CdocMain::NotifyObservers(Notify notify) {
     // A copy, so that an observer may remove itself (or another) while it is being told.
@@ -115,23 +142,82 @@ LevelWriter CdocMain::Writer() const {
 
 void CdocMain::DeleteContents() {
     controller.reset();
+    const bool wasModified = IsModified();
+    history.Clear();
     // The entities stay alive until the observers have let go of them.
     std::vector<std::unique_ptr<Entity>> dropped = std::move(entities);
     entities.clear();
     nameIndex.Clear();
     NotifyObservers([this](DocumentObserver& o) { o.EntitiesReset(*this); });
     dropped.clear();
+    ModifiedMayHaveChanged(wasModified);
+    shell.HistoryChanged(*this);
     shell.RefreshHierarchy();
     shell.RefreshColourTextureBar();
     RefreshCommandStates();
 }
 
 void CdocMain::SetModifiedFlag(bool value) {
-    if (modified == value) {
+    const bool wasModified = IsModified();
+    forcedModified = value;
+    if (!value) {
+        history.SetClean();
+        shell.HistoryChanged(*this);
+    }
+    ModifiedMayHaveChanged(wasModified);
+}
+
+void CdocMain::ModifiedMayHaveChanged(bool wasModified) {
+    if (IsModified() != wasModified) {
+        shell.ModifiedFlagChanged(*this);
+    }
+}
+
+void CdocMain::AddStep(std::unique_ptr<HistoryStep> step) {
+    const bool wasModified = IsModified();
+    history.Push(std::move(step));
+    ModifiedMayHaveChanged(wasModified);
+    shell.HistoryChanged(*this);
+    RefreshCommandStates();
+}
+
+void CdocMain::Undo() {
+    GoToStep(history.Index() - 1);
+}
+
+void CdocMain::Redo() {
+    GoToStep(history.Index() + 1);
+}
+
+void CdocMain::GoToStep(int index) {
+    if (index < 0 || index > history.Count() || index == history.Index()) {
         return;
     }
-    modified = value;
-    shell.ModifiedFlagChanged(*this);
+    const bool wasModified = IsModified();
+    const HistoryStep* last = nullptr;
+    const bool undoing = index < history.Index();
+    while (history.Index() != index) {
+        HistoryStep* step = undoing ? history.TakeUndo() : history.TakeRedo();
+        if (undoing) {
+            step->Undo(*this);
+        } else {
+            step->Redo(*this);
+        }
+        last = step;
+    }
+    ModifiedMayHaveChanged(wasModified);
+    shell.HistoryChanged(*this);
+    ShowStepResult(last, undoing);
+}
+
+void CdocMain::ShowStepResult(const HistoryStep* step, bool undone) {
+    Entity* affected = step != nullptr ? step->Affected(*this, undone) : nullptr;
+    if (controller) {
+        controller->SelectEntity(affected);
+    } else {
+        RefreshAll();
+    }
+    RefreshCommandStates();
 }
 
 Entity* CdocMain::GetEntityAt(int position) const {
@@ -145,7 +231,11 @@ int CdocMain::PositionOf(const Entity* entity) const {
     if (entity == nullptr) {
         return -1;
     }
-    const int position = entity->pickIndex.value;
+    int position = entity->pickIndex.value;
+    if (position >= staleFrom) {
+        UpdateIndices();
+        position = entity->pickIndex.value;
+    }
     return GetEntityAt(position) == entity ? position : -1;
 }
 
@@ -156,6 +246,8 @@ Entity* CdocMain::InsertEntity(int position, std::unique_ptr<Entity> entity) {
     Entity* inserted = entity.get();
     nameIndex.Add(*inserted);
     entities.insert(entities.begin() + position, std::move(entity));
+    // Its own index at once: an index kept from elsewhere could pass for a valid one.
+    inserted->pickIndex.value = position;
     RenumberFrom(position);
     NotifyObservers([&](DocumentObserver& o) { o.EntityInserted(*this, position, *inserted); });
     return inserted;
@@ -173,8 +265,11 @@ std::unique_ptr<Entity> CdocMain::TakeEntity(int position) {
     return taken;
 }
 
-void CdocMain::UpdateIndices() {
-    RenumberFrom(0);
+void CdocMain::UpdateIndices() const {
+    for (int i = staleFrom; i < GetEntityCount(); ++i) {
+        entities[i]->pickIndex.value = i;
+    }
+    staleFrom = INT_MAX;
 }
 
 void CdocMain::AssignNameAndNumber(Entity& entity) {
@@ -216,7 +311,18 @@ void CdocMain::ChangeDrawingOrder(OrderMove move, Entity* entity) {
         to = last;
         break;
     }
-    if (to < 0 || to > last) {
+    if (to < 0 || to > last || to == from) {
+        return;
+    }
+    static const char* const names[] = {"Move up", "Move to top", "Move down", "Move to bottom"};
+    MoveEntity(from, to);
+    AddStep(MakeMoveStep(names[move + 1], from, to));
+    RefreshAll();
+}
+
+void CdocMain::MoveEntity(int from, int to) {
+    const int last = GetEntityCount() - 1;
+    if (from < 0 || to < 0 || from > last || to > last || from == to) {
         return;
     }
     // The names and numbers in the list stay the same, so the name index is left alone.
@@ -226,27 +332,36 @@ void CdocMain::ChangeDrawingOrder(OrderMove move, Entity* entity) {
     } else {
         std::rotate(at + from, at + from + 1, at + to + 1);
     }
-    RenumberFrom(std::min(from, to));
-    if (to != from) {
-        NotifyObservers([&](DocumentObserver& o) { o.EntityMoved(*this, from, to); });
+    Renumber(std::min(from, to), std::max(from, to));
+    NotifyObservers([&](DocumentObserver& o) { o.EntityMoved(*this, from, to); });
+}
+
+void CdocMain::SwapEntityState(Entity& entity, std::unique_ptr<Entity>& state) {
+    std::unique_ptr<Entity> former = CopyEntityState(entity);
+    const PickIndex place = entity.pickIndex;
+    nameIndex.Remove(entity);
+    entity.CopyFrom(*state);
+    if (state->GetTexture() == nullptr && entity.GetTexture() != nullptr) {
+        entity.SetTexture(nullptr);
     }
-    RefreshCommandStates();
-    RefreshAll();
-    SetModifiedFlag(true);
+    entity.pickIndex = place;
+    nameIndex.Add(entity);
+    state = std::move(former);
+    EntityChanged(entity);
 }
 
 bool CdocMain::CanChangeDrawingOrder(OrderMove move) const {
     if (!HasSelection()) {
         return false;
     }
-    const int position = controller->GetCurrentEntity()->pickIndex.value;
+    const int position = PositionOf(controller->GetCurrentEntity());
     if (move == MoveUp || move == MoveToTop) {
         return position > 0;
     }
     return position < GetEntityCount() - 1;
 }
 
-void CdocMain::DeleteSelected() {
+void CdocMain::DeleteSelected(const std::string& stepName) {
     if (!controller) {
         return;
     }
@@ -255,10 +370,9 @@ void CdocMain::DeleteSelected() {
         return;
     }
     controller->SelectEntity(nullptr);
-    TakeEntity(position);
+    AddStep(MakeRemovalStep(stepName, position, TakeEntity(position)));
     RefreshCommandStates();
     RefreshAll();
-    SetModifiedFlag(true);
 }
 
 void CdocMain::FlipHorizontal() {
@@ -328,26 +442,56 @@ void CdocMain::CollectMissingTextureWords() {
 }
 
 void CdocMain::Flip(bool horizontal) {
-    for (const auto& entity : entities) {
-        for (int j = 0; j < entity->GetPointCount(); ++j) {
-            Vector3 p;
-            entity->GetPoint(p, j);
-            if (horizontal) {
-                p.x = -p.x;
-            } else {
-                p.y = -p.y;
-            }
-            entity->ReplacePoint(p, j);
-        }
-        entity->RecalculatePivot();
-    }
-    NotifyObservers([this](DocumentObserver& o) { o.AllEntitiesChanged(*this); });
-    SetModifiedFlag(true);
+    std::vector<KeptPivot> pivots = MirrorAll(horizontal);
+    AddStep(MakeFlipStep(horizontal ? "Flip horizontal" : "Flip vertical", horizontal, std::move(pivots)));
     RefreshAll();
 }
 
+std::vector<KeptPivot> CdocMain::MirrorAll(bool horizontal) {
+    // Mirroring is exact, so mirroring back restores every point; a pivot is mirrored back too,
+    // which restores it wherever the recomputed pivot is the mirror image of the old one. The
+    // others (a pivot moved by hand, or rounding) are kept.
+    std::vector<KeptPivot> kept;
+    for (int i = 0; i < GetEntityCount(); ++i) {
+        Entity& entity = *entities[i];
+        const Vector3 before = entity.GetPivot();
+        MirrorPoints(entity, horizontal);
+        entity.RecalculatePivot();
+        if (!SameBits(entity.GetPivot(), Mirrored(before, horizontal))) {
+            kept.push_back({i, before});
+        }
+    }
+    NotifyObservers([this](DocumentObserver& o) { o.AllEntitiesChanged(*this); });
+    return kept;
+}
+
+void CdocMain::UnmirrorAll(bool horizontal, const std::vector<KeptPivot>& pivots) {
+    auto next = pivots.begin();
+    for (int i = 0; i < GetEntityCount(); ++i) {
+        Entity& entity = *entities[i];
+        MirrorPoints(entity, horizontal);
+        if (next != pivots.end() && next->position == i) {
+            entity.SetPivot((next++)->pivot);
+        } else {
+            entity.SetPivot(Mirrored(entity.GetPivot(), horizontal));
+        }
+    }
+    NotifyObservers([this](DocumentObserver& o) { o.AllEntitiesChanged(*this); });
+}
+
 void CdocMain::RenumberFrom(int position) {
-    for (int i = position; i < GetEntityCount(); ++i) {
-        entities[i]->pickIndex.value = i;
+    Renumber(position, GetEntityCount() - 1);
+}
+
+void CdocMain::Renumber(int first, int last) {
+    // A short run is renumbered at once; a long one (a change near the top of a large level) when
+    // the indices are next read, once for however many changes come before that.
+    constexpr int kEagerRun = 64;
+    if (last - first < kEagerRun) {
+        for (int i = first; i <= last; ++i) {
+            entities[i]->pickIndex.value = i;
+        }
+    } else {
+        staleFrom = std::min(staleFrom, first);
     }
 }

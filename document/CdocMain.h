@@ -1,10 +1,13 @@
 #pragma once
 
 #include "DocumentController.h"
+#include "LevelHistory.h"
 #include "LevelReader.h"
 #include "LevelWriter.h"
 #include "NameNumberIndex.h"
+#include "Vector3.h"
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +24,13 @@ enum OrderMove : int { MoveUp = -1, MoveToTop = 0, MoveDown = 1, MoveToBottom = 
 
 // One open level: the entities in drawing order (position 0 on top), their automatic names and
 // numbers, the modified flag, and the controller holding the level's interaction state.
+// A pivot a flip could not compute back from the mirrored points: the one the entity at position
+// had before the flip.
+struct KeptPivot {
+    int position;
+    Vector3 pivot;
+};
+
 class CdocMain {
 public:
     using ControllerFactory = std::function<std::unique_ptr<DocumentController>(CdocMain&)>;
@@ -45,7 +55,11 @@ public:
     // Drops the controller (and with it an entity being created) and every entity.
     void DeleteContents();
 
-    bool IsModified() const { return modified; }
+    // Modified while the history stands elsewhere than where the level was last opened or saved,
+    // or after SetModifiedFlag(true) until the next save.
+    bool IsModified() const { return forcedModified || !history.IsClean(); }
+    // true marks the level modified whatever the history says; false marks where the history
+    // stands now as the saved state.
     void SetModifiedFlag(bool value = true);
     const std::string& GetLastError() const { return lastError; }
     // What the last load left unread (stopLine, unreadLines) or why it failed.
@@ -62,13 +76,16 @@ public:
     int PositionOf(const Entity* entity) const;
 
     // Puts entity into the list before position (0 = top, GetEntityCount() = bottom) and keeps
-    // the pick indexes and the name index up to date. Setting the modified flag and refreshing
-    // stay with the caller. Returns the entity, or null when position is outside [0, count].
+    // the pick indexes (see UpdateIndices) and the name index up to date. Setting the modified flag and
+    // refreshing stay with the caller. Returns the entity, or null when position is outside [0, count].
     Entity* InsertEntity(int position, std::unique_ptr<Entity> entity);
     // Takes the entity at position out of the list; null outside the list.
     std::unique_ptr<Entity> TakeEntity(int position);
 
-    void UpdateIndices();
+    // Brings every entity's pick index up to its position. Changes near the top of a long list
+    // leave the indices below them to this: PositionOf calls it, and so must whoever else reads
+    // pick indices (picking, the hierarchy).
+    void UpdateIndices() const;
     // Gives entity the first free automatic name of its kind and the least free number.
     void AssignNameAndNumber(Entity& entity);
     // Moves entity (null: the controller's current entity) within the drawing order. Does nothing
@@ -76,8 +93,9 @@ public:
     void ChangeDrawingOrder(OrderMove move, Entity* entity = nullptr);
     // True when the move applies to the selection: its position is not already the end it goes to.
     bool CanChangeDrawingOrder(OrderMove move) const;
-    // Deletes the selected entity; the chosen tool stays with nothing selected.
-    void DeleteSelected();
+    // Deletes the selected entity as one step of the history named stepName; the chosen tool stays
+    // with nothing selected.
+    void DeleteSelected(const std::string& stepName = "Delete");
     void FlipHorizontal();
     void FlipVertical();
     bool HasSelection() const;
@@ -95,6 +113,31 @@ public:
     // Whoever changes a listed entity in place (its colour, texture, points) tells the observers.
     void EntityChanged(Entity& entity);
 
+    // The level's history: every finished change as a step that can be undone and redone.
+    const LevelHistory& History() const { return history; }
+    // Adds a change just made to the level as the next step: the steps that could have been redone
+    // go, the level is modified, the shell is told.
+    void AddStep(std::unique_ptr<HistoryStep> step);
+    bool CanUndo() const { return history.CanUndo(); }
+    bool CanRedo() const { return history.CanRedo(); }
+    void Undo();
+    void Redo();
+    // Undoes or redoes until index steps are applied (0: the level as opened).
+    void GoToStep(int index);
+    void SetHistoryMemoryLimit(std::size_t bytes) { history.SetMemoryLimit(bytes); }
+
+    // The operations history steps are made of. Each tells the observers but neither refreshes
+    // nor touches the history or the modified flag.
+    // Moves the entity at from to to, those in between shifting by one towards from.
+    void MoveEntity(int from, int to);
+    // Gives the listed entity the state held by state, and state the entity's former state.
+    void SwapEntityState(Entity& entity, std::unique_ptr<Entity>& state);
+    // Mirrors every entity about an axis and recomputes its pivot; gives the pivots that mirroring
+    // back cannot compute.
+    std::vector<KeptPivot> MirrorAll(bool horizontal);
+    // Takes back MirrorAll: every point and pivot mirrored back, the kept pivots put back.
+    void UnmirrorAll(bool horizontal, const std::vector<KeptPivot>& pivots);
+
     DocumentController* GetController() const { return controller.get(); }
     DocumentShell& Shell() const { return shell; }
     const EntityRegistry& Registry() const { return registry; }
@@ -106,6 +149,10 @@ private:
     void CollectMissingTextureWords();
     void Flip(bool horizontal);
     void RenumberFrom(int position);
+    void Renumber(int first, int last);
+    void ModifiedMayHaveChanged(bool wasModified);
+    // After an undo or redo: the step's entity is selected, everything shows the level again.
+    void ShowStepResult(const HistoryStep* step, bool undone);
     template <typename Notify> void NotifyObservers(Notify notify);
 
     const EntityRegistry& registry;
@@ -116,10 +163,14 @@ private:
     std::vector<std::unique_ptr<Entity>> entities;
     NameNumberIndex nameIndex;
     std::vector<DocumentObserver*> observers;
+    // Before the controller, which may hold a change that refers to the level.
+    LevelHistory history;
     // Declared after the entities so that it goes first: a live tool may point into the list.
     std::unique_ptr<DocumentController> controller;
-    bool modified = false;
+    bool forcedModified = false;
     std::string lastError;
     LevelReadResult lastRead;
     std::vector<std::string> missingTextureWords;
+    // The first position whose entity's pick index may be out of date; INT_MAX when none is.
+    mutable int staleFrom = INT_MAX;
 };

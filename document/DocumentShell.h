@@ -24,4 +24,6 @@ public:
     virtual void RefreshCommandStates() = 0;
     // document's modified flag has just changed.
     virtual void ModifiedFlagChanged(CdocMain& document) = 0;
+    // document's history has a step more or fewer, or stands at another step.
+    virtual void HistoryChanged(CdocMain& /*document*/) {}
 };

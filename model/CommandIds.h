@@ -43,7 +43,11 @@ enum CommandId : int {
     CommandCopy = 57634,
     CommandCut = 57635,
     CommandPaste = 57637,
-    CommandUndo = 57643
+    CommandUndo = 57643,
+    CommandRedo = 57644,
+
+    // The history.
+    CommandViewHistory = 170
 };
 
 // The tool commands, in menu order.

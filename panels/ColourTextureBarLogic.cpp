@@ -2,14 +2,17 @@
 
 #include "CdocMain.h"
 #include "Entity.h"
+#include "HistorySteps.h"
 
 #include <memory>
 
 namespace {
 
-void Changed(CdocMain& document, Entity& entity) {
-    document.SetModifiedFlag(true);
+// The change since change was made becomes a step named name; one that leaves the entity as it
+// was adds none and leaves the level unmodified.
+void Changed(CdocMain& document, Entity& entity, EntityChange& change, const char* name) {
     document.EntityChanged(entity);
+    change.Commit(name);
     document.RefreshAll();
 }
 
@@ -29,6 +32,7 @@ BarContents ContentsOf(const Entity& entity) {
 }
 
 bool SetTextureEnabled(CdocMain& document, Entity& entity, bool ticked, const Texture* listTexture) {
+    EntityChange change(document, entity);
     TextureBinding* binding = entity.GetTexture();
     bool made = false;
     if (ticked) {
@@ -43,7 +47,7 @@ bool SetTextureEnabled(CdocMain& document, Entity& entity, bool ticked, const Te
     } else if (binding != nullptr) {
         binding->enabled = false;
     }
-    Changed(document, entity);
+    Changed(document, entity, change, "Texture");
     return made;
 }
 
@@ -52,8 +56,9 @@ void ChooseTexture(CdocMain& document, Entity& entity, const Texture* texture) {
     if (binding == nullptr || binding->texture == texture) {
         return;
     }
+    EntityChange change(document, entity);
     binding->texture = texture;
-    Changed(document, entity);
+    Changed(document, entity, change, "Texture");
 }
 
 void SetTextureScale(CdocMain& document, Entity& entity, double scale) {
@@ -61,13 +66,13 @@ void SetTextureScale(CdocMain& document, Entity& entity, double scale) {
     if (binding == nullptr) {
         return;
     }
+    EntityChange change(document, entity);
     binding->scale = scale;
-    Changed(document, entity);
+    Changed(document, entity, change, "Texture scale");
 }
 
 void SetEntityColour(CdocMain& document, Entity& entity, SwatchColour swatch) {
+    EntityChange change(document, entity);
     entity.SetColour(ColourFromSwatch(swatch));
-    // Marked modified like every other change of the bar, so that closing the level asks before the
-    // colour is lost.
-    Changed(document, entity);
+    Changed(document, entity, change, "Colour");
 }

@@ -19,8 +19,8 @@ struct BarContents {
 
 BarContents ContentsOf(const Entity& entity);
 
-// The bar's changes to an entity of document. Each one that changes something marks the document
-// modified, tells its observers and refreshes it.
+// The bar's changes to an entity of document. Each one that changes something becomes a step of the
+// document's history (which marks it modified); every one tells the observers and refreshes.
 
 // The texture check box is now ticked or cleared. Ticking an entity without a binding gives it a new
 // one with listTexture (none when the list has no selection); true when that happened.

@@ -31,7 +31,7 @@ QModelIndex HierarchyModel::IndexOf(const Entity* entity) const {
     if (entity == nullptr) {
         return {};
     }
-    const int position = entity->pickIndex.value;
+    const int position = document != nullptr ? document->PositionOf(entity) : -1;
     if (position < 0 || position >= EntityCount() || rows[position] != entity) {
         return {};
     }

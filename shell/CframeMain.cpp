@@ -17,6 +17,7 @@
 #include "Entity.h"
 #include "EntityRegistry.h"
 #include "FileNames.h"
+#include "HistoryPanel.h"
 #include "LevelPrinter.h"
 #include "LockIndicators.h"
 #include "RebarBand.h"
@@ -187,6 +188,11 @@ void CframeMain::CreatePanels() {
     addDockWidget(Qt::RightDockWidgetArea, rightRebar);
     connect(leftRebar, &CrebarVertical::pointerOutsidePanelWindow, this, [this] { ResetEntityList(true); });
     connect(rightRebar, &CrebarVertical::pointerOutsidePanelWindow, this, [this] { ResetEntityList(true); });
+    // The history lies under the hierarchy.
+    historyPanel = new HistoryPanel;
+    historyRebar = new CrebarVertical(QStringLiteral("History"), historyPanel, this);
+    historyRebar->setObjectName(QStringLiteral("History"));
+    splitDockWidget(rightRebar, historyRebar, Qt::Vertical);
 
     // The bottom band after "View control".
     colourTextureBar = new CdialogColourTextureBar(*this, services.Library());
@@ -367,6 +373,8 @@ std::optional<CommandState> CframeMain::QueryFrameCommand(int id) {
         return CommandState{true, commands->Toolbar(128)->isVisible()};
     case CommandViewStatusBar:
         return CommandState{true, statusBar()->isVisible()};
+    case CommandViewHistory:
+        return CommandState{true, historyRebar->isVisible()};
     default:
         return std::nullopt;
     }
@@ -431,6 +439,9 @@ void CframeMain::OnFrameCommand(int id) {
         break;
     case CommandViewStatusBar:
         statusBar()->setVisible(!statusBar()->isVisible());
+        break;
+    case CommandViewHistory:
+        historyRebar->setVisible(!historyRebar->isVisible());
         break;
     default:
         break;
@@ -579,6 +590,9 @@ void CframeMain::RefreshHierarchy() {
     if (hierarchyTree != nullptr) {
         hierarchyTree->Refresh(GetActiveDocument());
     }
+    if (historyPanel != nullptr) {
+        historyPanel->Refresh(GetActiveDocument());
+    }
 }
 
 void CframeMain::RefreshColourTextureBar() {
@@ -608,7 +622,18 @@ void CframeMain::RefreshCommandStates() {
     commands->RequestUpdate();
 }
 
-void CframeMain::ModifiedFlagChanged(CdocMain&) {}
+void CframeMain::ModifiedFlagChanged(CdocMain& document) {
+    if (framework.IsOpen(&document)) {
+        TitleChanged(document);
+    }
+}
+
+void CframeMain::HistoryChanged(CdocMain& document) {
+    if (historyPanel != nullptr && &document == GetActiveDocument()) {
+        historyPanel->Refresh(&document);
+    }
+    commands->RequestUpdate();
+}
 
 SaveAnswer CframeMain::AskSaveChanges(const std::string& text) {
     return ShellDialogs::AskSaveChanges(this, text);
@@ -628,6 +653,14 @@ void CframeMain::ShowMessage(const std::string& text) {
 
 void CframeMain::DocumentAdded(CdocMain& document) {
     documentCommands[&document] = std::make_unique<DocumentCommands>(document, framework);
+    if (const std::unique_ptr<QSettings> settings = OpenSettings()) {
+        bool ok = false;
+        const qlonglong megabytes = settings->value(QStringLiteral("Undo/MemoryLimitMB")).toLongLong(&ok);
+        // A limit that is not a number of megabytes, or past what memory can hold, keeps the default.
+        if (ok && megabytes >= 0 && megabytes <= (qlonglong(1) << 24)) {
+            document.SetHistoryMemoryLimit(static_cast<std::size_t>(megabytes) << 20);
+        }
+    }
     commands->ShowMenuBar(true);
     AddLevelWindow(document);
     document.RefreshAll();

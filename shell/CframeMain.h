@@ -21,6 +21,7 @@ class CframeChild;
 class ClistboxEntities;
 class CrebarVertical;
 class CtreeLevelHierarchy;
+class HistoryPanel;
 class CommandActions;
 class CviewLevel;
 class DocumentCommands;
@@ -61,6 +62,8 @@ public:
     const EntityClipboard& Clipboard() const { return clipboard; }
     ClistboxEntities* EntityList() const { return entityList; }
     CtreeLevelHierarchy* HierarchyTree() const { return hierarchyTree; }
+    HistoryPanel* History() const { return historyPanel; }
+    CrebarVertical* HistoryRebar() const { return historyRebar; }
     CdialogColourTextureBar* ColourTextureBar() const { return colourTextureBar; }
     CrebarVertical* LeftRebar() const { return leftRebar; }
     CrebarVertical* RightRebar() const { return rightRebar; }
@@ -87,6 +90,7 @@ public:
     void ResetEntityList(bool hoverOnly) override;
     void RefreshCommandStates() override;
     void ModifiedFlagChanged(CdocMain& document) override;
+    void HistoryChanged(CdocMain& document) override;
 
     // FrameworkUi
     SaveAnswer AskSaveChanges(const std::string& text) override;
@@ -150,6 +154,8 @@ private:
     CrebarVertical* rightRebar = nullptr;
     ClistboxEntities* entityList = nullptr;
     CtreeLevelHierarchy* hierarchyTree = nullptr;
+    HistoryPanel* historyPanel = nullptr;
+    CrebarVertical* historyRebar = nullptr;
     CdialogColourTextureBar* colourTextureBar = nullptr;
     std::vector<QLabel*> panes;
     std::vector<QAction*> windowEntries;

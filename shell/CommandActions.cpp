@@ -29,6 +29,7 @@ bool IsCheckable(int id) {
     case CommandSnapToGrid:
     case CommandViewToolbar:
     case CommandViewStatusBar:
+    case CommandViewHistory:
         return true;
     default:
         return false;
@@ -233,6 +234,9 @@ void CommandActions::UpdateStates() {
     for (const auto& [id, action] : actions) {
         const CommandState state = router.State(id);
         action->setEnabled(state.enabled);
+        if (!state.text.empty()) {
+            action->setText(QString::fromStdString(state.text));
+        }
         if (action->isCheckable()) {
             action->setChecked(state.checked);
         }

@@ -14,6 +14,8 @@ std::optional<CommandState> DocumentCommands::QueryCommand(int id) {
     case CommandDelete:
     case CommandFlipVertical:
     case CommandFlipHorizontal:
+    case CommandUndo:
+    case CommandRedo:
         return CommandStates(&document, id, false);
     case CommandFileClose:
     case CommandFileSave:
@@ -41,6 +43,12 @@ void DocumentCommands::OnCommand(int id) {
     case CommandFlipHorizontal:
         EditController::CommitLiveTool(document);
         document.FlipHorizontal();
+        break;
+    case CommandUndo:
+        document.Undo();
+        break;
+    case CommandRedo:
+        document.Redo();
         break;
     case CommandFileClose:
         framework.CloseDocument(document);

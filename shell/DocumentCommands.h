@@ -5,8 +5,8 @@
 class CdocMain;
 class DocumentFramework;
 
-// The commands of one level as a whole: Delete, the flips, and the framework's Close, Save and
-// Save As.
+// The commands of one level as a whole: Delete, the flips, Undo and Redo, and the framework's Close,
+// Save and Save As.
 class DocumentCommands : public CommandTarget {
 public:
     DocumentCommands(CdocMain& document, DocumentFramework& framework);

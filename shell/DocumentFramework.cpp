@@ -304,7 +304,9 @@ std::string DocumentFramework::WindowTitle(const CdocMain& document, int view) c
     if (entry == nullptr) {
         return {};
     }
-    return entry->views > 1 ? entry->title + ":" + std::to_string(view) : entry->title;
+    // A modified level's name carries an asterisk.
+    const std::string name = document.IsModified() ? entry->title + "*" : entry->title;
+    return entry->views > 1 ? name + ":" + std::to_string(view) : name;
 }
 
 std::vector<CdocMain*> DocumentFramework::Documents() const {

@@ -79,7 +79,7 @@ public:
     // The absolute path, empty for a level never saved.
     std::string GetPath(const CdocMain& document) const;
     // The title of the view-th window (from 1) of the document: the title alone when it has one
-    // window, else "TITLE:N".
+    // window, else "TITLE:N"; an asterisk follows the title while the level is modified.
     std::string WindowTitle(const CdocMain& document, int view) const;
 
     std::vector<CdocMain*> Documents() const;

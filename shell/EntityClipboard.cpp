@@ -2,6 +2,7 @@
 
 #include "CdocMain.h"
 #include "Entity.h"
+#include "HistorySteps.h"
 
 EntityClipboard::EntityClipboard() = default;
 EntityClipboard::~EntityClipboard() = default;
@@ -25,7 +26,7 @@ void EntityClipboard::Cut(CdocMain* document) {
         return;
     }
     Copy(document);
-    document->DeleteSelected();
+    document->DeleteSelected("Cut");
 }
 
 void EntityClipboard::Paste(CdocMain* document) {
@@ -34,7 +35,7 @@ void EntityClipboard::Paste(CdocMain* document) {
     }
     document->AssignNameAndNumber(*entity);
     Entity* pasted = document->InsertEntity(0, std::move(entity));
-    document->SetModifiedFlag(true);
+    document->AddStep(MakeInsertionStep("Paste", *document, 0));
     document->GetController()->SelectEntity(pasted);
     document->RefreshAll();
     Copy(document);

@@ -8,9 +8,9 @@
 namespace {
 
 const std::vector<MenuItem> kEditItems = {
-    {CommandUndo, "&Undo\tCtrl+Z"},   {0, ""},
-    {CommandCut, "Cu&t\tCtrl+X"},     {CommandCopy, "&Copy\tCtrl+C"},
-    {CommandPaste, "&Paste\tCtrl+V"}, {CommandDelete, "Delete"},
+    {CommandUndo, "&Undo\tCtrl+Z"}, {CommandRedo, "&Redo\tCtrl+Y"}, {0, ""},
+    {CommandCut, "Cu&t\tCtrl+X"},   {CommandCopy, "&Copy\tCtrl+C"}, {CommandPaste, "&Paste\tCtrl+V"},
+    {CommandDelete, "Delete"},
 };
 
 const std::vector<MenuItem> kToolsItems = {
@@ -88,6 +88,8 @@ const std::map<int, const char*> kStrings = {
     {CommandCut, "Cut the selection and put it on the Clipboard\nCut"},
     {CommandPaste, "Insert Clipboard contents\nPaste"},
     {CommandUndo, "Undo the last action\nUndo"},
+    {CommandRedo, "Redo the previously undone action\nRedo"},
+    {CommandViewHistory, "Show or hide the history panel\nToggle History"},
     {CommandViewToolbar, "Show or hide the toolbar\nToggle ToolBar"},
     {CommandViewStatusBar, "Show or hide the status bar\nToggle StatusBar"},
 };
@@ -131,6 +133,7 @@ const std::vector<Menu>& MenuBar129() {
         {"&View",
          {{CommandViewToolbar, "&Toolbar"},
           {CommandViewStatusBar, "&Status Bar"},
+          {CommandViewHistory, "History"},
           {0, ""},
           {CommandSnapToGrid, "Snap to grid"},
           {CommandIncreaseGrid, "Increase grid resolution"},
@@ -164,8 +167,8 @@ const std::vector<Toolbar>& Toolbars() {
          16,
          15,
          Band::Top,
-         {CommandFileNew, CommandFileOpen, CommandFileSave, 0, CommandCut, CommandCopy, CommandPaste, 0,
-          CommandDelete, 0, CommandFilePrint, CommandAppAbout}},
+         {CommandFileNew, CommandFileOpen, CommandFileSave, 0, CommandCut, CommandCopy, CommandPaste,
+          CommandUndo, CommandRedo, 0, CommandDelete, 0, CommandFilePrint, CommandAppAbout}},
         {130,
          "Tools",
          15,
@@ -227,6 +230,8 @@ const std::vector<Accelerator>& Accelerators() {
         {Qt::Key_Delete, NoModifier, CommandDelete},
         {Qt::Key_Z, ControlModifier, CommandUndo},
         {Qt::Key_Backspace, AltModifier, CommandUndo},
+        {Qt::Key_Y, ControlModifier, CommandRedo},
+        {Qt::Key_Z, ControlModifier | ShiftModifier, CommandRedo},
         {Qt::Key_N, ControlModifier, CommandFileNew},
         {Qt::Key_O, ControlModifier, CommandFileOpen},
         {Qt::Key_S, ControlModifier, CommandFileSave},

@@ -16,6 +16,31 @@ CommandState ToolState(const CdocMain* document, int commandId) {
     return {true, chosen};
 }
 
+// Undo and Redo name the step they would take back or make again, and wait while an entity is
+// being placed or a drag is under way.
+CommandState HistoryState(const CdocMain* document, int commandId) {
+    const bool undo = commandId == CommandUndo;
+    const char* const plain = undo ? "&Undo" : "&Redo";
+    const char* const keys = undo ? "\tCtrl+Z" : "\tCtrl+Y";
+    if (document == nullptr) {
+        return {false, false, std::string(plain) + keys};
+    }
+    const LevelHistory& history = document->History();
+    const bool available = undo ? history.CanUndo() : history.CanRedo();
+    const EditController* controller = EditController::Of(*document);
+    const bool busy =
+        controller != nullptr && (controller->GetMode() == ModeCreate || controller->GetTool() != nullptr);
+    if (!available) {
+        return {false, false, std::string(plain) + keys};
+    }
+    std::string name = history.Step(undo ? history.Index() - 1 : history.Index()).Name();
+    // An ampersand of the name shows as itself.
+    for (std::size_t at = name.find('&'); at != std::string::npos; at = name.find('&', at + 2)) {
+        name.insert(at, 1, '&');
+    }
+    return {!busy, false, std::string(plain) + " " + name + keys};
+}
+
 CommandState OrderState(const CdocMain* document, OrderMove move) {
     return {document != nullptr && document->CanChangeDrawingOrder(move), false};
 }
@@ -48,7 +73,8 @@ std::optional<CommandState> CommandStates(const CdocMain* document, int commandI
     case CommandShowHelp:
         return CommandState{true, false};
     case CommandUndo:
-        return CommandState{false, false};
+    case CommandRedo:
+        return HistoryState(document, commandId);
     default:
         return std::nullopt;
     }

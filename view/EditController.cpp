@@ -1,11 +1,39 @@
 #include "EditController.h"
 
+#include "CommandIds.h"
 #include "DocumentShell.h"
 #include "Entity.h"
 #include "EntityRegistry.h"
+#include "HistorySteps.h"
 #include "Tool.h"
 #include "ToolRegistry.h"
 #include "ToolView.h"
+
+namespace {
+
+// A tool's step is named as its menu item.
+const char* ToolStepName(int toolId) {
+    switch (toolId) {
+    case CommandTranslate:
+        return "Translate";
+    case CommandRotate:
+        return "Rotate";
+    case CommandScale:
+        return "Scale";
+    case CommandMovePivot:
+        return "Move pivot point";
+    case CommandChangeWidth:
+        return "Change width";
+    case CommandReshape:
+        return "Reshape";
+    case CommandTextureScale:
+        return "Texture scale";
+    default:
+        return "Tool";
+    }
+}
+
+} // namespace
 
 EditController::EditController(CdocMain& document_, const ToolRegistry& tools_)
     : document(document_), tools(tools_) {}
@@ -62,7 +90,7 @@ void EditController::EndCreate(bool cancel) {
     } else {
         entity->RecalculatePivot();
         document.InsertEntity(0, std::move(created));
-        document.SetModifiedFlag(true);
+        document.AddStep(MakeInsertionStep(std::string("Create ") + className, document, 0));
     }
     currentEntity = nullptr;
     if (continuous) {
@@ -128,6 +156,10 @@ bool EditController::StartTool() {
         CommitTool();
     }
     tool = tools.CreateTool(toolId);
+    if (tool) {
+        toolChange = std::make_unique<EntityChange>(document, *currentEntity);
+        toolStepName = ToolStepName(toolId);
+    }
     return tool != nullptr;
 }
 
@@ -138,6 +170,7 @@ void EditController::EndTool(bool cancel) {
     if (cancel) {
         tool->Revert();
         tool.reset();
+        toolChange.reset();
     } else {
         CommitTool();
     }
@@ -161,5 +194,9 @@ void EditController::RefreshCommandStates() {
 void EditController::CommitTool() {
     tool->Finish();
     tool.reset();
-    document.SetModifiedFlag(true);
+    if (toolChange) {
+        // A drag that changed nothing adds no step and leaves the level as unmodified as it was.
+        toolChange->Commit(toolStepName);
+        toolChange.reset();
+    }
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 class Entity;
+class EntityChange;
 class EntityRegistry;
 class Tool;
 class ToolRegistry;
@@ -39,7 +40,8 @@ public:
     void SelectEntity(Entity* entity) override;
     // Makes a live tool of the chosen kind for the selection; false when none results.
     bool StartTool();
-    // Commits (the document becomes modified) or cancels (the entity is restored) the live tool.
+    // Commits (the change becomes a step of the document's history, named after the tool) or
+    // cancels (the entity is restored) the live tool.
     void EndTool(bool cancel);
     // Shows on view (the view handling the input) the chosen tool's cursor for 0, the default
     // cursor for -1, else that command's cursor.
@@ -68,4 +70,7 @@ private:
     EditMode mode = ModeIdle;
     int toolId = 0;
     std::unique_ptr<Tool> tool;
+    // The live tool's entity as it was before the press.
+    std::unique_ptr<EntityChange> toolChange;
+    std::string toolStepName;
 };

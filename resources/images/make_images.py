@@ -127,6 +127,19 @@ def paste(c):
     c.rect(6, 6, 14, 14, "k", "w"); c.line(8, 9, 12, 9, "d"); c.line(8, 11, 12, 11, "d")
 
 
+def undo(c):
+    # An arrow bending back to the left.
+    c.circle(8, 9, 5, "b", start=-90.0, end=90.0)
+    c.line(3, 4, 8, 4, "b"); c.line(3, 14, 8, 14, "b")
+    c.arrow_head(2, 4, -1, 0, "b", 3)
+
+
+def redo(c):
+    c.circle(7, 9, 5, "b", start=90.0, end=270.0)
+    c.line(7, 4, 12, 4, "b"); c.line(7, 14, 12, 14, "b")
+    c.arrow_head(13, 4, 1, 0, "b", 3)
+
+
 def delete(c):
     for d in (0, 1):
         c.line(3 + d, 2, 12 + d, 12, "r"); c.line(12 + d, 2, 3 + d, 12, "r")
@@ -389,7 +402,7 @@ def write_png(path, size, rows):
 
 
 STRIPS = [
-    ("main.xpm", "main_toolbar", 16, 15, [new, open_, save, cut, copy, paste, delete, print_, about]),
+    ("main.xpm", "main_toolbar", 16, 15, [new, open_, save, cut, copy, paste, undo, redo, delete, print_, about]),
     ("tools.xpm", "tools_toolbar", 15, 16,
      [select, translate, rotate, scale, move_pivot, change_width, reshape, texture_scale, flip_vertical,
       flip_horizontal]),

@@ -147,6 +147,14 @@ TEST(NameNumberIndex, DocumentNamingMatchesTheWrittenRule) {
             document.InsertEntity(count, std::move(takenOut.back()));
             takenOut.pop_back();
         }
+        // Positions are right at once, the indices below a change once they are brought up to date.
+        for (int i = 0; i < document.GetEntityCount(); i += 1 + static_cast<int>(random() % 7)) {
+            ASSERT_EQ(document.PositionOf(document.Entities()[i].get()), i) << "step " << step;
+        }
+        for (const auto& out : takenOut) {
+            ASSERT_EQ(document.PositionOf(out.get()), -1) << "step " << step;
+        }
+        document.UpdateIndices();
         for (int i = 0; i < document.GetEntityCount(); ++i) {
             ASSERT_EQ(document.Entities()[i]->pickIndex.value, i) << "step " << step;
         }

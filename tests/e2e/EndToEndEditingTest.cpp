@@ -180,7 +180,7 @@ private slots:
         QVERIFY(editor.started);
         Entity* road = PlaceRoad(editor, 0);
         QCOMPARE(road->GetName(), std::string("Road01"));
-        QCOMPARE(editor.Frame().windowTitle(), QStringLiteral("Marvane - [Marvane1]"));
+        QCOMPARE(editor.Frame().windowTitle(), QStringLiteral("Marvane - [Marvane1*]"));
         // The pointer's level position with three decimals, the level's y growing upwards.
         QTest::mouseMove(editor.View(), editor.At(-200, 150));
         const QRegularExpression position(QStringLiteral("^(-?\\d+\\.\\d{3}),(-?\\d+\\.\\d{3})$"));

@@ -131,12 +131,12 @@ private slots:
         QVERIFY(Flip(editor));
         QVERIFY(editor.ChooseMenuItem(QStringLiteral("&Window"), QStringLiteral("&New Window")));
         QCOMPARE(editor.Frame().MdiArea()->subWindowList().size(), 2);
-        QCOMPARE(editor.Frame().ActiveChild()->windowTitle(), QStringLiteral("close.kv:2"));
+        QCOMPARE(editor.Frame().ActiveChild()->windowTitle(), QStringLiteral("close.kv*:2"));
         ModalScript quiet;
         editor.Frame().ActiveChild()->close();
         QTRY_COMPARE(editor.Frame().MdiArea()->subWindowList().size(), 1);
         QVERIFY(quiet.Unexpected().isEmpty());
-        QCOMPARE(editor.Frame().ActiveChild()->windowTitle(), QStringLiteral("close.kv"));
+        QCOMPARE(editor.Frame().ActiveChild()->windowTitle(), QStringLiteral("close.kv*"));
         ModalScript save({Answer::Press(QStringLiteral("Save"), &asked)});
         editor.Frame().ActiveChild()->close();
         QVERIFY(save.Done());
@@ -213,7 +213,7 @@ private slots:
         QVERIFY(full.Done());
         QCOMPARE(shown, Q(SaveFailedText(path, "File too large")));
         QVERIFY(editor.Document()->IsModified());
-        QCOMPARE(editor.Frame().ActiveChild()->windowTitle(), QStringLiteral("full.kv"));
+        QCOMPARE(editor.Frame().ActiveChild()->windowTitle(), QStringLiteral("full.kv*"));
         QCOMPARE(Q(TempDir::Read(path)), Q(before));
 
         // A folder that is not there.

@@ -27,9 +27,11 @@ const QStringList kFile129{"&New\tCtrl+N",
                            "Recent File",
                            "-",
                            "E&xit"};
-const QStringList kEdit{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V", "Delete"};
+const QStringList kEdit{"&Undo\tCtrl+Z", "&Redo\tCtrl+Y",  "-",     "Cu&t\tCtrl+X",
+                        "&Copy\tCtrl+C", "&Paste\tCtrl+V", "Delete"};
 const QStringList kView129{"&Toolbar",
                            "&Status Bar",
+                           "History",
                            "-",
                            "Snap to grid",
                            "Increase grid resolution",

@@ -326,7 +326,7 @@ private slots:
         QTest::keyClick(Bar().scaleEdit, Qt::Key_Return);
         QCOMPARE(shown, QStringLiteral("Please enter a number."));
         QCOMPARE(tree->GetTexture()->scale, 1.5);
-        QVERIFY(h->active->IsModified());
+        QVERIFY(!h->active->IsModified());
         QCOMPARE(Bar().scaleEdit->text(), QStringLiteral("1.5"));
 
         // Read by a click on the check box too, which still does its part.

@@ -297,6 +297,8 @@ TEST_F(BarLogicFixture, ScaleAndTextureNeedABinding) {
     EXPECT_EQ(entity->GetTexture()->texture, nullptr);
     document.SetModifiedFlag(false);
     SetTextureScale(document, *entity, 1.0);
+    EXPECT_FALSE(document.IsModified()) << "the scale it had";
+    SetTextureScale(document, *entity, 2.0);
     EXPECT_TRUE(document.IsModified());
 }
 

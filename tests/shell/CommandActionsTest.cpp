@@ -57,9 +57,9 @@ void CommandActionsTest::menusFollowTheTablesAndSwitchWithTheLevel() {
     commands.ShowMenuBar(true);
     QCOMPARE(Texts(window.menuBar()->actions()),
              (QStringList{"&File", "&Edit", "&View", "Tools", "Z-Order", "&Window", "&Help"}));
-    QCOMPARE(
-        Texts(commands.Menus(true)[1]->actions()),
-        (QStringList{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V", "Delete"}));
+    QCOMPARE(Texts(commands.Menus(true)[1]->actions()),
+             (QStringList{"&Undo\tCtrl+Z", "&Redo\tCtrl+Y", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C",
+                          "&Paste\tCtrl+V", "Delete"}));
     QCOMPARE(Texts(commands.Menus(true)[6]->actions()), (QStringList{"Show Help", "-", "&About Marvane..."}));
     // One action per command, shared by the menus of both bars and the toolbars.
     QCOMPARE(commands.Menus(false)[0]->actions()[0], commands.Menus(true)[0]->actions()[0]);
@@ -88,7 +88,7 @@ void CommandActionsTest::menusFollowTheTablesAndSwitchWithTheLevel() {
     QCOMPARE(captions, (QStringList{"Main", "Tools", "Z-Order", "View control"}));
     QCOMPARE(window.toolBarArea(commands.Toolbar(132)), Qt::BottomToolBarArea);
     QCOMPARE(commands.Toolbar(130)->iconSize(), QSize(15, 16));
-    QCOMPARE(commands.Toolbar(128)->actions().size(), 13);
+    QCOMPARE(commands.Toolbar(128)->actions().size(), 15);
 }
 
 void CommandActionsTest::popupTakesTheToolsOrTheWindowItems() {

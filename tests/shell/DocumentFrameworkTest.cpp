@@ -261,10 +261,13 @@ TEST_F(DocumentFrameworkTest, OnlyTheLastWindowOfALevelAsks) {
     framework.ViewAdded(*document);
     framework.ViewAdded(*document);
     AddTree(*document);
-    EXPECT_EQ(framework.WindowTitle(*document, 2), "Marvane1:2");
+    EXPECT_EQ(framework.WindowTitle(*document, 2), "Marvane1*:2") << "modified";
     EXPECT_TRUE(framework.CanCloseView(*document, 2));
     framework.ViewRemoved(*document);
+    EXPECT_EQ(framework.WindowTitle(*document, 1), "Marvane1*");
+    document->SetModifiedFlag(false);
     EXPECT_EQ(framework.WindowTitle(*document, 1), "Marvane1");
+    document->SetModifiedFlag(true);
     ui.answers = {SaveAnswer::Cancel};
     EXPECT_FALSE(framework.CanCloseView(*document, 1));
     EXPECT_TRUE(framework.IsOpen(document));

@@ -9,6 +9,7 @@
 #include "EditorWindow.h"
 #include "Entity.h"
 #include "FrameworkCommands.h"
+#include "HistoryPanel.h"
 #include "KeyboardLocks.h"
 #include "TempDir.h"
 #include "TextureBinding.h"
@@ -294,6 +295,25 @@ private slots:
         QVERIFY(frame->ActiveChild()->View()->isVisible());
     }
 
+    void theHistoryBoundComesFromTheSettings() {
+        // A number of megabytes is taken; anything else keeps the default.
+        const std::pair<QVariant, std::size_t> cases[] = {
+            {QVariant(1), std::size_t(1) << 20},
+            {QVariant(QStringLiteral("lots")), LevelHistory::kDefaultMemoryLimit},
+            {QVariant(-5), LevelHistory::kDefaultMemoryLimit},
+        };
+        for (const auto& [value, limit] : cases) {
+            {
+                QSettings settings(QStringLiteral("Zarnik"), QStringLiteral("Marvane"));
+                settings.setValue(QStringLiteral("Undo/MemoryLimitMB"), value);
+            }
+            CdocMain* document = frame->NewLevel();
+            QVERIFY(document != nullptr);
+            QCOMPARE(document->History().MemoryLimit(), limit);
+        }
+        QSettings(QStringLiteral("Zarnik"), QStringLiteral("Marvane")).remove(QStringLiteral("Undo"));
+    }
+
     void TabAndShiftTabLeadFromTheViewToThePanelsAndBack() {
         QVERIFY(frame->OpenLevel("levels/town.kv"));
         frame->NewLevel();
@@ -313,6 +333,8 @@ private slots:
         QTRY_VERIFY(tree->hasFocus());
         CviewLevel* active = frame->ActiveView();
         QTest::keyClick(tree, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), frame->History());
+        QTest::keyClick(frame->History(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), active);
         QCOMPARE(frame->ActiveView(), active);
     }

@@ -44,8 +44,8 @@ TEST(ResourceTables, ToolbarsHaveOneImageSlotPerButtonAndTheirBands) {
     const auto& toolbars = Toolbars();
     ASSERT_EQ(toolbars.size(), 4u);
     EXPECT_STREQ(toolbars[0].caption, "Main");
-    EXPECT_EQ(ButtonCommands(toolbars[0]).size(), 9u);
-    EXPECT_EQ(toolbars[0].buttons.size(), 12u);
+    EXPECT_EQ(ButtonCommands(toolbars[0]).size(), 11u);
+    EXPECT_EQ(toolbars[0].buttons.size(), 14u);
     EXPECT_STREQ(toolbars[1].caption, "Tools");
     EXPECT_EQ(toolbars[1].buttonWidth, 15);
     EXPECT_EQ(toolbars[1].buttonHeight, 16);

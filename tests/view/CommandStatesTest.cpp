@@ -134,7 +134,7 @@ TEST_F(CommandStatesTest, DeleteCopyAndCutFollowTheSelectionFlipsTheEntities) {
     EXPECT_TRUE(Enabled(&document, CommandFlipVertical)) << "flips need no selection";
     EXPECT_TRUE(Enabled(&document, CommandFlipHorizontal));
     EXPECT_EQ(controller->GetToolId(), CommandSelect);
-    EXPECT_FALSE(Enabled(&document, CommandUndo));
+    EXPECT_TRUE(Enabled(&document, CommandUndo)) << "the delete can be undone";
 }
 
 } // namespace

@@ -276,13 +276,15 @@ TEST_F(EditControllerTest, DraggedToolCommitsOnReleaseOrRevertsOnCancel) {
     EXPECT_EQ(building->GetPoint(0), Vector3(20, -10, 0)) << "no live tool: nothing happens";
 }
 
-TEST_F(EditControllerTest, ReleaseWithoutMovingStillMarksModified) {
+TEST_F(EditControllerTest, ReleaseWithoutMovingAddsNoStepAndLeavesTheLevelUnmodified) {
     Entity* tree = Create("Tree", {{0, 0, 0}, {5, 0, 0}});
     controller->SelectTool(CommandRotate);
     document.SetModifiedFlag(false);
+    const int steps = document.History().Count();
     ASSERT_TRUE(Press(tree, {0, 0, 0}));
     controller->EndTool(false);
-    EXPECT_TRUE(document.IsModified());
+    EXPECT_FALSE(document.IsModified());
+    EXPECT_EQ(document.History().Count(), steps);
 }
 
 TEST_F(EditControllerTest, PressWhileAToolIsStillLiveKeepsItsChangesAsACommit) {

@@ -247,6 +247,7 @@ int LevelRenderer::Pick(const RenderFrame& frame, const CdocMain& document, Clie
     area.Set((box.x0 / map.sx + map.left) / camera.zoom, (box.y0 / map.sy + map.bottom) / camera.zoom,
              (box.x1 / map.sx + map.left) / camera.zoom, (box.y1 / map.sy + map.bottom) / camera.zoom);
 
+    document.UpdateIndices();
     Entity* current = controller->GetCurrentEntity();
     const EditMode mode = controller->GetMode();
     // The last thing drawn first: the selection's discs, then the entity being created, then the list

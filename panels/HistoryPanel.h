@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QListWidget>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CdocMain;
+class LevelHistory;
+
+// The rows of the history panel: the level as opened first, then every step by name.
+std::vector<std::string> HistoryRows(const LevelHistory& history);
+// Whether the level may go to another step now: not while an entity is being placed or a drag is
+// under way.
+bool MayMoveInHistory(const CdocMain& document);
+
+// The History panel: the active level's steps, the current one selected. Clicking a row (or
+// Enter on it) undoes or redoes until the level stands at that row.
+class HistoryPanel : public QListWidget {
+    Q_OBJECT
+public:
+    explicit HistoryPanel(QWidget* parent = nullptr);
+
+    // Shows document's history (none: the panel is empty); nothing is rebuilt while it is the one
+    // shown and unchanged.
+    void Refresh(CdocMain* document);
+
+    static constexpr const char* kOpenedRow = "<opened>";
+
+private:
+    void GoToRow(int row);
+
+    CdocMain* shown = nullptr;
+    std::uint64_t shownRevision = 0;
+};

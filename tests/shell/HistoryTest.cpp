@@ -1,0 +1,429 @@
+#include "CdocMain.h"
+#include "ColourTextureBarLogic.h"
+#include "CommandIds.h"
+#include "CommandStates.h"
+#include "EditController.h"
+#include "Entity.h"
+#include "EntityClipboard.h"
+#include "EntityRegistry.h"
+#include "FakeToolView.h"
+#include "HistorySteps.h"
+#include "RecordingShell.h"
+#include "ResourceTables.h"
+#include "TempDir.h"
+#include "TextureLibrary.h"
+#include "Tool.h"
+#include "ToolRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kToolIds[] = {CommandTranslate,   CommandRotate,  CommandScale,       CommandMovePivot,
+                            CommandChangeWidth, CommandReshape, CommandTextureScale};
+
+class HistoryTest : public ::testing::Test {
+protected:
+    std::unique_ptr<EntityRegistry> registry = EntityRegistry::Build("no-icons");
+    std::unique_ptr<ToolRegistry> tools = ToolRegistry::Build();
+    std::unique_ptr<TextureLibrary> library = TextureLibrary::Build();
+    RecordingShell shell;
+    FakeToolView view;
+    EntityClipboard clipboard;
+
+    std::unique_ptr<CdocMain> Level(const std::string& path = "") {
+        auto document =
+            std::make_unique<CdocMain>(*registry, *library, shell, EditController::Factory(*tools));
+        EXPECT_TRUE(path.empty() ? document->OnNewDocument() : document->OnOpenDocument(path)) << path;
+        return document;
+    }
+
+    static std::string Hex(double value) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%a ", value);
+        return text;
+    }
+    static std::string Hex(const Vector3& v) { return Hex(v.x) + Hex(v.y) + Hex(v.z); }
+
+    // Every field of every entity, exactly, in list order with its pick index, and the names and
+    // number the level would give next: two equal dumps are the same level.
+    std::string Dump(CdocMain& document) const {
+        std::string out;
+        for (int i = 0; i < document.GetEntityCount(); ++i) {
+            const Entity& e = *document.GetEntityAt(i);
+            out += std::to_string(e.pickIndex.value) + " " + e.GetClassName() + " " + e.GetName() + " " +
+                   std::to_string(e.GetNumber()) + " " + Hex(e.GetColour()) + Hex(e.GetPivot()) +
+                   Hex(e.GetWidth());
+            for (const Vector3& p : e.Points()) {
+                out += Hex(p);
+            }
+            if (const TextureBinding* t = e.GetTexture()) {
+                out += std::string(t->enabled ? "on " : "off ") + Hex(t->scale) +
+                       library->GetTextureName(t->texture, true) + "|" + t->missingWord;
+            }
+            out += "\n";
+        }
+        for (const std::string& kind : registry->GetKindNames()) {
+            auto probe = registry->CreateEntity(kind);
+            document.AssignNameAndNumber(*probe);
+            out += probe->GetName() + " " + std::to_string(probe->GetNumber()) + "\n";
+        }
+        return out;
+    }
+
+    Entity* Pick(CdocMain& document, std::mt19937& random) {
+        if (document.GetEntityCount() == 0) {
+            return nullptr;
+        }
+        return document.GetEntityAt(static_cast<int>(random() % document.GetEntityCount()));
+    }
+
+    static double Coordinate(std::mt19937& random) {
+        return static_cast<double>(static_cast<int>(random() % 801) - 400) * 0.75;
+    }
+    static Vector3 Position(std::mt19937& random) { return {Coordinate(random), Coordinate(random), 0}; }
+    static ClientPoint Point(std::mt19937& random) {
+        return {static_cast<int>(random() % 800), static_cast<int>(random() % 600)};
+    }
+
+    // One random user action of any kind on document (a paste may come from other).
+    void Act(CdocMain& document, CdocMain& other, std::mt19937& random) {
+        EditController& controller = *EditController::Of(document);
+        Entity* entity = Pick(document, random);
+        switch (random() % 11) {
+        case 0:
+        case 1: { // a drag, sometimes restarted with Backspace, sometimes cancelled
+            if (entity == nullptr) {
+                break;
+            }
+            controller.SelectTool(kToolIds[random() % 7]);
+            controller.SelectEntity(entity);
+            if (!controller.StartTool()) {
+                break;
+            }
+            controller.GetTool()->Begin(Point(random), Point(random), Position(random), &view, entity);
+            const int moves = 1 + static_cast<int>(random() % 3);
+            for (int i = 0; i < moves; ++i) {
+                controller.GetTool()->Track(Point(random), Position(random),
+                                            random() % 2 ? KeyShift : KeyNone);
+                if (random() % 5 == 0) {
+                    controller.GetTool()->Reset();
+                }
+            }
+            controller.EndTool(random() % 6 == 0);
+            break;
+        }
+        case 2: { // a creation, sometimes cancelled
+            static const std::pair<const char*, int> kinds[] = {
+                {"Road", 4}, {"Road", 7}, {"Building", 2}, {"KVPolygon", 5}, {"Sign", 2}, {"Tree", 2}};
+            const auto& [kind, points] = kinds[random() % 6];
+            controller.BeginCreate(kind);
+            for (int i = 0; i < points; ++i) {
+                controller.GetCurrentEntity()->InsertPoint(Position(random), -1);
+            }
+            controller.EndCreate(random() % 8 == 0);
+            break;
+        }
+        case 3:
+            controller.SelectEntity(entity);
+            document.DeleteSelected();
+            break;
+        case 4:
+            controller.SelectEntity(entity);
+            if (random() % 2) {
+                clipboard.Cut(&document);
+            } else {
+                clipboard.Copy(&document);
+            }
+            break;
+        case 5:
+            if (random() % 3 == 0) {
+                EditController::Of(other)->SelectEntity(Pick(other, random));
+                clipboard.Copy(&other);
+            }
+            clipboard.Paste(&document);
+            break;
+        case 6:
+            controller.SelectEntity(entity);
+            document.ChangeDrawingOrder(static_cast<OrderMove>(static_cast<int>(random() % 4) - 1));
+            break;
+        case 7:
+            if (random() % 2) {
+                document.FlipHorizontal();
+            } else {
+                document.FlipVertical();
+            }
+            break;
+        case 8:
+            if (entity != nullptr) {
+                // Now and then the colour it has already.
+                const SwatchColour swatch = random() % 4 == 0 ? SwatchFromColour(entity->GetColour())
+                                                              : MakeSwatch(random() % 256, random() % 256, 0);
+                SetEntityColour(document, *entity, swatch);
+            }
+            break;
+        case 9:
+            if (entity != nullptr) {
+                const Texture* texture = library->GetTextureCount() > 0
+                                             ? library->GetTextureAt(random() % library->GetTextureCount())
+                                             : nullptr;
+                if (random() % 2) {
+                    SetTextureEnabled(document, *entity, random() % 3 != 0, texture);
+                } else {
+                    ChooseTexture(document, *entity, texture);
+                }
+            }
+            break;
+        default:
+            if (entity != nullptr) {
+                SetTextureScale(document, *entity, 0.5 * static_cast<double>(random() % 5));
+            }
+            break;
+        }
+    }
+
+    // Walks a level through random steps, undoing and redoing at random, and compares every state the
+    // history reaches with the dump taken when the level first stood there.
+    void RunRandomHistory(CdocMain& document, CdocMain& other, unsigned seed) {
+        std::mt19937 random(seed);
+        std::vector<std::string> states{Dump(document)};
+        for (int round = 0; round < 400; ++round) {
+            const int before = document.History().Index();
+            const unsigned choice = random() % 8;
+            if (choice == 0 && document.CanUndo()) {
+                document.Undo();
+                ASSERT_EQ(document.History().Index(), before - 1);
+            } else if (choice == 1 && document.CanRedo()) {
+                document.Redo();
+                ASSERT_EQ(document.History().Index(), before + 1);
+            } else {
+                const int count = document.History().Count();
+                Act(document, other, random);
+                const int index = document.History().Index();
+                if (index == before) {
+                    ASSERT_EQ(document.History().Count(), count) << "no step, nothing discarded";
+                    ASSERT_EQ(Dump(document), states[static_cast<std::size_t>(index)])
+                        << "an action that adds no step leaves the level as it was, round " << round;
+                    continue;
+                }
+                ASSERT_EQ(index, before + 1) << "one action, one step";
+                ASSERT_EQ(document.History().Count(), index) << "the steps that could be redone are gone";
+                states.resize(static_cast<std::size_t>(before) + 1);
+                states.push_back(Dump(document));
+                continue;
+            }
+            ASSERT_EQ(Dump(document), states[static_cast<std::size_t>(document.History().Index())])
+                << "round " << round << " after " << (choice == 0 ? "undo" : "redo");
+        }
+    }
+};
+
+TEST_F(HistoryTest, RandomStepsOnEveryLevelUndoToTheOpenedBytesAndRedoToTheEditedOnes) {
+    TempDir dir;
+    const std::string missing =
+        dir.Write("missing.kv", "Tree 10 20 30 nosuch.png 0.500000 2 1.000000 2.000000 3.000000 4.000000\n"
+                                "Sign 1 2 3 null 1.0 2 -5.000000 -5.000000 5.000000 5.000000\n");
+    unsigned seed = 1;
+    for (const std::string& path :
+         {std::string("levels/town.kv"), std::string("levels/crossroads.kv"),
+          std::string("levels/serpentine.kv"), std::string("levels/empty.kv"), missing}) {
+        SCOPED_TRACE(path);
+        std::unique_ptr<CdocMain> document = Level(path);
+        std::unique_ptr<CdocMain> other = Level("levels/town.kv");
+        const std::string opened = document->Writer().FormatToString();
+        if (path != missing) {
+            ASSERT_EQ(opened, TempDir::Read(path)) << "the level reads in full as written";
+        }
+        RunRandomHistory(*document, *other, seed++);
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_GT(document->History().Count(), 50);
+        while (document->CanRedo()) {
+            document->Redo();
+        }
+        const std::string edited = document->Writer().FormatToString();
+        const std::string editedDump = Dump(*document);
+        while (document->CanUndo()) {
+            document->Undo();
+        }
+        EXPECT_FALSE(document->IsModified());
+        const std::string saved = dir.File("saved.kv");
+        ASSERT_TRUE(document->OnSaveDocument(saved)) << document->GetLastError();
+        EXPECT_EQ(TempDir::Read(saved), opened);
+        while (document->CanRedo()) {
+            document->Redo();
+        }
+        EXPECT_TRUE(document->IsModified());
+        EXPECT_EQ(document->Writer().FormatToString(), edited);
+        EXPECT_EQ(Dump(*document), editedDump);
+    }
+}
+
+TEST_F(HistoryTest, StepsAreNamedAsTheUserNamesTheAction) {
+    std::unique_ptr<CdocMain> document = Level("levels/town.kv");
+    EditController& controller = *EditController::Of(*document);
+    const auto lastName = [&] { return document->History().Step(document->History().Index() - 1).Name(); };
+    controller.BeginCreate("Road");
+    for (int i = 0; i < 4; ++i) {
+        controller.GetCurrentEntity()->InsertPoint({10.0 * i, 5.0 * i, 0}, -1);
+    }
+    controller.EndCreate(false);
+    EXPECT_EQ(lastName(), "Create Road");
+    Entity* road = document->GetEntityAt(0);
+    SetTextureEnabled(*document, *road, true, nullptr);
+    EXPECT_EQ(lastName(), "Texture");
+    for (int id : kToolIds) {
+        controller.SelectTool(id);
+        controller.SelectEntity(road);
+        ASSERT_TRUE(controller.StartTool());
+        controller.GetTool()->Begin({100, 100}, {50, 50}, {5, 5, 0}, &view, road);
+        controller.GetTool()->Track({160, 130}, {25, -15, 0}, KeyNone);
+        controller.EndTool(false);
+        ASSERT_TRUE(document->CanUndo());
+        EXPECT_EQ(lastName(), MenuItemText(id));
+    }
+    document->ChangeDrawingOrder(MoveToBottom);
+    EXPECT_EQ(lastName(), "Move to bottom");
+    document->ChangeDrawingOrder(MoveUp);
+    EXPECT_EQ(lastName(), "Move up");
+    document->FlipVertical();
+    EXPECT_EQ(lastName(), "Flip vertical");
+    SetEntityColour(*document, *road, MakeSwatch(1, 2, 3));
+    EXPECT_EQ(lastName(), "Colour");
+    SetTextureScale(*document, *road, 3.0);
+    EXPECT_EQ(lastName(), "Texture scale");
+    controller.SelectEntity(road);
+    clipboard.Cut(document.get());
+    EXPECT_EQ(lastName(), "Cut");
+    clipboard.Paste(document.get());
+    EXPECT_EQ(lastName(), "Paste");
+    document->DeleteSelected();
+    EXPECT_EQ(lastName(), "Delete");
+
+    // The menu item names the step and comes back plain once there is none.
+    EXPECT_EQ(CommandStates(document.get(), CommandUndo, false)->text, "&Undo Delete\tCtrl+Z");
+    EXPECT_EQ(CommandStates(document.get(), CommandRedo, false)->text, "&Redo\tCtrl+Y");
+    EXPECT_FALSE(CommandStates(document.get(), CommandRedo, false)->enabled);
+    document->Undo();
+    EXPECT_EQ(CommandStates(document.get(), CommandRedo, false)->text, "&Redo Delete\tCtrl+Y");
+    EXPECT_EQ(CommandStates(document.get(), CommandUndo, false)->text, "&Undo Paste\tCtrl+Z");
+    document->GoToStep(0);
+    EXPECT_EQ(CommandStates(document.get(), CommandUndo, false)->text, "&Undo\tCtrl+Z");
+    EXPECT_FALSE(CommandStates(document.get(), CommandUndo, false)->enabled);
+}
+
+TEST_F(HistoryTest, UndoSelectsTheStepsEntityAndWaitsWhilePlacingOrDragging) {
+    std::unique_ptr<CdocMain> document = Level("levels/town.kv");
+    EditController& controller = *EditController::Of(*document);
+    controller.SelectTool(CommandRotate);
+    Entity* top = document->GetEntityAt(0);
+    Entity* second = document->GetEntityAt(1);
+    controller.SelectEntity(second);
+    document->ChangeDrawingOrder(MoveToTop);
+    controller.SelectEntity(top);
+    document->DeleteSelected();
+    EXPECT_EQ(controller.GetCurrentEntity(), nullptr);
+
+    document->Undo();
+    EXPECT_EQ(controller.GetCurrentEntity(), top) << "the deleted entity is back, the same one";
+    EXPECT_EQ(controller.GetMode(), ModeTool);
+    EXPECT_EQ(controller.GetToolId(), CommandRotate) << "the tool stays";
+    document->Redo();
+    EXPECT_EQ(controller.GetCurrentEntity(), nullptr) << "deleted again: nothing selected";
+    document->Undo();
+
+    const auto undoEnabled = [&] { return CommandStates(document.get(), CommandUndo, false)->enabled; };
+    const auto redoEnabled = [&] { return CommandStates(document.get(), CommandRedo, false)->enabled; };
+    EXPECT_TRUE(undoEnabled());
+    EXPECT_TRUE(redoEnabled());
+    ASSERT_TRUE(controller.StartTool());
+    controller.GetTool()->Begin({1, 1}, {0, 0}, {0, 0, 0}, &view, second);
+    EXPECT_FALSE(undoEnabled()) << "during a drag";
+    EXPECT_FALSE(redoEnabled());
+    controller.EndTool(true);
+    EXPECT_EQ(document->History().Count(), 2) << "a cancelled drag adds nothing, nor discards the redo";
+    controller.BeginCreate("Tree");
+    EXPECT_FALSE(undoEnabled()) << "while placing";
+    controller.EndCreate(true);
+    EXPECT_TRUE(undoEnabled());
+    document->Undo();
+    EXPECT_EQ(controller.GetCurrentEntity(), second) << "the moved entity";
+    EXPECT_EQ(document->GetEntityAt(1), second);
+}
+
+TEST_F(HistoryTest, TheModifiedFlagFollowsTheHistoryThroughSaves) {
+    TempDir dir;
+    std::unique_ptr<CdocMain> document = Level("levels/crossroads.kv");
+    EXPECT_FALSE(document->IsModified());
+    document->FlipHorizontal();
+    document->FlipVertical();
+    EXPECT_TRUE(document->IsModified());
+    ASSERT_TRUE(document->OnSaveDocument(dir.File("a.kv")));
+    EXPECT_FALSE(document->IsModified());
+    shell.Clear();
+    document->Undo();
+    EXPECT_TRUE(document->IsModified()) << "before the save";
+    EXPECT_EQ(shell.Count("modified-changed"), 1);
+    document->Undo();
+    EXPECT_TRUE(document->IsModified()) << "at the opened state, which is no longer the saved one";
+    document->GoToStep(2);
+    EXPECT_FALSE(document->IsModified()) << "back at the save";
+    EXPECT_EQ(shell.Count("modified-changed"), 2);
+    document->Undo();
+    document->FlipHorizontal();
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_EQ(document->History().CleanIndex(), -1) << "the saved step was discarded";
+    document->Undo();
+    document->Undo();
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_EQ(document->Writer().FormatToString(), TempDir::Read("levels/crossroads.kv"));
+
+    // Reopening starts with an empty history.
+    ASSERT_TRUE(document->OnOpenDocument("levels/crossroads.kv"));
+    EXPECT_EQ(document->History().Count(), 0);
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_FALSE(document->CanRedo());
+}
+
+// A step of a given size that changes nothing.
+class SizedStep : public HistoryStep {
+public:
+    SizedStep(std::string name, std::size_t bytes_) : HistoryStep(std::move(name)), bytes(bytes_) {}
+    void Undo(CdocMain&) override {}
+    void Redo(CdocMain&) override {}
+    std::size_t Bytes() const override { return bytes; }
+    Entity* Affected(const CdocMain&, bool) const override { return nullptr; }
+
+private:
+    std::size_t bytes;
+};
+
+TEST(LevelHistoryTest, TheOldestStepsGoPastTheMemoryLimitAndTheSavedStateWithThem) {
+    LevelHistory history;
+    history.SetMemoryLimit(1000);
+    history.Push(std::make_unique<SizedStep>("a", 400));
+    history.SetClean();
+    history.Push(std::make_unique<SizedStep>("b", 400));
+    EXPECT_EQ(history.Count(), 2);
+    EXPECT_EQ(history.CleanIndex(), 1);
+    history.Push(std::make_unique<SizedStep>("c", 400));
+    ASSERT_EQ(history.Count(), 2);
+    EXPECT_EQ(history.Step(0).Name(), "b");
+    EXPECT_EQ(history.Index(), 2);
+    EXPECT_EQ(history.CleanIndex(), 0) << "the saved state is that before b";
+    EXPECT_EQ(history.Bytes(), 800u);
+    history.Push(std::make_unique<SizedStep>("d", 400));
+    EXPECT_EQ(history.CleanIndex(), -1) << "dropped: never clean again until saved";
+    history.Push(std::make_unique<SizedStep>("huge", 5000));
+    ASSERT_EQ(history.Count(), 1) << "the newest step stays, however large";
+    EXPECT_EQ(history.Step(0).Name(), "huge");
+    EXPECT_TRUE(history.CanUndo());
+}
+
+} // namespace
