@@ -145,6 +145,21 @@ void EditController::EndTool(bool cancel) {
     document.Shell().SetMessageText("Ready");
 }
 
+bool EditController::Nudge(double dx, double dy) {
+    if (mode != ModeTool || currentEntity == nullptr || tool) {
+        return false;
+    }
+    const Vector3 d{dx, dy, 0.0};
+    for (int i = 0; i < currentEntity->GetPointCount(); ++i) {
+        currentEntity->ReplacePoint(currentEntity->GetPoint(i) + d, i);
+    }
+    currentEntity->SetPivot(currentEntity->GetPivot() + d);
+    document.EntityChanged(*currentEntity);
+    document.SetModifiedFlag(true);
+    document.RefreshAll();
+    return true;
+}
+
 void EditController::UseCursor(int commandId, ToolView& view) {
     const int id = commandId == 0 ? toolId : commandId;
     CursorShape cursor = defaultCursor;

@@ -147,10 +147,27 @@ private slots:
         editor.Click(200, -100, Qt::RightButton);
         QTRY_VERIFY(*popupShown);
         // With the level window maximised, the Tools items, then the Z-Order items.
-        QCOMPARE(popupItems,
-                 (QStringList{"Select", "Translate", "Rotate", "Scale", "Move pivot point", "Change width",
-                              "Reshape", "Texture scale", "-", "Flip vertical", "Flip horizontal", "-",
-                              "Move to top", "Move up", "Move down", "Move to bottom"}));
+        QCOMPARE(popupItems, (QStringList{"Select\tE",
+                                          "Translate\tT",
+                                          "Rotate\tR",
+                                          "Scale\tC",
+                                          "Move pivot point\tM",
+                                          "Change width\tW",
+                                          "Reshape\tH",
+                                          "Texture scale\tX",
+                                          "-",
+                                          "Flip vertical",
+                                          "Flip horizontal",
+                                          "-",
+                                          "Cu&t\tCtrl+X",
+                                          "&Copy\tCtrl+C",
+                                          "&Paste\tCtrl+V",
+                                          "Delete\tDel",
+                                          "-",
+                                          "Move to top",
+                                          "Move up",
+                                          "Move down",
+                                          "Move to bottom"}));
     }
 
     void aSecondClickOnTheKindAddsEntitiesOneAfterAnother() {
@@ -204,7 +221,7 @@ private slots:
         Entity* road = PlaceRoad(editor, 0);
         QVERIFY(road != nullptr);
 
-        QVERIFY(editor.ChooseMenuItem(QStringLiteral("Tools"), QStringLiteral("Translate")));
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("Tools"), QStringLiteral("Translate\tT")));
         QCOMPARE(editor.Controller()->GetToolId(), int(CommandTranslate));
         QTRY_VERIFY(editor.Frame().CommandAction(CommandTranslate)->isChecked());
         QVERIFY(!editor.Frame().CommandAction(CommandSelect)->isChecked());

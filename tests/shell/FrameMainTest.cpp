@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -48,10 +49,27 @@ QMenu* TopMenu(const CframeMain& frame, const QString& title) {
     return nullptr;
 }
 
-const QStringList kToolItems{"Select",         "Translate", "Rotate",        "Scale", "Move pivot point",
-                             "Change width",   "Reshape",   "Texture scale", "-",     "Flip vertical",
-                             "Flip horizontal"};
+const QStringList kToolItems{
+    "Select\tE",  "Translate\tT",     "Rotate\tR", "Scale\tC",      "Move pivot point\tM", "Change width\tW",
+    "Reshape\tH", "Texture scale\tX", "-",         "Flip vertical", "Flip horizontal"};
 const QStringList kOrderItems{"Move to top", "Move up", "Move down", "Move to bottom"};
+// Between the popup's two menus.
+const QStringList kClipboardItems{"-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V", "Delete\tDel", "-"};
+
+// Records the text of every key press that reaches the watched widget.
+class KeyTexts : public QObject {
+public:
+    explicit KeyTexts(QStringList& texts_) : texts(texts_) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            texts << static_cast<QKeyEvent*>(event)->text();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QStringList& texts;
+};
 
 } // namespace
 
@@ -198,7 +216,7 @@ private slots:
         QMenu popup;
         frame->BuildViewPopup(popup);
         QStringList expected = kToolItems;
-        expected << "-" << kOrderItems;
+        expected << kClipboardItems << kOrderItems;
         QCOMPARE(Texts(popup.actions()), expected);
         // The popup shows the menu bar's own actions, so their states are the same.
         QCOMPARE(popup.actions().at(2), frame->CommandAction(CommandRotate));
@@ -207,7 +225,7 @@ private slots:
         QMenu restored;
         frame->BuildViewPopup(restored);
         QStringList restoredItems = kOrderItems;
-        restoredItems << "-" << Texts(TopMenu(*frame, "&Window")->actions());
+        restoredItems << kClipboardItems << Texts(TopMenu(*frame, "&Window")->actions());
         QCOMPARE(Texts(restored.actions()), restoredItems);
     }
 
@@ -490,6 +508,27 @@ private slots:
         QVERIFY(PressXKey(*frame, XK_KP_Enter));
         QTRY_COMPARE(controller->GetMode(), ModeTool);
         QCOMPARE(document->GetEntityCount(), count + 1);
+    }
+
+    // The snap key is the character "s": with Caps Lock on, S types "S" and changes nothing, while
+    // Shift+S types "s" and toggles snapping.
+    void TheSnapKeyFollowsTheCharacterTyped() {
+        frame->NewLevel();
+        CviewLevel* view = frame->ActiveView();
+        view->setFocus();
+        QStringList typed;
+        KeyTexts watch(typed);
+        view->installEventFilter(&watch);
+        QVERIFY(view->Camera().snapToGrid);
+        QVERIFY(PressXKey(*frame, XK_s, kXLockMask));
+        QTRY_COMPARE(typed, QStringList{"S"});
+        QVERIFY(view->Camera().snapToGrid);
+        QVERIFY(PressXKey(*frame, XK_s, kXLockMask | kXShiftMask));
+        QTRY_VERIFY(!view->Camera().snapToGrid);
+        QVERIFY(PressXKey(*frame, XK_s, kXShiftMask));
+        QVERIFY(PressXKey(*frame, XK_s));
+        QTRY_VERIFY(view->Camera().snapToGrid);
+        QCOMPARE(typed, (QStringList{"S", "S"}));
     }
 
     void TheEntityListAndTheMessageTellOfTheActiveLevelsCreation() {
