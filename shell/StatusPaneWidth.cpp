@@ -7,6 +7,6 @@ int StatusPaneWidth::Next(int current, int needed) {
     if (wanted > current) {
         return wanted;
     }
-    // Shrinks only when more than a third of the pane would stand empty.
-    return wanted * 3 < current * 2 ? wanted : current;
+    // Shrinks only when the text would leave more than a third of the pane empty.
+    return needed * 3 < current * 2 ? wanted : current;
 }

@@ -115,6 +115,28 @@ private slots:
         QCOMPARE(fixed, 3);
         frame->SetPaneText(2, QStringLiteral("Road01"));
         QCOMPARE(frame->PaneText(2), QStringLiteral("Road01"));
+
+        // A pane grows to show its whole text, and goes back only for a much shorter one.
+        const auto pane = [this](int index) {
+            return frame->statusBar()->findChild<QLabel*>(QStringLiteral("pane%1").arg(index));
+        };
+        const auto showsAll = [&](int index) {
+            QLabel* label = pane(index);
+            return label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text());
+        };
+        for (const auto& [index, text] :
+             {std::pair{1, "-400.000,-325.000"}, std::pair{1, "63876.000,63820.000"},
+              std::pair{2, "KVPolygon150120"}, std::pair{3, "1234567.00"}}) {
+            frame->SetPaneText(index, QString::fromUtf8(text));
+            QVERIFY2(showsAll(index), text);
+        }
+        const int wide = pane(1)->width();
+        QVERIFY(wide > 100);
+        frame->SetPaneText(1, QStringLiteral("63876.000,63820.00"));
+        QCOMPARE(pane(1)->width(), wide);
+        frame->SetPaneText(1, QStringLiteral("0.000,0.000"));
+        QCOMPARE(pane(1)->width(), 100);
+        QVERIFY(showsAll(1));
     }
 
     void TheToolsAndZOrderMenusCarryTheirItems() {
