@@ -64,6 +64,7 @@ private:
 };
 
 CtreeLevelHierarchy::CtreeLevelHierarchy(QWidget* parent) : QAbstractItemView(parent) {
+    InstallRowsAccessibility();
     delegate = new Delegate(*this);
     setItemDelegate(delegate);
     setModel(&model);
@@ -78,7 +79,6 @@ CtreeLevelHierarchy::CtreeLevelHierarchy(QWidget* parent) : QAbstractItemView(pa
     connect(&model, &QAbstractItemModel::modelReset, this, &CtreeLevelHierarchy::Changed);
     rowHeight = fontMetrics().height() + 4;
     resize(200, 100);
-    InstallRowsAccessibility();
 }
 
 void CtreeLevelHierarchy::Refresh(CdocMain* document) {
@@ -184,6 +184,13 @@ int CtreeLevelHierarchy::AccessibleRowAt(const QPoint& point) const {
 
 bool CtreeLevelHierarchy::AccessibleRowSelected(int row) const {
     return selectionModel()->isSelected(IndexOfRow(row));
+}
+
+void CtreeLevelHierarchy::AccessibleRowPress(int row) {
+    const QModelIndex index = IndexOfRow(row);
+    if (index.isValid()) {
+        UserInput([&] { selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect); });
+    }
 }
 
 QRect CtreeLevelHierarchy::visualRect(const QModelIndex& index) const {

@@ -38,6 +38,7 @@ public:
     QRect AccessibleRowRect(int row) const override;
     int AccessibleRowAt(const QPoint& point) const override;
     bool AccessibleRowSelected(int row) const override;
+    void AccessibleRowPress(int row) override;
 
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;

@@ -12,6 +12,7 @@ MARVANE_PACKAGES=(
     libgtest-dev libbenchmark-dev locales
     xvfb xauth fonts-dejavu-core
     libx11-dev shared-mime-info desktop-file-utils
+    dbus at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 
 marvane_install_packages() {
