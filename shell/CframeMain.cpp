@@ -49,6 +49,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -670,6 +671,18 @@ void CframeMain::TitleChanged(CdocMain& document) {
         child->setWindowTitle(title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
     }
     UpdateFrameTitle();
+}
+
+void CframeMain::ShowDocument(CdocMain& document) {
+    const std::vector<CframeChild*> windows = WindowsOf(document);
+    CframeChild* active = ActiveChild();
+    if (windows.empty() || std::find(windows.begin(), windows.end(), active) != windows.end()) {
+        return;
+    }
+    if (windows.front()->isMinimized()) {
+        windows.front()->showNormal();
+    }
+    mdiArea->setActiveSubWindow(windows.front());
 }
 
 void CframeMain::RecentFilesChanged() {
