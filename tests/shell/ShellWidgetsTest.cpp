@@ -175,7 +175,9 @@ void ShellWidgetsTest::helpShowsTheTutorialAndCloses() {
                                 "The status bar shows",
                                 "S toggles grid snapping.",
                                 "The clipboard commands",
-                                "Coordinates are ordinary Cartesian"};
+                                "Coordinates are ordinary Cartesian",
+                                "The arrow keys move the selected entity",
+                                "Each tool has a letter"};
     qsizetype at = 0;
     for (const QString& start : starts) {
         const qsizetype found = text.indexOf(start, at);
