@@ -14,8 +14,10 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 
 namespace {
 
@@ -213,6 +215,37 @@ private slots:
         // The keypad's minus makes the grid coarser.
         editor.Key(Qt::Key_Minus, Qt::KeypadModifier);
         QTRY_VERIFY(editor.Frame().PaneText(3) != QStringLiteral("25.00"));
+
+        // While an entity is placed, pane 1 keeps showing the position, snapped, and shows it whole.
+        editor.Key(Qt::Key_Plus, Qt::KeypadModifier);
+        ChooseKind(editor, RoadRow);
+        editor.Click(0, 0);
+        QTest::mouseMove(editor.View(), editor.At(-390, 340));
+        QTRY_COMPARE(editor.Frame().PaneText(1), QStringLiteral("-400.000,350.000"));
+        QCOMPARE(editor.Frame().PaneText(0), QStringLiteral("Creating new Road"));
+        auto* pane = editor.Frame().statusBar()->findChild<QLabel*>(QStringLiteral("pane1"));
+        QVERIFY(pane->contentsRect().width() >= pane->fontMetrics().horizontalAdvance(pane->text()));
+    }
+
+    // Backspace during a drag puts the entity back, and pane 0 says so: it shows the tool's text for
+    // the press point, not the measure of the movement undone.
+    void backspaceInADragShowsTheResetStatus() {
+        RunningEditor editor;
+        QVERIFY(editor.started);
+        Entity* road = PlaceRoad(editor, 0);
+        editor.Key(Qt::Key_T);
+        CviewLevel* view = editor.View();
+        QTest::mouseMove(view, editor.At(50, 0));
+        QTest::mousePress(view, Qt::LeftButton, {}, editor.At(50, 0));
+        for (int step = 1; step <= 4; ++step) {
+            QTest::mouseMove(view, editor.At(50 + 25 * step, -25 * step));
+        }
+        QTRY_COMPARE(editor.Frame().PaneText(0), QStringLiteral("Translating by 100.00,-100.00"));
+        editor.Key(Qt::Key_Backspace);
+        QCOMPARE(PointsOf(*road), QStringLiteral("0,0 50,0 100,0 150,0"));
+        QCOMPARE(editor.Frame().PaneText(0), QStringLiteral("Translating by 0.00,0.00"));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, editor.At(50, 0));
+        QCOMPARE(editor.Frame().PaneText(0), QStringLiteral("Ready"));
     }
 
     void toolsChosenFromTheMenuAndTheToolbarChangeTheEntityByDragging() {
