@@ -7,6 +7,8 @@
 #include "ToolRegistry.h"
 #include "ToolView.h"
 
+#include <cmath>
+
 EditController::EditController(CdocMain& document_, const ToolRegistry& tools_)
     : document(document_), tools(tools_) {}
 
@@ -150,6 +152,16 @@ bool EditController::Nudge(double dx, double dy) {
         return false;
     }
     const Vector3 d{dx, dy, 0.0};
+    // A move that would take a point or the pivot beyond the range of numbers is refused whole,
+    // before anything changes: such a level could not be written and read back.
+    const auto finite = [](const Vector3& p) { return std::isfinite(p.x) && std::isfinite(p.y); };
+    bool fits = finite(currentEntity->GetPivot() + d);
+    for (int i = 0; fits && i < currentEntity->GetPointCount(); ++i) {
+        fits = finite(currentEntity->GetPoint(i) + d);
+    }
+    if (!fits) {
+        return false;
+    }
     for (int i = 0; i < currentEntity->GetPointCount(); ++i) {
         currentEntity->ReplacePoint(currentEntity->GetPoint(i) + d, i);
     }

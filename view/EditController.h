@@ -43,7 +43,7 @@ public:
     void EndTool(bool cancel);
     // Moves the selected entity by (dx, dy) level units as a committed Translate drag of that
     // length would; the one way the keyboard moves an entity. False, changing nothing, without a
-    // selection, while creating or while a tool is live.
+    // selection, while creating, while a tool is live, or when a coordinate would not stay finite.
     bool Nudge(double dx, double dy);
     // Shows on view (the view handling the input) the chosen tool's cursor for 0, the default
     // cursor for -1, else that command's cursor.

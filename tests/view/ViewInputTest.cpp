@@ -454,7 +454,8 @@ TEST_F(ViewInputTest, ArrowKeysNudgeTheSelectionByGridStepsOrUnits) {
         EXPECT_EQ(Current(), tree);
     }
 
-    // Nothing moves without a selection, while an entity is placed, or during a drag.
+    // Nothing moves without a selection, while an entity is placed, during a drag, or out of the
+    // range of numbers (the move is refused whole).
     const std::vector<Vector3> still = Points(*tree);
     document->SetModifiedFlag(false);
     Controller().SelectTool(CommandTranslate);
@@ -471,6 +472,15 @@ TEST_F(ViewInputTest, ArrowKeysNudgeTheSelectionByGridStepsOrUnits) {
     EXPECT_FALSE(input.ArrowKey(1, 0, ViewInput::NudgeStep::Grid));
     EXPECT_EQ(Points(*tree), still);
     EXPECT_FALSE(document->IsModified());
+
+    Controller().SelectEntity(tree);
+    input.camera.gridStep = 1e308;
+    EXPECT_FALSE(input.ArrowKey(1, 0, ViewInput::NudgeStep::TenGrids));
+    EXPECT_EQ(Points(*tree), still);
+    EXPECT_TRUE(input.ArrowKey(0, 1, ViewInput::NudgeStep::Grid));
+    const std::vector<Vector3> high = Points(*tree);
+    EXPECT_FALSE(input.ArrowKey(0, 1, ViewInput::NudgeStep::Grid));
+    EXPECT_EQ(Points(*tree), high);
 }
 
 // The widget keeps the mouse while a button is held, so releases outside the view arrive: a tool
