@@ -68,10 +68,10 @@ def selected(node):
 
 
 def press(node):
-    action = node.get_action_iface()
-    check(action is not None and action.get_n_actions() >= 1, f"{node.get_name()} has a press action")
-    if action is not None and action.get_n_actions() >= 1:
-        action.do_action(0)
+    names = [node.get_action_name(i) for i in range(node.get_n_actions())]
+    check("Press" in names, f"{node.get_name()} has a press action: {names}")
+    if "Press" in names:
+        node.do_action(names.index("Press"))
 
 
 def main(editor):
@@ -101,9 +101,7 @@ def main(editor):
         # Choosing a kind as a user of the tool does: the row's press action.
         press(road)
         wait_for(lambda: selected(road), "the chosen kind shows as selected")
-        wait_for(lambda: find(app, Atspi.Role.LABEL, "Creating new Road") or find(app, Atspi.Role.STATUS_BAR, "Creating new Road")
-                 or any(n.get_name() == "Creating new Road" for n in walk(app)),
-                 "the status bar tells of the road being placed")
+        wait_for(lambda: find(app, Atspi.Role.LABEL, "Creating new Road"), "the status bar tells of the road being placed")
         check([selected(row) for row in rows] == [kind == "Road" for kind in KINDS], "only the road row is selected")
 
         # The hierarchy is readable and choosable the same way.
