@@ -9,11 +9,23 @@
 
 namespace {
 
-// One row. It names no object of its own, so the widget's interface owns it.
-class RowAccessible : public QAccessibleInterface {
+// One row, with the press action. It names no object of its own, so the widget's interface owns it.
+class RowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    RowAccessible(QWidget* widget_, const AccessibleRows& rows_, int row_)
+    RowAccessible(QWidget* widget_, AccessibleRows& rows_, int row_)
         : widget(widget_), rows(rows_), row(row_) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && isValid()) {
+            rows.AccessibleRowPress(row);
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
     bool isValid() const override { return widget != nullptr && row < rows.AccessibleRowCount(); }
     QObject* object() const override { return nullptr; }
@@ -26,7 +38,13 @@ public:
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override {
-        return t == QAccessible::Name && isValid() ? rows.AccessibleRowName(row) : QString();
+        if (!isValid()) {
+            return {};
+        }
+        if (t == QAccessible::Name) {
+            return rows.AccessibleRowName(row);
+        }
+        return t == QAccessible::Description ? rows.AccessibleRowDescription(row) : QString();
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override { return isValid() ? rows.AccessibleRowRect(row) : QRect(); }
@@ -47,13 +65,13 @@ public:
 
 private:
     QPointer<QWidget> widget;
-    const AccessibleRows& rows;
+    AccessibleRows& rows;
     const int row;
 };
 
 class RowsWidgetAccessible : public QAccessibleWidget {
 public:
-    RowsWidgetAccessible(QWidget* widget, const AccessibleRows& rows_)
+    RowsWidgetAccessible(QWidget* widget, AccessibleRows& rows_)
         : QAccessibleWidget(widget, rows_.AccessibleRole()), rows(rows_) {}
 
     ~RowsWidgetAccessible() override {
@@ -90,13 +108,13 @@ public:
     }
 
 private:
-    const AccessibleRows& rows;
+    AccessibleRows& rows;
     mutable std::unordered_map<int, QAccessible::Id> made;
 };
 
 QAccessibleInterface* RowsFactory(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
-    const auto* rows = dynamic_cast<const AccessibleRows*>(object);
+    auto* rows = dynamic_cast<AccessibleRows*>(object);
     return widget != nullptr && rows != nullptr ? new RowsWidgetAccessible(widget, *rows) : nullptr;
 }
 

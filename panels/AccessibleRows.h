@@ -22,8 +22,13 @@ public:
     // The row at a point of the screen, or -1.
     virtual int AccessibleRowAt(const QPoint& point) const = 0;
     virtual bool AccessibleRowSelected(int row) const = 0;
+    // What the row's tooltip says, if it has one.
+    virtual QString AccessibleRowDescription(int) const { return {}; }
+    // The row's press action: what a left click on the row does.
+    virtual void AccessibleRowPress(int row) = 0;
 };
 
 // Makes every widget that implements AccessibleRows known to assistive tools that way; each such
-// widget calls it once it is made.
+// widget calls it first thing in its constructor, before anything (its accessible name) makes
+// Qt build and keep a plain interface for it.
 void InstallRowsAccessibility();

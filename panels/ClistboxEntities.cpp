@@ -4,12 +4,15 @@
 #include "EditController.h"
 #include "Entity.h"
 #include "EntityRegistry.h"
+#include "KindTip.h"
 #include "PanelHost.h"
 
+#include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace {
 
@@ -49,6 +52,7 @@ void DrawFrame(QPainter& painter, const QRect& rect, const QColor& colour) {
 
 ClistboxEntities::ClistboxEntities(PanelHost& host_, const EntityRegistry& registry_, QWidget* parent)
     : QWidget(parent), host(host_), registry(registry_), state(registry_.GetKindNames()) {
+    InstallRowsAccessibility();
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
@@ -57,9 +61,12 @@ ClistboxEntities::ClistboxEntities(PanelHost& host_, const EntityRegistry& regis
     for (const std::string& kind : registry.GetKindNames()) {
         const Image* icon = registry.GetKindIcon(kind);
         icons.push_back(icon != nullptr ? ToQImage(*icon) : QImage());
+        const std::unique_ptr<Entity> prototype = registry.CreateEntity(kind);
+        tips.push_back(QString::fromStdString(
+            prototype != nullptr ? KindTip(kind, prototype->GetMinPoints(), prototype->GetMaxPoints())
+                                 : kind));
     }
     resize(100, 100);
-    InstallRowsAccessibility();
 }
 
 void ClistboxEntities::ResetEntityList(bool hoverOnly) {
@@ -145,10 +152,32 @@ void ClistboxEntities::mousePressEvent(QMouseEvent* event) {
         return;
     }
     setFocus(Qt::MouseFocusReason);
+    Press(state.RowAt(event->position().toPoint().y()));
+}
+
+void ClistboxEntities::AccessibleRowPress(int row) {
+    Press(row);
+}
+
+void ClistboxEntities::Press(int row) {
     CdocMain* document = host.GetActiveDocument();
     EditController* controller = document != nullptr ? EditController::Of(*document) : nullptr;
-    state.Press(state.RowAt(event->position().toPoint().y()), controller);
+    state.Press(row, controller);
     update();
+}
+
+bool ClistboxEntities::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const int row = state.RowAt(help->pos().y());
+        if (row >= 0) {
+            QToolTip::showText(help->globalPos(), tips[row], this, RowRect(row));
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void ClistboxEntities::keyPressEvent(QKeyEvent* event) {

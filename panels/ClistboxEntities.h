@@ -36,8 +36,11 @@ public:
     QRect AccessibleRowRect(int row) const override;
     int AccessibleRowAt(const QPoint& point) const override;
     bool AccessibleRowSelected(int row) const override { return state.IsSelected(row); }
+    void AccessibleRowPress(int row) override;
+    QString AccessibleRowDescription(int row) const override { return tips[row]; }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -47,10 +50,14 @@ protected:
 
 private:
     QRect RowRect(int row) const;
+    // A left press on a row (-1: below the rows), from the mouse or an assistive tool.
+    void Press(int row);
 
     PanelHost& host;
     const EntityRegistry& registry;
     EntityListState state;
     // Row i's icon as loaded by the registry; null where the kind has none.
     std::vector<QImage> icons;
+    // Row i's tooltip: the kind and how it is placed.
+    std::vector<QString> tips;
 };

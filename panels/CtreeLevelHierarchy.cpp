@@ -64,6 +64,7 @@ private:
 };
 
 CtreeLevelHierarchy::CtreeLevelHierarchy(QWidget* parent) : QAbstractItemView(parent) {
+    InstallRowsAccessibility();
     delegate = new Delegate(*this);
     setItemDelegate(delegate);
     setModel(&model);
@@ -78,7 +79,6 @@ CtreeLevelHierarchy::CtreeLevelHierarchy(QWidget* parent) : QAbstractItemView(pa
     connect(&model, &QAbstractItemModel::modelReset, this, &CtreeLevelHierarchy::Changed);
     rowHeight = fontMetrics().height() + 4;
     resize(200, 100);
-    InstallRowsAccessibility();
 }
 
 void CtreeLevelHierarchy::Refresh(CdocMain* document) {
@@ -89,18 +89,23 @@ void CtreeLevelHierarchy::Refresh(CdocMain* document) {
     model.SetDocument(document);
     if (document != nullptr) {
         SetRootExpanded(true);
-        const DocumentController* controller = document->GetController();
-        const QModelIndex current =
-            model.IndexOf(controller != nullptr ? controller->GetCurrentEntity() : nullptr);
-        if (current.isValid()) {
-            selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
-            scrollTo(current);
-        } else {
-            selectionModel()->clearSelection();
-            selectionModel()->clearCurrentIndex();
-        }
+        ShowCurrentEntity();
     }
     refreshing = false;
+}
+
+void CtreeLevelHierarchy::ShowCurrentEntity() {
+    CdocMain* document = model.Document();
+    const DocumentController* controller = document != nullptr ? document->GetController() : nullptr;
+    const QModelIndex current =
+        model.IndexOf(controller != nullptr ? controller->GetCurrentEntity() : nullptr);
+    if (current.isValid()) {
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+        scrollTo(current);
+    } else {
+        selectionModel()->clearSelection();
+        selectionModel()->clearCurrentIndex();
+    }
 }
 
 void CtreeLevelHierarchy::SetRootExpanded(bool expanded) {
@@ -179,6 +184,13 @@ int CtreeLevelHierarchy::AccessibleRowAt(const QPoint& point) const {
 
 bool CtreeLevelHierarchy::AccessibleRowSelected(int row) const {
     return selectionModel()->isSelected(IndexOfRow(row));
+}
+
+void CtreeLevelHierarchy::AccessibleRowPress(int row) {
+    const QModelIndex index = IndexOfRow(row);
+    if (index.isValid()) {
+        UserInput([&] { selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect); });
+    }
 }
 
 QRect CtreeLevelHierarchy::visualRect(const QModelIndex& index) const {
@@ -342,6 +354,12 @@ template <typename Handle> void CtreeLevelHierarchy::UserInput(Handle handle) {
     // handling of the input, and of the selection change it made, is over.
     if (entity != nullptr && document != nullptr && document->GetController() != nullptr) {
         document->GetController()->SelectEntity(entity);
+    } else {
+        // The root selects nothing in the level, so the highlight goes back to what the level has
+        // selected: the tree never shows a selection that is not the level's.
+        refreshing = true;
+        ShowCurrentEntity();
+        refreshing = false;
     }
 }
 

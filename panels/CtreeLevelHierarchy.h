@@ -38,6 +38,7 @@ public:
     QRect AccessibleRowRect(int row) const override;
     int AccessibleRowAt(const QPoint& point) const override;
     bool AccessibleRowSelected(int row) const override;
+    void AccessibleRowPress(int row) override;
 
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
@@ -70,6 +71,8 @@ private:
     // Runs the tree's own handling of one user input, then selects in the level what it chose.
     template <typename Handle> void UserInput(Handle handle);
     int VisibleRowCount() const;
+    // Selects the row of the level's current entity, or none.
+    void ShowCurrentEntity();
     // Row v of the display: 0 is the root, v is entity v - 1.
     QModelIndex IndexOfRow(int row) const;
     int RowOf(const QModelIndex& index) const;

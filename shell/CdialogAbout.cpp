@@ -5,9 +5,13 @@
 #include "ToolbarImages.h"
 
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
+
+#include <algorithm>
 
 namespace {
 
@@ -27,7 +31,6 @@ CdialogAbout::CdialogAbout(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About Marvane"));
     setWindowIcon(ProgramIcon());
     const QFontMetrics metrics(font());
-    setFixedSize(Units(metrics, 0, 0, 232, 60).size());
 
     auto* icon = new QLabel(this);
     icon->setPixmap(ProgramIconPixmap());
@@ -38,15 +41,33 @@ CdialogAbout::CdialogAbout(QWidget* parent) : QDialog(parent) {
     text->setGeometry(Units(metrics, 42, 18, 119, 8).adjusted(0, 0, 0, metrics.height() / 2));
 
     okButton = new QPushButton(QStringLiteral("OK"), this);
-    okButton->setGeometry(Units(metrics, 180, 36, 48, 18));
     okButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 
     const QString address = WebAddress();
     // An ampersand in the address is shown, not taken as an access key.
     webButton = new QPushButton(QString(address).replace('&', QStringLiteral("&&")), this);
-    webButton->setGeometry(Units(metrics, 42, 42, 120, 14));
+    // As wide as the address needs; a long one widens the box by as much, the OK button moving along,
+    // up to the width of the screen, where the address is shortened in its middle.
+    const QRect web = Units(metrics, 42, 42, 120, 14);
+    const QSize box = Units(metrics, 0, 0, 232, 60).size();
+    int widening = std::max(0, webButton->sizeHint().width() - web.width());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const int room = std::max(0, screen->availableGeometry().width() - box.width());
+        if (widening > room) {
+            widening = room;
+            const int padding =
+                webButton->sizeHint().width() - webButton->fontMetrics().horizontalAdvance(address);
+            const QString shown = webButton->fontMetrics().elidedText(address, Qt::ElideMiddle,
+                                                                      web.width() + widening - padding);
+            webButton->setText(QString(shown).replace('&', QStringLiteral("&&")));
+            webButton->setToolTip(address);
+        }
+    }
+    webButton->setGeometry(web.adjusted(0, 0, widening, 0));
     webButton->setAutoDefault(false);
+    okButton->setGeometry(Units(metrics, 180, 36, 48, 18).translated(widening, 0));
+    setFixedSize(box + QSize(widening, 0));
     connect(webButton, &QPushButton::clicked, this, &CdialogAbout::OpenWebPage);
 }
 

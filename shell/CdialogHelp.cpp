@@ -29,6 +29,10 @@ const char* const kTutorial[] = {
     "The clipboard commands work across several open levels.",
     "Coordinates are ordinary Cartesian ones (y grows upwards); the Flip commands convert levels made for "
     "the other orientation.",
+    "The arrow keys move the selected entity by one grid step, with Shift by ten grid steps, with Alt by "
+    "one unit.",
+    "Each tool has a letter, shown in the Tools menu: Select E, Translate T, Rotate R, Scale C, Move pivot "
+    "point M, Change width W, Reshape H, Texture scale X.",
 };
 
 // The template is 412 by 401 dialog units of an 8-point font.

@@ -25,6 +25,7 @@
 #include "ResourceTables.h"
 #include "SettingsFile.h"
 #include "ShellDialogs.h"
+#include "StatusPaneWidth.h"
 #include "ToolbarImages.h"
 
 #include <QAction>
@@ -49,6 +50,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -151,7 +153,7 @@ void CframeMain::CreateStatusBar() {
     for (int pane = 1; pane <= 3; ++pane) {
         auto* label = new QLabel(this);
         label->setObjectName(QStringLiteral("pane%1").arg(pane));
-        label->setFixedWidth(100);
+        label->setFixedWidth(StatusPaneWidth::kLeastWidth);
         statusBar()->addPermanentWidget(label);
         panes.push_back(label);
     }
@@ -322,6 +324,14 @@ void CframeMain::UpdateCommandStates() {
 void CframeMain::SetPaneText(int pane, const QString& text) {
     if (pane >= 0 && pane < static_cast<int>(panes.size())) {
         panes[pane]->setText(text);
+        if (pane >= 1 && pane <= 3) {
+            // The whole text shows: the pane grows for it.
+            QLabel* label = panes[pane];
+            const QMargins margins = label->contentsMargins();
+            const int needed = label->fontMetrics().horizontalAdvance(text) + margins.left() +
+                               margins.right() + 2 * label->margin() + 2 * label->frameWidth() + 4;
+            label->setFixedWidth(StatusPaneWidth::Next(label->width(), needed));
+        }
         panes[pane]->repaint();
     }
 }
@@ -694,6 +704,18 @@ void CframeMain::TitleChanged(CdocMain& document) {
         child->setWindowTitle(title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
     }
     UpdateFrameTitle();
+}
+
+void CframeMain::ShowDocument(CdocMain& document) {
+    const std::vector<CframeChild*> windows = WindowsOf(document);
+    CframeChild* active = ActiveChild();
+    if (windows.empty() || std::find(windows.begin(), windows.end(), active) != windows.end()) {
+        return;
+    }
+    if (windows.front()->isMinimized()) {
+        windows.front()->showNormal();
+    }
+    mdiArea->setActiveSubWindow(windows.front());
 }
 
 void CframeMain::RecentFilesChanged() {

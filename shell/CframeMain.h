@@ -101,6 +101,7 @@ public:
     void DocumentRemoving(CdocMain& document) override;
     void TitleChanged(CdocMain& document) override;
     void RecentFilesChanged() override;
+    void ShowDocument(CdocMain& document) override;
 
     // The main window's own commands: tools, drawing order, clipboard, help, printing, windows,
     // the toolbar and status bar toggles.

@@ -128,6 +128,9 @@ void CommandActions::MakeToolbars() {
 
 void CommandActions::MakeShortcuts() {
     for (const Accelerator& accelerator : Accelerators()) {
+        if (accelerator.typed) {
+            continue;
+        }
         auto* shortcut = new QShortcut(
             QKeySequence(QKeyCombination(accelerator.modifiers, static_cast<Qt::Key>(accelerator.key))),
             &window);
@@ -143,16 +146,23 @@ bool CommandActions::eventFilter(QObject* watched, QEvent* event) {
     // On xcb a keypad key arrives with the keypad modifier, but the shortcut map matches only the
     // key without it, so a keypad shortcut never fires and its press reaches the focus widget. The
     // press is taken here instead, unless the widget claims the key as Qt would have asked it.
+    // Typed accelerators are taken here too, by the character the press types.
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) {
         return false;
     }
     auto* key = static_cast<QKeyEvent*>(event);
     auto* widget = static_cast<QWidget*>(watched);
-    if (!(key->modifiers() & Qt::KeypadModifier) || widget->window() != &window) {
+    if (widget->window() != &window) {
         return false;
     }
+    const bool keypad = key->modifiers() & Qt::KeypadModifier;
+    const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     for (const Accelerator& accelerator : Accelerators()) {
-        if (accelerator.key != key->key() || accelerator.modifiers != key->modifiers()) {
+        const bool matches =
+            accelerator.typed
+                ? plain && key->text() == QString(QChar(accelerator.key)).toLower()
+                : keypad && accelerator.key == key->key() && accelerator.modifiers == key->modifiers();
+        if (!matches) {
             continue;
         }
         QKeyEvent claim(QEvent::ShortcutOverride, key->key(), key->modifiers(), key->text(),
@@ -220,6 +230,11 @@ void CommandActions::FillViewPopup(QMenu& popup, bool levelWindowMaximised) cons
             }
         }
         if (position == first) {
+            // The Edit menu's commands on the selection, with its enabling rules.
+            popup.addSeparator();
+            for (int id : {CommandCut, CommandCopy, CommandPaste, CommandDelete}) {
+                popup.addAction(Action(id));
+            }
             popup.addSeparator();
         }
     }

@@ -40,8 +40,9 @@ public:
     void SetRecentFiles(const std::vector<QString>& menuTexts);
 
     // The view's popup: with the level window maximised (its window menu then counts as the menu
-    // bar's first menu), the Tools items, a separator, the Z-Order items; restored, the Z-Order
-    // items, a separator, the Window items.
+    // bar's first menu), the Tools items, a separator, Cut, Copy, Paste and Delete, a separator,
+    // the Z-Order items; restored, the Z-Order items, the four clipboard items between separators,
+    // the Window items.
     void FillViewPopup(QMenu& popup, bool levelWindowMaximised) const;
 
     // Gives a menu the style of the program's menus, in which grayed items show their prompts too.
@@ -53,7 +54,8 @@ public:
     void RequestUpdate();
 
 protected:
-    // Carries out the keypad's shortcuts, which Qt's shortcut map misses for keys from the X server.
+    // Carries out the keypad's shortcuts, which Qt's shortcut map misses for keys from the X server,
+    // and the accelerators matched by the character typed.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -224,6 +224,7 @@ bool DocumentFramework::SaveModified(CdocMain& document) {
     if (entry == nullptr || !document.IsModified()) {
         return true;
     }
+    ui.ShowDocument(document);
     switch (ui.AskSaveChanges(SaveChangesText(entry->title))) {
     case SaveAnswer::Save:
         return Save(document);

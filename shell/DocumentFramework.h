@@ -33,6 +33,9 @@ public:
     // The document's name or path changed.
     virtual void TitleChanged(CdocMain& document) = 0;
     virtual void RecentFilesChanged() = 0;
+    // The document is about to be asked about: its window comes to the front, so that the user
+    // sees the level the question is about.
+    virtual void ShowDocument(CdocMain& /*document*/) {}
 };
 
 // The open levels with their file paths and names: File New, Open, Save, Save As and Close, the

@@ -10,18 +10,18 @@ namespace {
 const std::vector<MenuItem> kEditItems = {
     {CommandUndo, "&Undo\tCtrl+Z"}, {CommandRedo, "&Redo\tCtrl+Y"}, {0, ""},
     {CommandCut, "Cu&t\tCtrl+X"},   {CommandCopy, "&Copy\tCtrl+C"}, {CommandPaste, "&Paste\tCtrl+V"},
-    {CommandDelete, "Delete"},
+    {CommandDelete, "Delete\tDel"},
 };
 
 const std::vector<MenuItem> kToolsItems = {
-    {CommandSelect, "Select"},
-    {CommandTranslate, "Translate"},
-    {CommandRotate, "Rotate"},
-    {CommandScale, "Scale"},
-    {CommandMovePivot, "Move pivot point"},
-    {CommandChangeWidth, "Change width"},
-    {CommandReshape, "Reshape"},
-    {CommandTextureScale, "Texture scale"},
+    {CommandSelect, "Select\tE"},
+    {CommandTranslate, "Translate\tT"},
+    {CommandRotate, "Rotate\tR"},
+    {CommandScale, "Scale\tC"},
+    {CommandMovePivot, "Move pivot point\tM"},
+    {CommandChangeWidth, "Change width\tW"},
+    {CommandReshape, "Reshape\tH"},
+    {CommandTextureScale, "Texture scale\tX"},
     {0, ""},
     {CommandFlipVertical, "Flip vertical"},
     {CommandFlipHorizontal, "Flip horizontal"},
@@ -135,14 +135,14 @@ const std::vector<Menu>& MenuBar129() {
           {CommandViewStatusBar, "&Status Bar"},
           {CommandViewHistory, "History"},
           {0, ""},
-          {CommandSnapToGrid, "Snap to grid"},
-          {CommandIncreaseGrid, "Increase grid resolution"},
-          {CommandDecreaseGrid, "Decrease grid resolution"},
+          {CommandSnapToGrid, "Snap to grid\tS"},
+          {CommandIncreaseGrid, "Increase grid resolution\tNum+"},
+          {CommandDecreaseGrid, "Decrease grid resolution\tNum-"},
           {CommandSpecifyGrid, "Specify grid resolution"}}},
         {"Tools", kToolsItems},
         {"Z-Order", kOrderItems},
         {"&Window", kWindowItems},
-        {"&Help", {{CommandShowHelp, "Show Help"}, {0, ""}, {CommandAppAbout, "&About Marvane..."}}},
+        {"&Help", {{CommandShowHelp, "Show Help\tF1"}, {0, ""}, {CommandAppAbout, "&About Marvane..."}}},
     };
     return menus;
 }
@@ -240,8 +240,17 @@ const std::vector<Accelerator>& Accelerators() {
         {Qt::Key_F6, ShiftModifier, CommandPreviousPane},
         {Qt::Key_Minus, KeypadModifier, CommandDecreaseGrid},
         {Qt::Key_Plus, KeypadModifier, CommandIncreaseGrid},
-        {Qt::Key_S, NoModifier, CommandSnapToGrid},
+        {Qt::Key_S, NoModifier, CommandSnapToGrid, true},
         {Qt::Key_F1, NoModifier, CommandShowHelp},
+        // The tools' own letters.
+        {Qt::Key_E, NoModifier, CommandSelect},
+        {Qt::Key_T, NoModifier, CommandTranslate},
+        {Qt::Key_R, NoModifier, CommandRotate},
+        {Qt::Key_C, NoModifier, CommandScale},
+        {Qt::Key_M, NoModifier, CommandMovePivot},
+        {Qt::Key_W, NoModifier, CommandChangeWidth},
+        {Qt::Key_H, NoModifier, CommandReshape},
+        {Qt::Key_X, NoModifier, CommandTextureScale},
     };
     return accelerators;
 }

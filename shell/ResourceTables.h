@@ -47,6 +47,9 @@ struct Accelerator {
     int key;                         // a Qt::Key
     Qt::KeyboardModifiers modifiers; // exactly these modifiers must be held
     int command;
+    // Matched by the character typed (the key's lower-case letter, whichever of Shift and Caps Lock
+    // gave it) instead of by the key and modifiers.
+    bool typed = false;
 };
 
 const std::vector<Accelerator>& Accelerators();

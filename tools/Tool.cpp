@@ -42,6 +42,16 @@ void Tool::Revert() {
 
 void Tool::Reset() {
     Revert();
+    if (HasEntity()) {
+        // The status text becomes that of a movement back to the press point, which is where the
+        // reset leaves the entity; the entity itself ends exactly as the press found it.
+        // Without the view meanwhile: the reset draws once, below.
+        ToolView* shown = view;
+        view = nullptr;
+        Track(startPoint, startPosition, 0);
+        Revert();
+        view = shown;
+    }
     if (view) {
         view->SetPointerPos(view->ClientToScreen(startPoint));
         view->Invalidate();

@@ -9,6 +9,8 @@
 #include "ToolRegistry.h"
 #include "ToolView.h"
 
+#include <cmath>
+
 namespace {
 
 // A tool's step is named as its menu item.
@@ -176,6 +178,32 @@ void EditController::EndTool(bool cancel) {
     }
     document.RefreshAll();
     document.Shell().SetMessageText("Ready");
+}
+
+bool EditController::Nudge(double dx, double dy) {
+    if (mode != ModeTool || currentEntity == nullptr || tool) {
+        return false;
+    }
+    const Vector3 d{dx, dy, 0.0};
+    // A move that would take a point or the pivot beyond the range of numbers is refused whole,
+    // before anything changes: such a level could not be written and read back.
+    const auto finite = [](const Vector3& p) { return std::isfinite(p.x) && std::isfinite(p.y); };
+    bool fits = finite(currentEntity->GetPivot() + d);
+    for (int i = 0; fits && i < currentEntity->GetPointCount(); ++i) {
+        fits = finite(currentEntity->GetPoint(i) + d);
+    }
+    if (!fits) {
+        return false;
+    }
+    EntityChange change(document, *currentEntity);
+    for (int i = 0; i < currentEntity->GetPointCount(); ++i) {
+        currentEntity->ReplacePoint(currentEntity->GetPoint(i) + d, i);
+    }
+    currentEntity->SetPivot(currentEntity->GetPivot() + d);
+    document.EntityChanged(*currentEntity);
+    change.Commit("Nudge");
+    document.RefreshAll();
+    return true;
 }
 
 void EditController::UseCursor(int commandId, ToolView& view) {

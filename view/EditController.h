@@ -43,6 +43,10 @@ public:
     // Commits (the change becomes a step of the document's history, named after the tool) or
     // cancels (the entity is restored) the live tool.
     void EndTool(bool cancel);
+    // Moves the selected entity by (dx, dy) level units as a committed Translate drag of that
+    // length would; the one way the keyboard moves an entity. False, changing nothing, without a
+    // selection, while creating, while a tool is live, or when a coordinate would not stay finite.
+    bool Nudge(double dx, double dy);
     // Shows on view (the view handling the input) the chosen tool's cursor for 0, the default
     // cursor for -1, else that command's cursor.
     void UseCursor(int commandId, ToolView& view);

@@ -288,6 +288,7 @@ void ViewInput::Backspace(EditController& controller) {
         if (Tool* tool = controller.GetTool()) {
             tool->Reset();
             skipNextDrag = true;
+            document.Shell().SetMessageText(tool->GetStatusText());
         }
         return;
     }
@@ -319,6 +320,20 @@ void ViewInput::Space(EditController& controller) {
     } else if (controller.GetMode() == ModeTool) {
         controller.EndTool(false);
     }
+}
+
+bool ViewInput::ArrowKey(int dx, int dy, NudgeStep step) {
+    EditController* controller = Controller();
+    if (controller == nullptr) {
+        return false;
+    }
+    double distance = 1.0;
+    if (step == NudgeStep::Grid) {
+        distance = camera.gridStep;
+    } else if (step == NudgeStep::TenGrids) {
+        distance = 10.0 * camera.gridStep;
+    }
+    return controller->Nudge(dx * distance, dy * distance);
 }
 
 void ViewInput::FocusGained() {

@@ -42,6 +42,11 @@ public:
     // Enabled and checked states of the view's commands (the snap toggle is checked while
     // snapping is on); nothing for other ids.
     std::optional<CommandState> GetCommandState(int commandId) const;
+    // How far an arrow key moves the selection: a grid step, ten of them (Shift), one level unit (Alt).
+    enum class NudgeStep { Grid, TenGrids, Unit };
+    // An arrow key pressed while the view has the keyboard: dx and dy are -1, 0 or 1, with y
+    // upwards. The selection moves by one step that way; false when nothing moved.
+    bool ArrowKey(int dx, int dy, NudgeStep step);
     // The view gained the keyboard focus: the panels and the command states follow its level.
     void FocusGained();
     // The document's update notification: pane 3 shows this view's grid step, the view redraws.

@@ -13,6 +13,7 @@ MARVANE_PACKAGES=(
     xvfb xauth fonts-dejavu-core
     libx11-dev shared-mime-info desktop-file-utils git
     dpkg-dev file lintian appstream man-db groff-base bash-completion x11-utils
+    dbus at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 
 marvane_install_packages() {

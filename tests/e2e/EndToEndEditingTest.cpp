@@ -14,8 +14,10 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 
 namespace {
 
@@ -147,10 +149,27 @@ private slots:
         editor.Click(200, -100, Qt::RightButton);
         QTRY_VERIFY(*popupShown);
         // With the level window maximised, the Tools items, then the Z-Order items.
-        QCOMPARE(popupItems,
-                 (QStringList{"Select", "Translate", "Rotate", "Scale", "Move pivot point", "Change width",
-                              "Reshape", "Texture scale", "-", "Flip vertical", "Flip horizontal", "-",
-                              "Move to top", "Move up", "Move down", "Move to bottom"}));
+        QCOMPARE(popupItems, (QStringList{"Select\tE",
+                                          "Translate\tT",
+                                          "Rotate\tR",
+                                          "Scale\tC",
+                                          "Move pivot point\tM",
+                                          "Change width\tW",
+                                          "Reshape\tH",
+                                          "Texture scale\tX",
+                                          "-",
+                                          "Flip vertical",
+                                          "Flip horizontal",
+                                          "-",
+                                          "Cu&t\tCtrl+X",
+                                          "&Copy\tCtrl+C",
+                                          "&Paste\tCtrl+V",
+                                          "Delete\tDel",
+                                          "-",
+                                          "Move to top",
+                                          "Move up",
+                                          "Move down",
+                                          "Move to bottom"}));
     }
 
     void aSecondClickOnTheKindAddsEntitiesOneAfterAnother() {
@@ -196,6 +215,37 @@ private slots:
         // The keypad's minus makes the grid coarser.
         editor.Key(Qt::Key_Minus, Qt::KeypadModifier);
         QTRY_VERIFY(editor.Frame().PaneText(3) != QStringLiteral("25.00"));
+
+        // While an entity is placed, pane 1 keeps showing the position, snapped, and shows it whole.
+        editor.Key(Qt::Key_Plus, Qt::KeypadModifier);
+        ChooseKind(editor, RoadRow);
+        editor.Click(0, 0);
+        QTest::mouseMove(editor.View(), editor.At(-390, 340));
+        QTRY_COMPARE(editor.Frame().PaneText(1), QStringLiteral("-400.000,350.000"));
+        QCOMPARE(editor.Frame().PaneText(0), QStringLiteral("Creating new Road"));
+        auto* pane = editor.Frame().statusBar()->findChild<QLabel*>(QStringLiteral("pane1"));
+        QVERIFY(pane->contentsRect().width() >= pane->fontMetrics().horizontalAdvance(pane->text()));
+    }
+
+    // Backspace during a drag puts the entity back, and pane 0 says so: it shows the tool's text for
+    // the press point, not the measure of the movement undone.
+    void backspaceInADragShowsTheResetStatus() {
+        RunningEditor editor;
+        QVERIFY(editor.started);
+        Entity* road = PlaceRoad(editor, 0);
+        editor.Key(Qt::Key_T);
+        CviewLevel* view = editor.View();
+        QTest::mouseMove(view, editor.At(50, 0));
+        QTest::mousePress(view, Qt::LeftButton, {}, editor.At(50, 0));
+        for (int step = 1; step <= 4; ++step) {
+            QTest::mouseMove(view, editor.At(50 + 25 * step, -25 * step));
+        }
+        QTRY_COMPARE(editor.Frame().PaneText(0), QStringLiteral("Translating by 100.00,-100.00"));
+        editor.Key(Qt::Key_Backspace);
+        QCOMPARE(PointsOf(*road), QStringLiteral("0,0 50,0 100,0 150,0"));
+        QCOMPARE(editor.Frame().PaneText(0), QStringLiteral("Translating by 0.00,0.00"));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, editor.At(50, 0));
+        QCOMPARE(editor.Frame().PaneText(0), QStringLiteral("Ready"));
     }
 
     void toolsChosenFromTheMenuAndTheToolbarChangeTheEntityByDragging() {
@@ -204,7 +254,7 @@ private slots:
         Entity* road = PlaceRoad(editor, 0);
         QVERIFY(road != nullptr);
 
-        QVERIFY(editor.ChooseMenuItem(QStringLiteral("Tools"), QStringLiteral("Translate")));
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("Tools"), QStringLiteral("Translate\tT")));
         QCOMPARE(editor.Controller()->GetToolId(), int(CommandTranslate));
         QTRY_VERIFY(editor.Frame().CommandAction(CommandTranslate)->isChecked());
         QVERIFY(!editor.Frame().CommandAction(CommandSelect)->isChecked());
@@ -393,6 +443,95 @@ private slots:
         QCOMPARE(editor.Document()->GetEntityCount(), 1);
         QCOMPARE(editor.Document()->GetEntityAt(0), upper);
         QCOMPARE(tree->Model().rowCount(tree->Model().RootIndex()), 1);
+    }
+
+    // The arrows move the selection from the keyboard, one grid step (Shift: ten, Alt: one unit) a
+    // press, in any tool; the panels keep their own arrows. The tools' letters choose them.
+    void theArrowKeysNudgeTheSelectionAndTheLettersChooseTools() {
+        RunningEditor editor;
+        QVERIFY(editor.started);
+        Entity* lower = PlaceRoad(editor, 0);
+        Entity* road = PlaceRoad(editor, 100);
+        editor.Document()->SetModifiedFlag(false);
+        editor.View()->setFocus();
+        QTRY_VERIFY(editor.View()->hasFocus());
+        editor.Key(Qt::Key_Right);
+        QCOMPARE(PointsOf(*road), QStringLiteral("25,100 75,100 125,100 175,100"));
+        QVERIFY(editor.Document()->IsModified());
+        editor.Key(Qt::Key_Up, Qt::ShiftModifier);
+        editor.Key(Qt::Key_Left, Qt::AltModifier);
+        editor.Key(Qt::Key_Down, Qt::KeypadModifier);
+        QCOMPARE(PointsOf(*road), QStringLiteral("24,325 74,325 124,325 174,325"));
+        QCOMPARE(road->GetPivot(), Vector3(99, 325, 0));
+        QCOMPARE(PointsOf(*lower), QStringLiteral("0,0 50,0 100,0 150,0"));
+
+        // Letters choose the tools, shown in the Tools menu; the arrows nudge in every tool.
+        const struct {
+            Qt::Key key;
+            int tool;
+        } letters[] = {{Qt::Key_T, CommandTranslate},    {Qt::Key_R, CommandRotate},
+                       {Qt::Key_C, CommandScale},        {Qt::Key_M, CommandMovePivot},
+                       {Qt::Key_W, CommandChangeWidth},  {Qt::Key_H, CommandReshape},
+                       {Qt::Key_X, CommandTextureScale}, {Qt::Key_E, CommandSelect}};
+        for (const auto& letter : letters) {
+            editor.Key(letter.key);
+            QCOMPARE(editor.Controller()->GetToolId(), letter.tool);
+            QTRY_VERIFY(editor.Frame().CommandAction(letter.tool)->isChecked());
+        }
+        editor.Key(Qt::Key_H);
+        editor.Key(Qt::Key_Left);
+        QCOMPARE(PointsOf(*road), QStringLiteral("-1,325 49,325 99,325 149,325"));
+        QCOMPARE(editor.Controller()->GetCurrentEntity(), road);
+
+        // With the keyboard in the tree, the arrows move its own selection, and so the level's.
+        CtreeLevelHierarchy* tree = editor.Frame().HierarchyTree();
+        tree->setFocus();
+        QTRY_VERIFY(tree->hasFocus());
+        QTest::keyClick(tree, Qt::Key_Down);
+        QCOMPARE(editor.Controller()->GetCurrentEntity(), lower);
+        QCOMPARE(PointsOf(*road), QStringLiteral("-1,325 49,325 99,325 149,325"));
+        QCOMPARE(PointsOf(*lower), QStringLiteral("0,0 50,0 100,0 150,0"));
+        // In the entity list too: its selection moves, nothing is placed or nudged.
+        ClistboxEntities* list = editor.Frame().EntityList();
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(editor.Controller()->GetCurrentEntity(), lower);
+        QCOMPARE(PointsOf(*lower), QStringLiteral("0,0 50,0 100,0 150,0"));
+        QCOMPARE(editor.Controller()->GetMode(), ModeTool);
+    }
+
+    // A right click over an entity offers the clipboard commands after the tools, enabled as in the
+    // Edit menu; what is chosen there is carried out.
+    void thePopupOffersTheClipboardCommands() {
+        RunningEditor editor;
+        QVERIFY(editor.started);
+        PlaceRoad(editor, 0);
+        QMap<QString, bool> enabled;
+        std::shared_ptr<bool> shown = WhenViewPopupShows([&](QMenu& popup) {
+            for (QAction* item : popup.actions()) {
+                enabled[item->text()] = item->isEnabled();
+            }
+        });
+        editor.Click(50, 0, Qt::RightButton);
+        QTRY_VERIFY(*shown);
+        QVERIFY(enabled.value(QStringLiteral("Cu&t\tCtrl+X")));
+        QVERIFY(enabled.value(QStringLiteral("&Copy\tCtrl+C")));
+        QVERIFY(enabled.contains(QStringLiteral("&Paste\tCtrl+V")));
+        QVERIFY(!enabled.value(QStringLiteral("&Paste\tCtrl+V")));
+        QVERIFY(enabled.value(QStringLiteral("Delete\tDel")));
+
+        // Delete chosen in the popup deletes the selection.
+        shown = WhenViewPopupShows([](QMenu& popup) {
+            for (QAction* item : popup.actions()) {
+                if (item->text() == QLatin1String("Delete\tDel")) {
+                    item->trigger();
+                }
+            }
+        });
+        editor.Click(50, 0, Qt::RightButton);
+        QTRY_VERIFY(*shown);
+        QTRY_COMPARE(editor.Document()->GetEntityCount(), 0);
     }
 
     void anEntityCopiedInOneLevelIsPastedOnTopOfAnother() {

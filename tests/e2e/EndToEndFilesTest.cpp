@@ -173,12 +173,21 @@ private slots:
 
         QString first;
         QString second;
-        ModalScript cancel({Answer::Press(QStringLiteral("Don't Save"), &first),
-                            Answer::Press(QStringLiteral("Cancel"), &second)});
+        // The level asked about is the one on screen, in front of the others.
+        QStringList inFront;
+        const auto front = [&](ModalScript::Step answer) -> ModalScript::Step {
+            return [&, answer](QWidget& dialog) {
+                inFront << editor.Frame().ActiveChild()->windowTitle();
+                answer(dialog);
+            };
+        };
+        ModalScript cancel({front(Answer::Press(QStringLiteral("Don't Save"), &first)),
+                            front(Answer::Press(QStringLiteral("Cancel"), &second))});
         QVERIFY(editor.ChooseMenuItem(QStringLiteral("&File"), QStringLiteral("E&xit")));
         QVERIFY(cancel.Done());
         QCOMPARE(first, QStringLiteral("Save changes to a.kv?"));
         QCOMPARE(second, QStringLiteral("Save changes to b.kv?"));
+        QCOMPARE(inFront, (QStringList{"a.kv", "b.kv"}));
         QCOMPARE(editor.Frame().Framework().Documents().size(), 3u);
         QVERIFY(editor.Frame().isVisible());
 

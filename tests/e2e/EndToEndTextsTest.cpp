@@ -27,22 +27,22 @@ const QStringList kFile129{"&New\tCtrl+N",
                            "Recent File",
                            "-",
                            "E&xit"};
-const QStringList kEdit{"&Undo\tCtrl+Z", "&Redo\tCtrl+Y",  "-",     "Cu&t\tCtrl+X",
-                        "&Copy\tCtrl+C", "&Paste\tCtrl+V", "Delete"};
+const QStringList kEdit{"&Undo\tCtrl+Z", "&Redo\tCtrl+Y",  "-",          "Cu&t\tCtrl+X",
+                        "&Copy\tCtrl+C", "&Paste\tCtrl+V", "Delete\tDel"};
 const QStringList kView129{"&Toolbar",
                            "&Status Bar",
                            "History",
                            "-",
-                           "Snap to grid",
-                           "Increase grid resolution",
-                           "Decrease grid resolution",
+                           "Snap to grid\tS",
+                           "Increase grid resolution\tNum+",
+                           "Decrease grid resolution\tNum-",
                            "Specify grid resolution"};
-const QStringList kTools{"Select",         "Translate", "Rotate",        "Scale", "Move pivot point",
-                         "Change width",   "Reshape",   "Texture scale", "-",     "Flip vertical",
-                         "Flip horizontal"};
+const QStringList kTools{
+    "Select\tE",  "Translate\tT",     "Rotate\tR", "Scale\tC",      "Move pivot point\tM", "Change width\tW",
+    "Reshape\tH", "Texture scale\tX", "-",         "Flip vertical", "Flip horizontal"};
 const QStringList kOrder{"Move to top", "Move up", "Move down", "Move to bottom"};
 const QStringList kWindow{"&New Window", "&Cascade", "&Tile", "&Arrange Icons", "S&plit"};
-const QStringList kHelp129{"Show Help", "-", "&About Marvane..."};
+const QStringList kHelp129{"Show Help\tF1", "-", "&About Marvane..."};
 const QStringList kFile128{
     "&New\tCtrl+N", "&Open...\tCtrl+O", "-", "P&rint Setup...", "-", "Recent File", "-", "E&xit"};
 
@@ -171,9 +171,9 @@ private slots:
         const struct {
             const char* item;
             const char* prompt;
-        } menuPrompts[] = {{"Rotate", "Rotate an entity"},
-                           {"Move pivot point", "Move an entity's pivot point"},
-                           {"Texture scale", "Scale an entity's texture"},
+        } menuPrompts[] = {{"Rotate\tR", "Rotate an entity"},
+                           {"Move pivot point\tM", "Move an entity's pivot point"},
+                           {"Texture scale\tX", "Scale an entity's texture"},
                            {"Flip vertical", "Flip vertical"}};
         for (const auto& test : menuPrompts) {
             for (QAction* item : tools->actions()) {
@@ -256,7 +256,7 @@ private slots:
             if (fromKey) {
                 editor.Key(Qt::Key_F1);
             } else {
-                QVERIFY(editor.ChooseMenuItem(QStringLiteral("&Help"), QStringLiteral("Show Help")));
+                QVERIFY(editor.ChooseMenuItem(QStringLiteral("&Help"), QStringLiteral("Show Help\tF1")));
             }
             QVERIFY(help.Done());
             QCOMPARE(caption, QStringLiteral("Help"));

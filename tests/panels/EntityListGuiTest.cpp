@@ -3,6 +3,8 @@
 #include "TempDir.h"
 
 #include <QAccessible>
+#include <QHelpEvent>
+#include <QToolTip>
 
 // Drives the entity list with the real pointer and reads its frames back from the screen.
 class EntityListGuiTest : public QObject {
@@ -155,6 +157,32 @@ private slots:
         QTest::mouseClick(h->list, Qt::LeftButton, {}, h->list->mapFromGlobal(road->rect().center()));
         QCOMPARE(Placing(), std::string("Road"));
         QVERIFY(road->state().selected);
+    }
+
+    // The icons carry no text: a row's tooltip names its kind and how many points placing it takes.
+    void eachRowsTooltipTellsItsKindAndItsPoints() {
+        const struct {
+            int row;
+            const char* tip;
+        } rows[] = {
+            {kPolygon, "KVPolygon: 3 points or more; Enter or a right click finishes it"},
+            {kRoad, "Road: 4 points or more; Enter or a right click finishes it. A road keeps 3k + 1 points "
+                    "(4, 7, 10, ...): points after the last whole segment are dropped"},
+            {kTree, "Tree: 2 points; the last click finishes it"},
+        };
+        for (const auto& row : rows) {
+            const QPoint at = RowCentre(row.row);
+            QHelpEvent help(QEvent::ToolTip, at, h->list->mapToGlobal(at));
+            QApplication::sendEvent(h->list, &help);
+            QTRY_COMPARE(QToolTip::text(), QString::fromUtf8(row.tip));
+            QCOMPARE(QAccessible::queryAccessibleInterface(h->list)->child(row.row)->text(
+                         QAccessible::Description),
+                     QString::fromUtf8(row.tip));
+        }
+        const QPoint below(5, 5 * 30 + 10);
+        QHelpEvent help(QEvent::ToolTip, below, h->list->mapToGlobal(below));
+        QApplication::sendEvent(h->list, &help);
+        QTRY_VERIFY(!QToolTip::isVisible());
     }
 
     void iconsAreCopiedUnscaledAtTheRowsCornerAndCutToTheRow() {

@@ -81,9 +81,10 @@ private slots:
         // The keyboard too.
         QTest::keyClick(h->tree, Qt::Key_Down);
         QCOMPARE(h->Controller().GetCurrentEntity(), building);
+        // Home reaches the root, which selects nothing: the highlight stays with the level's entity.
         QTest::keyClick(h->tree, Qt::Key_Home);
         QCOMPARE(h->Controller().GetCurrentEntity(), building);
-        QCOMPARE(Selected(), QStringLiteral("Root node"));
+        QCOMPARE(Selected(), QStringLiteral("Building01"));
     }
 
     void aRefreshSelectsNothingInTheLevel() {
@@ -119,12 +120,17 @@ private slots:
     }
 
     void aClickOnTheRootChangesNothingInTheLevel() {
+        const QPoint root = h->tree->visualRect(h->tree->Model().RootIndex()).center();
         h->Controller().SelectEntity(road);
         const int refreshes = h->hierarchyRefreshes;
-        QTest::mouseClick(h->tree->viewport(), Qt::LeftButton, {},
-                          h->tree->visualRect(h->tree->Model().RootIndex()).center());
+        QTest::mouseClick(h->tree->viewport(), Qt::LeftButton, {}, root);
         QCOMPARE(h->Controller().GetCurrentEntity(), road);
         QCOMPARE(h->hierarchyRefreshes, refreshes);
+        // The highlight goes back to the level's selection, or to no row when it has none.
+        QCOMPARE(Selected(), QStringLiteral("Road01"));
+        h->Controller().SelectEntity(nullptr);
+        QTest::mouseClick(h->tree->viewport(), Qt::LeftButton, {}, root);
+        QCOMPARE(Selected(), QString());
     }
 
     void anEntityBeingPlacedIsNotInTheTreeUntilFinished() {

@@ -59,8 +59,9 @@ void CommandActionsTest::menusFollowTheTablesAndSwitchWithTheLevel() {
              (QStringList{"&File", "&Edit", "&View", "Tools", "Z-Order", "&Window", "&Help"}));
     QCOMPARE(Texts(commands.Menus(true)[1]->actions()),
              (QStringList{"&Undo\tCtrl+Z", "&Redo\tCtrl+Y", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C",
-                          "&Paste\tCtrl+V", "Delete"}));
-    QCOMPARE(Texts(commands.Menus(true)[6]->actions()), (QStringList{"Show Help", "-", "&About Marvane..."}));
+                          "&Paste\tCtrl+V", "Delete\tDel"}));
+    QCOMPARE(Texts(commands.Menus(true)[6]->actions()),
+             (QStringList{"Show Help\tF1", "-", "&About Marvane..."}));
     // One action per command, shared by the menus of both bars and the toolbars.
     QCOMPARE(commands.Menus(false)[0]->actions()[0], commands.Menus(true)[0]->actions()[0]);
     QCOMPARE(commands.Toolbar(128)->actions()[1], commands.Action(CommandFileNew));
@@ -99,16 +100,34 @@ void CommandActionsTest::popupTakesTheToolsOrTheWindowItems() {
     commands.UpdateStates();
     QMenu maximised;
     commands.FillViewPopup(maximised, true);
-    QCOMPARE(Texts(maximised.actions()),
-             (QStringList{"Select", "Translate", "Rotate", "Scale", "Move pivot point", "Change width",
-                          "Reshape", "Texture scale", "-", "Flip vertical", "Flip horizontal", "-",
-                          "Move to top", "Move up", "Move down", "Move to bottom"}));
+    QCOMPARE(Texts(maximised.actions()), (QStringList{"Select\tE",
+                                                      "Translate\tT",
+                                                      "Rotate\tR",
+                                                      "Scale\tC",
+                                                      "Move pivot point\tM",
+                                                      "Change width\tW",
+                                                      "Reshape\tH",
+                                                      "Texture scale\tX",
+                                                      "-",
+                                                      "Flip vertical",
+                                                      "Flip horizontal",
+                                                      "-",
+                                                      "Cu&t\tCtrl+X",
+                                                      "&Copy\tCtrl+C",
+                                                      "&Paste\tCtrl+V",
+                                                      "Delete\tDel",
+                                                      "-",
+                                                      "Move to top",
+                                                      "Move up",
+                                                      "Move down",
+                                                      "Move to bottom"}));
     QCOMPARE(maximised.actions()[2], commands.Action(CommandRotate));
     QMenu restored;
     commands.FillViewPopup(restored, false);
     QCOMPARE(Texts(restored.actions()),
-             (QStringList{"Move to top", "Move up", "Move down", "Move to bottom", "-", "&New Window",
-                          "&Cascade", "&Tile", "&Arrange Icons", "S&plit"}));
+             (QStringList{"Move to top", "Move up", "Move down", "Move to bottom", "-", "Cu&t\tCtrl+X",
+                          "&Copy\tCtrl+C", "&Paste\tCtrl+V", "Delete\tDel", "-", "&New Window", "&Cascade",
+                          "&Tile", "&Arrange Icons", "S&plit"}));
 }
 
 void CommandActionsTest::shortcutsAndButtonsRunOnlyEnabledCommands() {
@@ -131,8 +150,8 @@ void CommandActionsTest::shortcutsAndButtonsRunOnlyEnabledCommands() {
     QVERIFY(commands.Action(CommandSnapToGrid)->isChecked());
 
     QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
-    QTest::keyClick(&window, Qt::Key_S);
-    QTest::keyClick(&window, Qt::Key_S, Qt::ShiftModifier);
+    QTest::keyClick(&window, 's');
+    QTest::keyClick(&window, 'S', Qt::ShiftModifier);
     QTest::keyClick(&window, Qt::Key_Delete);
     QTest::keyClick(&window, Qt::Key_Plus, Qt::KeypadModifier);
     QTest::keyClick(&window, Qt::Key_Plus);

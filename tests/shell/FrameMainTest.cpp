@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -49,10 +50,27 @@ QMenu* TopMenu(const CframeMain& frame, const QString& title) {
     return nullptr;
 }
 
-const QStringList kToolItems{"Select",         "Translate", "Rotate",        "Scale", "Move pivot point",
-                             "Change width",   "Reshape",   "Texture scale", "-",     "Flip vertical",
-                             "Flip horizontal"};
+const QStringList kToolItems{
+    "Select\tE",  "Translate\tT",     "Rotate\tR", "Scale\tC",      "Move pivot point\tM", "Change width\tW",
+    "Reshape\tH", "Texture scale\tX", "-",         "Flip vertical", "Flip horizontal"};
 const QStringList kOrderItems{"Move to top", "Move up", "Move down", "Move to bottom"};
+// Between the popup's two menus.
+const QStringList kClipboardItems{"-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V", "Delete\tDel", "-"};
+
+// Records the text of every key press that reaches the watched widget.
+class KeyTexts : public QObject {
+public:
+    explicit KeyTexts(QStringList& texts_) : texts(texts_) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            texts << static_cast<QKeyEvent*>(event)->text();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QStringList& texts;
+};
 
 } // namespace
 
@@ -98,6 +116,28 @@ private slots:
         QCOMPARE(fixed, 3);
         frame->SetPaneText(2, QStringLiteral("Road01"));
         QCOMPARE(frame->PaneText(2), QStringLiteral("Road01"));
+
+        // A pane grows to show its whole text, and goes back only for a much shorter one.
+        const auto pane = [this](int index) {
+            return frame->statusBar()->findChild<QLabel*>(QStringLiteral("pane%1").arg(index));
+        };
+        const auto showsAll = [&](int index) {
+            QLabel* label = pane(index);
+            return label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text());
+        };
+        for (const auto& [index, text] :
+             {std::pair{1, "-400.000,-325.000"}, std::pair{1, "63876.000,63820.000"},
+              std::pair{2, "KVPolygon150120"}, std::pair{3, "1234567.00"}}) {
+            frame->SetPaneText(index, QString::fromUtf8(text));
+            QVERIFY2(showsAll(index), text);
+        }
+        const int wide = pane(1)->width();
+        QVERIFY(wide > 100);
+        frame->SetPaneText(1, QStringLiteral("63876.000,63820.00"));
+        QCOMPARE(pane(1)->width(), wide);
+        frame->SetPaneText(1, QStringLiteral("0.000,0.000"));
+        QCOMPARE(pane(1)->width(), 100);
+        QVERIFY(showsAll(1));
     }
 
     void TheToolsAndZOrderMenusCarryTheirItems() {
@@ -199,7 +239,7 @@ private slots:
         QMenu popup;
         frame->BuildViewPopup(popup);
         QStringList expected = kToolItems;
-        expected << "-" << kOrderItems;
+        expected << kClipboardItems << kOrderItems;
         QCOMPARE(Texts(popup.actions()), expected);
         // The popup shows the menu bar's own actions, so their states are the same.
         QCOMPARE(popup.actions().at(2), frame->CommandAction(CommandRotate));
@@ -208,7 +248,7 @@ private slots:
         QMenu restored;
         frame->BuildViewPopup(restored);
         QStringList restoredItems = kOrderItems;
-        restoredItems << "-" << Texts(TopMenu(*frame, "&Window")->actions());
+        restoredItems << kClipboardItems << Texts(TopMenu(*frame, "&Window")->actions());
         QCOMPARE(Texts(restored.actions()), restoredItems);
     }
 
@@ -512,6 +552,27 @@ private slots:
         QVERIFY(PressXKey(*frame, XK_KP_Enter));
         QTRY_COMPARE(controller->GetMode(), ModeTool);
         QCOMPARE(document->GetEntityCount(), count + 1);
+    }
+
+    // The snap key is the character "s": with Caps Lock on, S types "S" and changes nothing, while
+    // Shift+S types "s" and toggles snapping.
+    void TheSnapKeyFollowsTheCharacterTyped() {
+        frame->NewLevel();
+        CviewLevel* view = frame->ActiveView();
+        view->setFocus();
+        QStringList typed;
+        KeyTexts watch(typed);
+        view->installEventFilter(&watch);
+        QVERIFY(view->Camera().snapToGrid);
+        QVERIFY(PressXKey(*frame, XK_s, kXLockMask));
+        QTRY_COMPARE(typed, QStringList{"S"});
+        QVERIFY(view->Camera().snapToGrid);
+        QVERIFY(PressXKey(*frame, XK_s, kXLockMask | kXShiftMask));
+        QTRY_VERIFY(!view->Camera().snapToGrid);
+        QVERIFY(PressXKey(*frame, XK_s, kXShiftMask));
+        QVERIFY(PressXKey(*frame, XK_s));
+        QTRY_VERIFY(view->Camera().snapToGrid);
+        QCOMPARE(typed, (QStringList{"S", "S"}));
     }
 
     void TheEntityListAndTheMessageTellOfTheActiveLevelsCreation() {

@@ -286,7 +286,8 @@ TEST_F(HistoryTest, StepsAreNamedAsTheUserNamesTheAction) {
         controller.GetTool()->Track({160, 130}, {25, -15, 0}, KeyNone);
         controller.EndTool(false);
         ASSERT_TRUE(document->CanUndo());
-        EXPECT_EQ(lastName(), MenuItemText(id));
+        const std::string item = MenuItemText(id);
+        EXPECT_EQ(lastName(), item.substr(0, item.find('\t')));
     }
     document->ChangeDrawingOrder(MoveToBottom);
     EXPECT_EQ(lastName(), "Move to bottom");
@@ -298,6 +299,14 @@ TEST_F(HistoryTest, StepsAreNamedAsTheUserNamesTheAction) {
     EXPECT_EQ(lastName(), "Colour");
     SetTextureScale(*document, *road, 3.0);
     EXPECT_EQ(lastName(), "Texture scale");
+    controller.SelectEntity(road);
+    const double x = road->GetPoint(0).x;
+    ASSERT_TRUE(controller.Nudge(5, 0));
+    EXPECT_EQ(lastName(), "Nudge");
+    document->Undo();
+    EXPECT_EQ(road->GetPoint(0).x, x);
+    document->Redo();
+    EXPECT_EQ(road->GetPoint(0).x, x + 5);
     controller.SelectEntity(road);
     clipboard.Cut(document.get());
     EXPECT_EQ(lastName(), "Cut");

@@ -250,7 +250,7 @@ private slots:
         Press(Qt::RightButton, empty);
         Release(Qt::RightButton, empty);
         QTRY_VERIFY(!popupItems.isEmpty());
-        QCOMPARE(popupItems.first(), QStringLiteral("Select"));
+        QCOMPARE(popupItems.first(), QStringLiteral("Select\tE"));
     }
 
     void ThePopupShowsTheMenusOwnItemsMaximisedAndRestored() {
@@ -262,16 +262,18 @@ private slots:
         const auto capture = [&](QWidget* popup) {
             items = Texts(popup->actions());
             for (QAction* action : popup->actions()) {
-                rotateEnabled |= action->text() == "Rotate" && action->isEnabled();
-                selectChecked |= action->text() == "Select" && action->isChecked();
+                rotateEnabled |= action->text() == "Rotate\tR" && action->isEnabled();
+                selectChecked |= action->text() == "Select\tE" && action->isChecked();
             }
             popup->close();
         };
         WhenOpened(&QApplication::activePopupWidget, capture);
         RightClick(At(0, 150));
         QTRY_VERIFY(!items.isEmpty());
+        const QStringList clipboard{"-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V", "Delete\tDel",
+                                    "-"};
         QStringList expected = Texts(bar.at(3)->menu()->actions());
-        expected << "-" << Texts(bar.at(4)->menu()->actions());
+        expected << clipboard << Texts(bar.at(4)->menu()->actions());
         QCOMPARE(items, expected);
         QVERIFY(rotateEnabled);
         QVERIFY(selectChecked);
@@ -283,7 +285,7 @@ private slots:
         RightClick({5, 5});
         QTRY_VERIFY(!items.isEmpty());
         QStringList restored = Texts(bar.at(4)->menu()->actions());
-        restored << "-" << Texts(bar.at(5)->menu()->actions());
+        restored << clipboard << Texts(bar.at(5)->menu()->actions());
         QCOMPARE(items, restored);
     }
 
@@ -362,9 +364,10 @@ private slots:
 
     void TheLetterSTogglesSnapping() {
         NewLevel();
-        Key(Qt::Key_S, Qt::ShiftModifier);
+        // The character typed counts: Shift+S types "S".
+        QTest::keyClick(view, 'S', Qt::ShiftModifier);
         QVERIFY(view->Camera().snapToGrid);
-        Key(Qt::Key_S);
+        QTest::keyClick(view, 's');
         QVERIFY(!view->Camera().snapToGrid);
         editor->frame->UpdateCommandStates();
         QVERIFY(!editor->frame->CommandAction(CommandSnapToGrid)->isChecked());

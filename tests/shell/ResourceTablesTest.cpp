@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace {
@@ -35,7 +36,7 @@ TEST(ResourceTables, MenuBarsHoldTheirMenusInOrder) {
     EXPECT_EQ(tools.items[6].id, CommandReshape);
     EXPECT_EQ(tools.items[8].id, 0);
     EXPECT_STREQ(MenuBar129()[5].items[4].text, "S&plit");
-    EXPECT_STREQ(MenuItemText(CommandShowHelp), "Show Help");
+    EXPECT_STREQ(MenuItemText(CommandShowHelp), "Show Help\tF1");
     EXPECT_STREQ(MenuItemText(CommandAppAbout), "&About Marvane...");
     EXPECT_EQ(MenuItemText(12345), nullptr);
 }
@@ -88,6 +89,55 @@ TEST(ResourceTables, AcceleratorsAreUniqueAndCoverTheTable) {
     EXPECT_EQ(commandOf(Qt::Key_Backspace, Qt::AltModifier), CommandUndo);
     EXPECT_EQ(commandOf(Qt::Key_F6, Qt::ShiftModifier), CommandPreviousPane);
     EXPECT_EQ(commandOf(Qt::Key_F1, Qt::NoModifier), CommandShowHelp);
+}
+
+// The key a menu item shows after its tab is one the accelerator table gives its command, and the
+// tools' letters stay clear of the keys that are the view's own while it has the keyboard.
+TEST(ResourceTables, MenuKeysAreTheTablesKeys) {
+    const std::map<std::string, std::pair<int, Qt::KeyboardModifiers>> named = {
+        {"Del", {Qt::Key_Delete, Qt::NoModifier}},
+        {"F1", {Qt::Key_F1, Qt::NoModifier}},
+        {"Num+", {Qt::Key_Plus, Qt::KeypadModifier}},
+        {"Num-", {Qt::Key_Minus, Qt::KeypadModifier}},
+    };
+    const auto keyOf = [&](const std::string& text) -> std::pair<int, Qt::KeyboardModifiers> {
+        if (named.count(text) != 0) {
+            return named.at(text);
+        }
+        if (text.rfind("Ctrl+", 0) == 0 && text.size() == 6) {
+            return {text[5], Qt::ControlModifier};
+        }
+        return {text.size() == 1 ? text[0] : 0, Qt::NoModifier};
+    };
+    int shown = 0;
+    for (const Menu& menu : MenuBar129()) {
+        for (const MenuItem& item : menu.items) {
+            const std::string text = item.text;
+            const auto tab = text.find('\t');
+            if (tab == std::string::npos) {
+                continue;
+            }
+            ++shown;
+            const auto [key, modifiers] = keyOf(text.substr(tab + 1));
+            bool found = false;
+            for (const Accelerator& a : Accelerators()) {
+                found |= a.key == key && a.modifiers == modifiers && a.command == item.id;
+            }
+            EXPECT_TRUE(found) << text;
+        }
+    }
+    EXPECT_EQ(shown, 21);
+    for (int tool : kToolCommands) {
+        const std::string text = MenuItemText(tool);
+        EXPECT_NE(text.find('\t'), std::string::npos) << text;
+    }
+    for (const Accelerator& a : Accelerators()) {
+        if (a.modifiers == Qt::NoModifier && a.key >= Qt::Key_A && a.key <= Qt::Key_Z &&
+            a.command != CommandSnapToGrid) {
+            EXPECT_TRUE(IsToolCommand(a.command)) << a.key;
+            EXPECT_NE(a.key, Qt::Key_F);
+        }
+    }
 }
 
 TEST(ResourceTables, PromptsAndShortNames) {

@@ -69,6 +69,39 @@ void ShellWidgetsTest::aboutBoxShowsTheProgramAndOpensOnlyWebAddresses() {
         QVERIFY(!about.isVisible());
         QCOMPARE(about.result(), int(QDialog::Accepted));
     }
+    // The address button is as wide as the address and lies within the box; a long address widens
+    // the box, up to the screen's width, where the address is shortened and the whole is its tooltip.
+    const QString longPath = QStringLiteral("https://levels.example/") + QString(60, QLatin1Char('a'));
+    const QString hugePath = QStringLiteral("https://levels.example/") + QString(3000, QLatin1Char('b'));
+    int defaultWidth = 0;
+    for (const QString& address :
+         {QString(), QStringLiteral("https://levels.example/R&D"), longPath, hugePath}) {
+        if (address.isEmpty()) {
+            settings.remove(QStringLiteral("About/WebAddress"));
+        } else {
+            settings.setValue(QStringLiteral("About/WebAddress"), address);
+        }
+        CdialogAbout about;
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        const QPushButton* web = about.WebButton();
+        QVERIFY(about.rect().contains(web->geometry()));
+        QVERIFY(about.rect().contains(about.OkButton()->geometry()));
+        QVERIFY(!web->geometry().intersects(about.OkButton()->geometry()));
+        QVERIFY(about.width() <= about.screen()->availableGeometry().width());
+        if (address == hugePath) {
+            QVERIFY(web->text().size() < address.size());
+            QCOMPARE(web->toolTip(), address);
+        } else {
+            QVERIFY2(web->width() >= web->sizeHint().width(), qPrintable(address));
+        }
+        if (address.isEmpty()) {
+            defaultWidth = about.width();
+        } else if (address == longPath) {
+            QVERIFY(about.width() > defaultWidth);
+        }
+    }
+
     // A setting naming a local program is shown but never opened.
     settings.setValue(QStringLiteral("About/WebAddress"), QStringLiteral("file:///bin/sh"));
     {
@@ -142,7 +175,9 @@ void ShellWidgetsTest::helpShowsTheTutorialAndCloses() {
                                 "The status bar shows",
                                 "S toggles grid snapping.",
                                 "The clipboard commands",
-                                "Coordinates are ordinary Cartesian"};
+                                "Coordinates are ordinary Cartesian",
+                                "The arrow keys move the selected entity",
+                                "Each tool has a letter"};
     qsizetype at = 0;
     for (const QString& start : starts) {
         const qsizetype found = text.indexOf(start, at);

@@ -6,7 +6,7 @@
 // Xlib's macros stay in this file.
 #include <X11/Xlib.h>
 
-bool PressXKey(const QWidget& window, unsigned long keysym) {
+bool PressXKey(const QWidget& window, unsigned long keysym, unsigned int state) {
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     Display* display = x11 != nullptr ? x11->display() : nullptr;
     if (display == nullptr) {
@@ -19,6 +19,7 @@ bool PressXKey(const QWidget& window, unsigned long keysym) {
     key.subwindow = None;
     key.time = CurrentTime;
     key.same_screen = True;
+    key.state = state;
     key.keycode = XKeysymToKeycode(display, keysym);
     bool sent = key.keycode != 0;
     for (const int type : {KeyPress, KeyRelease}) {

@@ -1,8 +1,11 @@
 #include "Tool.h"
 #include "FakeOverlayCanvas.h"
 #include "FakeToolView.h"
+#include "ToolRegistry.h"
 #include "ToolTestEntities.h"
 #include "Translate.h"
+
+#include "CommandIds.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +91,42 @@ TEST(Tool, ResetRestoresTheEntityAndPutsThePointerBackOnThePress) {
     // The tool stays live with the same start.
     tool.Track({45, 60}, {5, 2, 0}, 0);
     ExpectPointsEqual(*polygon, {{3, 0, 0}, {7, 0, 0}, {3, 4, 0}});
+}
+
+// After a reset the status text is what a movement back to the press point shows (not the measure
+// of the movement undone), and the entity is exactly as the press found it, pivot included.
+TEST(Tool, ResetShowsTheStatusOfThePressPointAndKeepsTheEntityAsItWas) {
+    const auto registry = ToolRegistry::Build();
+    struct Case {
+        int command;
+        const char* resetText;
+    } cases[] = {
+        {CommandTranslate, "Translating by 0.00,0.00"},
+        {CommandMovePivot, "Translating pivot point by 0.00,0.00"},
+        {CommandRotate, "Rotating by 0.00 degrees"},
+        {CommandScale, "Scaling by 1.00 (aspect locked)"},
+        {CommandChangeWidth, "Changing width by 0.00"},
+        {CommandReshape, "Translating control point 2 by 0.00,0.00"},
+        {CommandTextureScale, "Texture scale is 2.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resetText);
+        auto road = MakeEntity<Road>({{0, 0, 0}, {10, 0, 0}, {20, 10, 0}, {30, 10, 0}});
+        AddTexture(*road, 2.0);
+        // A pivot off the points' centre, which recalculating it would move.
+        road->SetPivot({3, 4, 0});
+        FakeToolView view;
+        std::unique_ptr<Tool> tool = registry->CreateTool(c.command);
+        ASSERT_NE(tool, nullptr);
+        tool->Begin({40, 60}, {20, 30}, {11, 1, 0}, &view, road.get());
+        tool->Track({90, 20}, {61, 41, 0}, 0);
+        ASSERT_NE(tool->GetStatusText(), c.resetText);
+        tool->Reset();
+        EXPECT_EQ(tool->GetStatusText(), c.resetText);
+        ExpectPointsEqual(*road, {{0, 0, 0}, {10, 0, 0}, {20, 10, 0}, {30, 10, 0}});
+        EXPECT_EQ(road->GetPivot(), Vector3(3, 4, 0));
+        EXPECT_EQ(road->GetTexture()->scale, 2.0);
+    }
 }
 
 TEST(Tool, DeletingALiveToolLeavesTheEntityInItsLatestState) {

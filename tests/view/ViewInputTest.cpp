@@ -407,8 +407,11 @@ TEST_F(ViewInputTest, BackspaceResetsTheToolAndSkipsTheMoveBack) {
     Move(At(0, 0));
     Press(At(0, 0));
     Move(At(50, 0));
+    EXPECT_EQ(shell.message, "Translating by 50.00,0.00");
     input.OnCommand(CommandBackspace);
     EXPECT_EQ(Points(*tree)[0], Vector3(0, 0, 0));
+    // Pane 0 no longer measures the movement undone.
+    EXPECT_EQ(shell.message, "Translating by 0.00,0.00");
     ASSERT_EQ(window.pointerMoves.size(), 1u);
     EXPECT_EQ(window.pointerMoves[0], (ScreenPoint{400 + 300, 300 + 200}));
     Move(At(0, 0)); // the warp's own movement
@@ -418,6 +421,66 @@ TEST_F(ViewInputTest, BackspaceResetsTheToolAndSkipsTheMoveBack) {
     EXPECT_EQ(Points(*tree)[0], Vector3(-50, 0, 0));
     Release(At(-50, 0));
     EXPECT_EQ(Points(*tree)[0], Vector3(-50, 0, 0));
+}
+
+// One arrow key press moves the selection by one step as a committed Translate drag would, in
+// whatever tool is chosen; a step is the view's grid step, ten of them, or one level unit.
+TEST_F(ViewInputTest, ArrowKeysNudgeTheSelectionByGridStepsOrUnits) {
+    Entity* tree = PlaceTree(0, 0, 25);
+    input.camera.gridStep = 5.0;
+    struct Case {
+        int tool;
+        int dx, dy;
+        ViewInput::NudgeStep step;
+        Vector3 moved;
+    } cases[] = {
+        {CommandSelect, 1, 0, ViewInput::NudgeStep::Grid, {5, 0, 0}},
+        {CommandRotate, 0, 1, ViewInput::NudgeStep::TenGrids, {0, 50, 0}},
+        {CommandTranslate, -1, 0, ViewInput::NudgeStep::Unit, {-1, 0, 0}},
+        {CommandReshape, 0, -1, ViewInput::NudgeStep::Grid, {0, -5, 0}},
+    };
+    for (const Case& c : cases) {
+        Controller().SelectTool(c.tool);
+        const std::vector<Vector3> before = Points(*tree);
+        const Vector3 pivot = tree->GetPivot();
+        document->SetModifiedFlag(false);
+        shell.Clear();
+        EXPECT_TRUE(input.ArrowKey(c.dx, c.dy, c.step));
+        EXPECT_EQ(Points(*tree)[0], before[0] + c.moved);
+        EXPECT_EQ(Points(*tree)[1], before[1] + c.moved);
+        EXPECT_EQ(tree->GetPivot(), pivot + c.moved);
+        EXPECT_TRUE(document->IsModified());
+        EXPECT_EQ(shell.Count("views"), 1);
+        EXPECT_EQ(Current(), tree);
+    }
+
+    // Nothing moves without a selection, while an entity is placed, during a drag, or out of the
+    // range of numbers (the move is refused whole).
+    const std::vector<Vector3> still = Points(*tree);
+    document->SetModifiedFlag(false);
+    Controller().SelectTool(CommandTranslate);
+    const ClientPoint centre = At(still[0].x, still[0].y);
+    Move(centre);
+    Press(centre);
+    ASSERT_NE(Controller().GetTool(), nullptr);
+    EXPECT_FALSE(input.ArrowKey(1, 0, ViewInput::NudgeStep::Grid));
+    Release(centre);
+    document->SetModifiedFlag(false);
+    Controller().SelectEntity(nullptr);
+    EXPECT_FALSE(input.ArrowKey(1, 0, ViewInput::NudgeStep::Grid));
+    Controller().BeginCreate("Road");
+    EXPECT_FALSE(input.ArrowKey(1, 0, ViewInput::NudgeStep::Grid));
+    EXPECT_EQ(Points(*tree), still);
+    EXPECT_FALSE(document->IsModified());
+
+    Controller().SelectEntity(tree);
+    input.camera.gridStep = 1e308;
+    EXPECT_FALSE(input.ArrowKey(1, 0, ViewInput::NudgeStep::TenGrids));
+    EXPECT_EQ(Points(*tree), still);
+    EXPECT_TRUE(input.ArrowKey(0, 1, ViewInput::NudgeStep::Grid));
+    const std::vector<Vector3> high = Points(*tree);
+    EXPECT_FALSE(input.ArrowKey(0, 1, ViewInput::NudgeStep::Grid));
+    EXPECT_EQ(Points(*tree), high);
 }
 
 // The widget keeps the mouse while a button is held, so releases outside the view arrive: a tool

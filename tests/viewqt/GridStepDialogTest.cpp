@@ -44,6 +44,12 @@ private slots:
         QCOMPARE(dialog.CancelButton()->text(), QStringLiteral("Cancel"));
         QCOMPARE(dialog.findChild<QLabel*>()->text(), QStringLiteral("&Grid step:"));
         QCOMPARE(dialog.findChild<QLabel*>()->buddy(), dialog.StepEdit());
+        // The label shows its whole text, colon included, beside the box, both within the dialog.
+        const QLabel* label = dialog.findChild<QLabel*>();
+        QVERIFY(label->width() >= label->sizeHint().width());
+        QVERIFY(label->geometry().right() < dialog.StepEdit()->geometry().left());
+        QVERIFY(dialog.rect().contains(dialog.StepEdit()->geometry()));
+        QVERIFY(dialog.rect().contains(dialog.SetButton()->geometry()));
         QCOMPARE(CdialogGridStep(0.075).StepEdit()->text(), QStringLiteral("0.075"));
         QCOMPARE(CdialogGridStep(1.0 / 3.0).StepEdit()->text(), QStringLiteral("0.333333333333333"));
     }

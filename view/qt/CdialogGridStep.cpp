@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -39,17 +40,22 @@ CdialogGridStep::CdialogGridStep(double step_, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint), step(step_) {
     const DialogUnits units(font());
     label = new QLabel(tr("&Grid step:"), this);
-    label->setGeometry(units.Rect(6, 6, 32, 8));
+    // The label is as wide as its text needs where the font needs more than the template's units;
+    // the box and the dialog move over and grow by as much.
+    const QRect labelUnits = units.Rect(6, 6, 32, 8);
+    const int widening = std::max(0, label->sizeHint().width() - labelUnits.width());
+    label->setGeometry(
+        labelUnits.adjusted(0, 0, widening, std::max(0, label->sizeHint().height() - labelUnits.height())));
     edit = new QLineEdit(this);
     edit->setObjectName(QStringLiteral("step"));
-    edit->setGeometry(units.Rect(42, 6, 40, 12));
+    edit->setGeometry(units.Rect(42, 6, 40, 12).translated(widening, 0));
     label->setBuddy(edit);
     setButton = new QPushButton(tr("Set"), this);
     setButton->setGeometry(units.Rect(48, 24, 36, 14));
     setButton->setDefault(true);
     cancelButton = new QPushButton(tr("Cancel"), this);
     cancelButton->setGeometry(units.Rect(6, 24, 36, 14));
-    setFixedSize(units.X(88), units.Y(41));
+    setFixedSize(units.X(88) + widening, units.Y(41));
     setTabOrder(edit, setButton);
     setTabOrder(setButton, cancelButton);
 

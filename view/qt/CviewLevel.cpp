@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QOpenGLContext>
@@ -316,6 +317,43 @@ void CviewLevel::mouseReleaseEvent(QMouseEvent* event) {
 void CviewLevel::mouseMoveEvent(QMouseEvent* event) {
     input.MouseMove(PointOf(*event), KeyFlagsOf(*event));
     QOpenGLWidget::mouseMoveEvent(event);
+}
+
+void CviewLevel::keyPressEvent(QKeyEvent* event) {
+    // The arrows nudge the selection, alone, with Shift or with Alt; keypad arrows too.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    int dx = 0;
+    int dy = 0;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        dx = -1;
+        break;
+    case Qt::Key_Right:
+        dx = 1;
+        break;
+    case Qt::Key_Up:
+        dy = 1;
+        break;
+    case Qt::Key_Down:
+        dy = -1;
+        break;
+    default:
+        break;
+    }
+    std::optional<ViewInput::NudgeStep> step;
+    if (modifiers == Qt::NoModifier) {
+        step = ViewInput::NudgeStep::Grid;
+    } else if (modifiers == Qt::ShiftModifier) {
+        step = ViewInput::NudgeStep::TenGrids;
+    } else if (modifiers == Qt::AltModifier) {
+        step = ViewInput::NudgeStep::Unit;
+    }
+    if ((dx == 0 && dy == 0) || !step) {
+        QOpenGLWidget::keyPressEvent(event);
+        return;
+    }
+    input.ArrowKey(dx, dy, *step);
+    event->accept();
 }
 
 void CviewLevel::focusInEvent(QFocusEvent* event) {
