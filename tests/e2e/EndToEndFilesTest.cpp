@@ -187,7 +187,7 @@ private slots:
         QVERIFY(cancel.Done());
         QCOMPARE(first, QStringLiteral("Save changes to a.kv?"));
         QCOMPARE(second, QStringLiteral("Save changes to b.kv?"));
-        QCOMPARE(inFront, (QStringList{"a.kv", "b.kv"}));
+        QCOMPARE(inFront, (QStringList{"a.kv*", "b.kv*"}));
         QCOMPARE(editor.Frame().Framework().Documents().size(), 3u);
         QVERIFY(editor.Frame().isVisible());
 

@@ -126,7 +126,7 @@ TEST(ResourceTables, MenuKeysAreTheTablesKeys) {
             EXPECT_TRUE(found) << text;
         }
     }
-    EXPECT_EQ(shown, 21);
+    EXPECT_EQ(shown, 22);
     for (int tool : kToolCommands) {
         const std::string text = MenuItemText(tool);
         EXPECT_NE(text.find('\t'), std::string::npos) << text;
