@@ -1,5 +1,6 @@
 #include "LevelTool.h"
 #include "TempDir.h"
+#include "ToolRun.h"
 
 #include <QColor>
 #include <QImage>
@@ -13,18 +14,6 @@
 #include <sstream>
 
 namespace {
-
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
-
-ToolRun Tool(std::vector<std::string> arguments, const std::string& input = "") {
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    const int status = RunLevelTool(arguments, in, out, err);
-    return {status, out.str(), err.str()};
-}
 
 const char* kOld = "Tree 128 128 128 null 1.0 2 0 0 10 0\r\n"
                    "Sign 100 100 255 null 1.0 2 100 0 100 50\r\n"
