@@ -71,6 +71,7 @@ void CdialogAbout::OpenWebPage() {
     const QString address = WebAddress();
     const QUrl url = OpenableUrl(address);
     if (url.isEmpty()) {
+        ShellDialogs::ShowMessage(this, UnopenableAddressText(address.toStdString()));
         return;
     }
     emit webPageRequested(url);
@@ -81,4 +82,8 @@ void CdialogAbout::OpenWebPage() {
 
 std::string CdialogAbout::OpenWebPageFailedText(const std::string& address) {
     return "Could not open " + address + ".\n\nNo web browser could be started.";
+}
+
+std::string CdialogAbout::UnopenableAddressText(const std::string& address) {
+    return "This address cannot be opened: " + address;
 }

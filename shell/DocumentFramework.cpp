@@ -33,6 +33,11 @@ std::string Lines(std::int64_t count) {
     return std::to_string(count) + (count == 1 ? " line was" : " lines were");
 }
 
+// What is lost with the unread lines, agreeing with their count.
+std::string Them(std::int64_t count) {
+    return count == 1 ? "it" : "them";
+}
+
 } // namespace
 
 std::string SaveChangesText(const std::string& title) {
@@ -51,7 +56,7 @@ std::string SaveFailedText(const std::string& path, const std::string& reason) {
 std::string StoppedReadingText(const std::string& title, std::int64_t stopLine, std::int64_t unreadLines) {
     return "Reading " + title + " stopped at line " + std::to_string(stopLine) +
            ", whose first word is no kind of entity.\n\n" + Lines(unreadLines) +
-           " not read. Saving the level over this file would lose them.";
+           " not read. Saving the level over this file would lose " + Them(unreadLines) + ".";
 }
 
 std::string PrintedPartlyText(const std::string& path, std::int64_t stopLine, std::int64_t unreadLines) {
@@ -61,7 +66,8 @@ std::string PrintedPartlyText(const std::string& path, std::int64_t stopLine, st
 
 std::string SaveOverPartialText(const std::string& title, std::int64_t unreadLines) {
     return title + " was not read to its end: " + Lines(unreadLines) +
-           " not read.\n\nSaving replaces the file and loses those lines. Save anyway?";
+           " not read.\n\nSaving replaces the file and loses " +
+           (unreadLines == 1 ? "that line" : "those lines") + ". Save anyway?";
 }
 
 std::string ReplaceFileText(const std::string& path) {

@@ -330,11 +330,16 @@ TEST_F(DocumentFrameworkTest, ConfirmedSaveOverAPartialLevelWritesIt) {
     CdocMain* document = framework.OpenDocument(path);
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(ui.messages.size(), 1u);
-    EXPECT_NE(ui.messages[0].find("1 line was not read."), std::string::npos);
+    // One line is spoken of in the singular.
+    EXPECT_EQ(ui.messages[0],
+              "Reading partial.kv stopped at line 1, whose first word is no kind of entity.\n\n"
+              "1 line was not read. Saving the level over this file would lose it.");
     ASSERT_TRUE(framework.Save(*document));
     EXPECT_EQ(TempDir::Read(path), kTreeLine);
     ASSERT_TRUE(framework.Save(*document));
-    EXPECT_EQ(ui.confirmations.size(), 1u);
+    ASSERT_EQ(ui.confirmations.size(), 1u);
+    EXPECT_EQ(ui.confirmations[0], "partial.kv was not read to its end: 1 line was not read.\n\n"
+                                   "Saving replaces the file and loses that line. Save anyway?");
 }
 
 TEST_F(DocumentFrameworkTest, TextureWordsNotFoundAreListedAfterTheOpen) {
