@@ -6,6 +6,7 @@
 #include "LevelImage.h"
 #include "LevelWriter.h"
 #include "TextureLibrary.h"
+#include "VisibleText.h"
 
 #include <cerrno>
 #include <charconv>
@@ -218,7 +219,7 @@ int Load(const Invocation& invocation, CommandStreams& streams, LoadedLevel& lev
     const std::string& operand = invocation.operands.front();
     StreamCopy input;
     std::string path = operand;
-    level.name = operand;
+    level.name = VisibleText(operand);
     if (operand == "-") {
         level.name = "standard input";
         if (!input.Copy(streams.in)) {
@@ -228,14 +229,14 @@ int Load(const Invocation& invocation, CommandStreams& streams, LoadedLevel& lev
         path = input.Path();
     }
     if (!level.document->OnOpenDocument(path)) {
-        streams.err << kTool << ": cannot read " << level.name << ": " << level.document->GetLastError()
-                    << "\n";
+        streams.err << kTool << ": cannot read " << level.name << ": "
+                    << VisibleText(level.document->GetLastError()) << "\n";
         return ExitFailed;
     }
     if (const auto& missing = level.document->GetMissingTextureWords(); !missing.empty()) {
         streams.err << kTool << ": " << level.name << ": not in the textures folder, kept as written:";
         for (const std::string& word : missing) {
-            streams.err << ' ' << word;
+            streams.err << ' ' << VisibleText(word);
         }
         streams.err << "\n";
     }
@@ -262,12 +263,12 @@ int Normalize(const Invocation& invocation, CommandStreams& streams) {
     if (const std::optional<std::string> output = invocation.Option("--output")) {
         // A level read only in part is not saved: the output keeps what it held.
         if (const int status = ReportUnread(level, streams); status != ExitOk) {
-            streams.err << kTool << ": " << *output << " was not written\n";
+            streams.err << kTool << ": " << VisibleText(*output) << " was not written\n";
             return status;
         }
         if (!level.document->OnSaveDocument(*output)) {
-            streams.err << kTool << ": cannot write " << *output << ": " << level.document->GetLastError()
-                        << "\n";
+            streams.err << kTool << ": cannot write " << VisibleText(*output) << ": "
+                        << VisibleText(level.document->GetLastError()) << "\n";
             return ExitFailed;
         }
         return ExitOk;
@@ -377,14 +378,15 @@ int Render(const Invocation& invocation, CommandStreams& streams) {
         streams.err << kTool << ": no OpenGL to render with: " << error << "\n";
         return ExitNoGl;
     case LevelImageResult::NoMemory:
-        streams.err << kTool << ": cannot write " << *output << ": " << error << "\n";
+        streams.err << kTool << ": cannot write " << VisibleText(*output) << ": " << error << "\n";
         return ExitFailed;
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG")) {
-        streams.err << kTool << ": cannot write " << *output << ": the image cannot be encoded\n";
+        streams.err << kTool << ": cannot write " << VisibleText(*output)
+                    << ": the image cannot be encoded\n";
         return ExitFailed;
     }
     if (*output == "-") {
@@ -393,7 +395,8 @@ int Render(const Invocation& invocation, CommandStreams& streams) {
             return status;
         }
     } else if (!WriteWholeFile(*output, bytes.constData(), static_cast<std::size_t>(bytes.size()))) {
-        streams.err << kTool << ": cannot write " << *output << ": " << std::strerror(errno) << "\n";
+        streams.err << kTool << ": cannot write " << VisibleText(*output) << ": " << std::strerror(errno)
+                    << "\n";
         return ExitFailed;
     }
     return ReportUnread(level, streams);

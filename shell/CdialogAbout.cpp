@@ -3,6 +3,7 @@
 #include "SettingsFile.h"
 #include "ShellDialogs.h"
 #include "ToolbarImages.h"
+#include "VisibleText.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -81,9 +82,9 @@ void CdialogAbout::OpenWebPage() {
 }
 
 std::string CdialogAbout::OpenWebPageFailedText(const std::string& address) {
-    return "Could not open " + address + ".\n\nNo web browser could be started.";
+    return "Could not open " + VisibleText(address) + ".\n\nNo web browser could be started.";
 }
 
 std::string CdialogAbout::UnopenableAddressText(const std::string& address) {
-    return "This address cannot be opened: " + address;
+    return "This address cannot be opened: " + VisibleText(address);
 }

@@ -368,6 +368,12 @@ TEST(DocumentFrameworkTexts, MissingTextures) {
         MissingTexturesText({std::string(254, 'w') + "\xc3\xa9" + std::string(20'000'000, 'w')});
     EXPECT_NE(shown.find("\n" + std::string(254, 'w') + "...\n"), std::string::npos);
     EXPECT_LT(shown.size(), 500u);
+    // A carriage return would split a name, a right-to-left override show "gnp.exe" as "exe.png".
+    EXPECT_NE(MissingTexturesText({"one\rtwo\x1b[2J", "\u202egnp.exe"})
+                  .find("\none\\x0dtwo\\x1b[2J\n\\u202egnp.exe\n"),
+              std::string::npos);
+    EXPECT_EQ(OpenFailedText("/levels/a\u202e.kv", "No such file"),
+              "Could not open /levels/a\\u202e.kv.\n\nNo such file");
     EXPECT_EQ(MissingTexturesText({"brick.bmp", "grass.png"}),
               "These textures were not found in the textures folder:\n\nbrick.bmp\ngrass.png\n\n"
               "The entities using them are drawn without texture; saving keeps their texture names.");
