@@ -3,6 +3,7 @@
 #include "CdialogAbout.h"
 #include "CframeMain.h"
 #include "CommandLine.h"
+#include "CviewLevel.h"
 #include "DesktopIntegration.h"
 #include "DocumentFramework.h"
 #include "EditorServices.h"
@@ -109,6 +110,12 @@ std::optional<int> CappMain::InitInstance(const std::vector<std::string>& argume
         return status;
     }
 
+    // Without OpenGL no level can be shown, and the window holding a view would crash at its first
+    // paint: the editor ends before it, saying why.
+    if (const std::string missing = CviewLevel::MissingOpenGl(); !missing.empty()) {
+        std::fprintf(stderr, "marvane: no OpenGL to show levels with: %s\n", missing.c_str());
+        return kExitNoOpenGl;
+    }
     frame = std::make_unique<CframeMain>(*services, recentFiles, *printer, this);
     RegisterWithDesktop();
     if (line.action == CommandLine::Action::Open) {
