@@ -10,7 +10,7 @@ class Texture;
 class TextureBinding;
 
 // Where and at what size geometry is drawn: the level area a frame shows and the pixels a level unit
-// covers there. A tree's ring is kept with no more points than its circumference in pixels and only
+// covers there. A tree's ring is kept with no more points than its circumference has pixels and only
 // where its lines may reach the area; an unknown size (0) keeps it whole, as the tree's own Draw draws it.
 struct DrawnView {
     BoundingBox area;
@@ -83,8 +83,9 @@ struct GeometryReach {
 // FollowTreeRadius does.
 void BuildEntityGeometry(const Entity& entity, EntityGeometry& out, const DrawnView& view = {});
 // Every how many of the ring points a tree's own Draw draws one is kept at pixelsPerUnit: one, unless
-// there are more of them than the circumference has pixels. A ring whose points are not finite keeps
-// a few, as GL draws nothing of it anyway.
+// there are more of them than the circumference has pixels; then as few as hold the ring within 1/256
+// of a pixel of the whole one. A ring whose points are not finite keeps a few, as GL draws nothing of
+// it anyway.
 int TreeRingStep(const Entity& tree, double pixelsPerUnit);
 // Where the geometry BuildEntityGeometry would build may lie; far cheaper than building it.
 GeometryReach ReachOf(const Entity& entity);
