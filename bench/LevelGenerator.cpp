@@ -8,6 +8,8 @@
 #include "TextureLibrary.h"
 #include "Tree.h"
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -72,4 +74,16 @@ void GenerateLevel(const std::string& path, std::size_t count, double spread) {
         return *entities[i];
     }).SaveFile(path, error);
     std::ofstream(stamp) << count << ' ' << spread;
+}
+
+void GenerateTrees(const std::string& path, std::size_t count, double radius) {
+    std::ofstream out(path, std::ios::binary);
+    const auto side = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(count))));
+    char line[128];
+    for (std::size_t i = 0; i < count; ++i) {
+        const double x = (static_cast<double>(i % side) - side / 2.0) * 100.0;
+        const double y = (static_cast<double>(i / side) - side / 2.0) * 100.0;
+        std::snprintf(line, sizeof line, "Tree 255 0 0 null 1.0 2 %g %g %g %g\r\n", x, y, x + radius, y);
+        out << line;
+    }
 }

@@ -8,3 +8,8 @@
 // of them textured, each with its points within spread units of a random place. Does nothing
 // when the file already exists with the same count and spread.
 void GenerateLevel(const std::string& path, std::size_t count, double spread = 400.0);
+
+// Writes a level of count trees of one radius to path, their centres on a square grid 100 units
+// apart around the origin: a file of a few kilobytes that a drawing sized by its numbers would make
+// enormous.
+void GenerateTrees(const std::string& path, std::size_t count, double radius);

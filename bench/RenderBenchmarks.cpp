@@ -6,6 +6,7 @@
 #include "HeadlessContext.h"
 #include "HeadlessShell.h"
 #include "KVPolygon.h"
+#include "LevelGenerator.h"
 #include "LevelRenderer.h"
 #include "LevelTool.h"
 #include "Road.h"
@@ -277,6 +278,21 @@ void BM_RenderFitMillion(benchmark::State& state) {
     std::filesystem::remove(image);
 }
 
+// render --fit of 5,000 trees 100 units apart, of radius state.range(0): the drawing takes as long as
+// what it shows, whatever the numbers in the file.
+void BM_RenderFitTrees(benchmark::State& state) {
+    const std::string level = (std::filesystem::temp_directory_path() /
+                               ("marvane-bench-trees-" + std::to_string(state.range(0)) + ".kv"))
+                                  .string();
+    GenerateTrees(level, 5000, static_cast<double>(state.range(0)));
+    const std::string image = level + ".png";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Tool({"render", level, "--fit", "-o", image}));
+    }
+    std::filesystem::remove(image);
+    std::filesystem::remove(level);
+}
+
 // The headless part of opening a level to its first frame: reading a file of 100,000 mixed entities
 // spread over 100,000 x 100,000 units, then the first frame of a new view, which lays out the cells
 // over every entity and builds the geometry of those in view. Showing the frame in a window comes on top.
@@ -338,6 +354,7 @@ BENCHMARK(BM_PlainFrameInView10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PickInView10k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NormalizeMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RenderFitMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RenderFitTrees)->Arg(10)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "VisibleText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -111,7 +113,8 @@ int CommandLine::FinishOutput(CommandStreams& streams, std::string_view tool, in
 }
 
 int CommandLine::UsageError(CommandStreams& streams, const std::string& message) const {
-    streams.err << tool << ": " << message << "\n" << Usage() << "Run '" << tool << " --help' for more.\n";
+    streams.err << tool << ": " << VisibleText(message) << "\n"
+                << Usage() << "Run '" << tool << " --help' for more.\n";
     return ExitUsage;
 }
 

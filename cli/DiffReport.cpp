@@ -4,6 +4,7 @@
 #include "EntityFields.h"
 #include "JsonText.h"
 #include "LevelText.h"
+#include "VisibleText.h"
 
 #include <charconv>
 #include <cmath>
@@ -70,7 +71,8 @@ std::string Changes(const EntityDifference& d, const EntityFields& fields) {
         parts.push_back("colour " + Colour(a.GetColour()) + " -> " + Colour(b.GetColour()));
     }
     if (d.texture) {
-        parts.push_back("texture " + fields.TextureWord(a) + " -> " + fields.TextureWord(b));
+        parts.push_back("texture " + VisibleText(fields.TextureWord(a)) + " -> " +
+                        VisibleText(fields.TextureWord(b)));
     }
     if (d.textureScale) {
         parts.push_back("texture scale " + LevelNumber(fields.TextureScale(a)) + " -> " +

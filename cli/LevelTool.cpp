@@ -13,6 +13,7 @@
 #include "LevelMerge.h"
 #include "LevelWriter.h"
 #include "TextureLibrary.h"
+#include "VisibleText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -158,7 +159,7 @@ private:
 int LoadLevel(const std::string& operand, CommandStreams& streams, CdocMain& document, std::string& name) {
     StreamCopy input;
     std::string path = operand;
-    name = operand;
+    name = VisibleText(operand);
     if (operand == "-") {
         name = "standard input";
         if (!input.Copy(streams.in)) {
@@ -168,13 +169,14 @@ int LoadLevel(const std::string& operand, CommandStreams& streams, CdocMain& doc
         path = input.Path();
     }
     if (!document.OnOpenDocument(path)) {
-        streams.err << kTool << ": cannot read " << name << ": " << document.GetLastError() << "\n";
+        streams.err << kTool << ": cannot read " << name << ": " << VisibleText(document.GetLastError())
+                    << "\n";
         return ExitFailed;
     }
     if (const auto& missing = document.GetMissingTextureWords(); !missing.empty()) {
         streams.err << kTool << ": " << name << ": not in the textures folder, kept as written:";
         for (const std::string& word : missing) {
-            streams.err << ' ' << word;
+            streams.err << ' ' << VisibleText(word);
         }
         streams.err << "\n";
     }
@@ -210,12 +212,12 @@ int Normalize(const Invocation& invocation, CommandStreams& streams) {
     if (const std::optional<std::string> output = invocation.Option("--output")) {
         // A level read only in part is not saved: the output keeps what it held.
         if (const int status = ReportUnread(level, streams); status != ExitOk) {
-            streams.err << kTool << ": " << *output << " was not written\n";
+            streams.err << kTool << ": " << VisibleText(*output) << " was not written\n";
             return status;
         }
         if (!level.document->OnSaveDocument(*output)) {
-            streams.err << kTool << ": cannot write " << *output << ": " << level.document->GetLastError()
-                        << "\n";
+            streams.err << kTool << ": cannot write " << VisibleText(*output) << ": "
+                        << VisibleText(level.document->GetLastError()) << "\n";
             return ExitFailed;
         }
         return ExitOk;
@@ -304,14 +306,14 @@ int WriteImage(CdocMain& document, const LevelImageOptions& options, const std::
         streams.err << kTool << ": no OpenGL to render with: " << error << "\n";
         return ExitNoGl;
     case LevelImageResult::NoMemory:
-        streams.err << kTool << ": cannot write " << output << ": " << error << "\n";
+        streams.err << kTool << ": cannot write " << VisibleText(output) << ": " << error << "\n";
         return ExitFailed;
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG")) {
-        streams.err << kTool << ": cannot write " << output << ": the image cannot be encoded\n";
+        streams.err << kTool << ": cannot write " << VisibleText(output) << ": the image cannot be encoded\n";
         return ExitFailed;
     }
     if (output == "-") {
@@ -320,7 +322,8 @@ int WriteImage(CdocMain& document, const LevelImageOptions& options, const std::
             return status;
         }
     } else if (!WriteWholeFile(output, bytes.constData(), static_cast<std::size_t>(bytes.size()))) {
-        streams.err << kTool << ": cannot write " << output << ": " << std::strerror(errno) << "\n";
+        streams.err << kTool << ": cannot write " << VisibleText(output) << ": " << std::strerror(errno)
+                    << "\n";
         return ExitFailed;
     }
     return ExitOk;
@@ -456,12 +459,12 @@ int Merge(const Invocation& invocation, CommandStreams& streams) {
     }
     LoadedLevels levels;
     if (const int status = LoadAll(invocation.operands, streams, levels); status != ExitOk) {
-        streams.err << kTool << ": " << output << " was not written\n";
+        streams.err << kTool << ": " << VisibleText(output) << " was not written\n";
         return status;
     }
     // A level read only in part would lose its unread lines: nothing is written.
     if (const int status = ReportAllUnread(levels, streams); status != ExitOk) {
-        streams.err << kTool << ": " << output << " was not written\n";
+        streams.err << kTool << ": " << VisibleText(output) << " was not written\n";
         return status;
     }
     const TextureLibrary& library = levels.documents[0]->Library();
@@ -473,7 +476,8 @@ int Merge(const Invocation& invocation, CommandStreams& streams) {
         result->InsertEntity(result->GetEntityCount(), e.Build());
     }
     if (!result->OnSaveDocument(output)) {
-        streams.err << kTool << ": cannot write " << output << ": " << result->GetLastError() << "\n";
+        streams.err << kTool << ": cannot write " << VisibleText(output) << ": "
+                    << VisibleText(result->GetLastError()) << "\n";
         return ExitFailed;
     }
     for (const MergeConflict& c : merged.conflicts) {
@@ -500,7 +504,8 @@ int SetUpGit(const Invocation& invocation, CommandStreams& streams) {
         streams.out << change << "\n";
     }
     if (!done) {
-        streams.err << kTool << ": cannot set up git in " << folder << ": " << error << "\n";
+        streams.err << kTool << ": cannot set up git in " << VisibleText(folder) << ": " << VisibleText(error)
+                    << "\n";
         CommandLine::FinishOutput(streams, kTool, ExitOk);
         return ExitFailed;
     }

@@ -3,6 +3,7 @@
 #include "CdialogAbout.h"
 #include "CframeMain.h"
 #include "CommandLine.h"
+#include "CviewLevel.h"
 #include "DataFolders.h"
 #include "DesktopIntegration.h"
 #include "DocumentFramework.h"
@@ -13,6 +14,7 @@
 #include "SettingsFile.h"
 #include "ShellDialogs.h"
 #include "ToolbarImages.h"
+#include "VisibleText.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -92,7 +94,7 @@ std::optional<int> CappMain::InitInstance(const std::vector<std::string>& argume
     const CommandLine line = CommandLine::Parse(
         arguments.empty() ? arguments : std::vector(arguments.begin() + 1, arguments.end()));
     if (line.action == CommandLine::Action::Usage) {
-        std::fprintf(stderr, "marvane: %s\n%s", line.error.c_str(), kUsageText);
+        std::fprintf(stderr, "marvane: %s\n%s", VisibleText(line.error).c_str(), kUsageText);
         return 1;
     }
 
@@ -110,11 +112,17 @@ std::optional<int> CappMain::InitInstance(const std::vector<std::string>& argume
         return status;
     }
 
+    // Without OpenGL no level can be shown, and the window holding a view would crash at its first
+    // paint: the editor ends before it, saying why.
+    if (const std::string missing = CviewLevel::MissingOpenGl(); !missing.empty()) {
+        std::fprintf(stderr, "marvane: no OpenGL to show levels with: %s\n", missing.c_str());
+        return kExitNoOpenGl;
+    }
     frame = std::make_unique<CframeMain>(*services, recentFiles, *printer, this);
     RegisterWithDesktop();
     if (line.action == CommandLine::Action::Open) {
         if (!frame->OpenLevel(line.file)) {
-            std::fprintf(stderr, "marvane: cannot open %s\n", line.file.c_str());
+            std::fprintf(stderr, "marvane: cannot open %s\n", VisibleText(line.file).c_str());
             return 2;
         }
     } else if (frame->NewLevel() == nullptr) {
@@ -144,12 +152,12 @@ int CappMain::PrintFile(const EditorServices& services, const std::string& path,
         return 2;
     }
     if (printer.outputFileName().isEmpty() && QPrinterInfo::availablePrinters().isEmpty()) {
-        error = "No printer is available to print " + path + ".";
+        error = "No printer is available to print " + VisibleText(path) + ".";
         return 2;
     }
     QString reason;
     if (!LevelPrinter::Print(printer, *document, LevelPrinter::WholeLevel(*document), &reason)) {
-        error = "Could not print " + path + ".\n\n" + reason.toStdString();
+        error = "Could not print " + VisibleText(path) + ".\n\n" + reason.toStdString();
         return 2;
     }
     const LevelReadResult& read = document->GetLastReadResult();

@@ -20,6 +20,9 @@ public:
     // one; this must be set before the QApplication is made.
     static void SetSurfaceFormat();
 
+    // The exit status when the editor cannot show levels for want of OpenGL.
+    static constexpr int kExitNoOpenGl = 4;
+
     CappMain();
     // Releases what start-up made, in exit order; every level and the main window close first.
     ~CappMain() override;

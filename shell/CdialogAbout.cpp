@@ -3,6 +3,7 @@
 #include "SettingsFile.h"
 #include "ShellDialogs.h"
 #include "ToolbarImages.h"
+#include "VisibleText.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -92,6 +93,7 @@ void CdialogAbout::OpenWebPage() {
     const QString address = WebAddress();
     const QUrl url = OpenableUrl(address);
     if (url.isEmpty()) {
+        ShellDialogs::ShowMessage(this, UnopenableAddressText(address.toStdString()));
         return;
     }
     emit webPageRequested(url);
@@ -101,5 +103,9 @@ void CdialogAbout::OpenWebPage() {
 }
 
 std::string CdialogAbout::OpenWebPageFailedText(const std::string& address) {
-    return "Could not open " + address + ".\n\nNo web browser could be started.";
+    return "Could not open " + VisibleText(address) + ".\n\nNo web browser could be started.";
+}
+
+std::string CdialogAbout::UnopenableAddressText(const std::string& address) {
+    return "This address cannot be opened: " + VisibleText(address);
 }

@@ -21,6 +21,8 @@ public:
     static QUrl OpenableUrl(const QString& address);
     // What the box says when the desktop could not open the address.
     static std::string OpenWebPageFailedText(const std::string& address);
+    // What the box says instead of opening an address that OpenableUrl refuses.
+    static std::string UnopenableAddressText(const std::string& address);
 
     QPushButton* WebButton() const { return webButton; }
     QPushButton* OkButton() const { return okButton; }

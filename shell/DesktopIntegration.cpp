@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace DesktopIntegration {
 
@@ -23,6 +26,22 @@ bool Representable(const std::string& text) {
     return FileNames::IsValidUtf8(text);
 }
 
+// Writes all of bytes to fd; false with errno set when a write fails.
+bool WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 bool WriteFile(const std::filesystem::path& path, const std::string& bytes, std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
@@ -30,22 +49,26 @@ bool WriteFile(const std::filesystem::path& path, const std::string& bytes, std:
         error = path.parent_path().string() + ": " + ec.message();
         return false;
     }
-    // Written beside and renamed over, so that a desktop reading the file never sees half of it.
-    const std::filesystem::path temporary = path.string() + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << bytes;
-        out.close();
-        if (!out) {
-            error = temporary.string() + ": " + std::strerror(errno);
-            std::filesystem::remove(temporary, ec);
-            return false;
-        }
+    // Written beside and renamed over, so that a desktop reading the file never sees half of it. The
+    // temporary file gets a fresh name and is created, never opened: whatever lies at a name chosen
+    // beforehand (a link planted there) is left alone.
+    std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        error = path.string() + ": " + std::strerror(errno);
+        return false;
     }
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        error = path.string() + ": " + ec.message();
-        std::filesystem::remove(temporary, ec);
+    // mkostemp makes the file private; desktop files are read by the desktop's other programs too.
+    const bool written = fchmod(fd, 0644) == 0 && WriteAll(fd, bytes);
+    const int writeError = errno;
+    if (close(fd) != 0 || !written) {
+        error = temporary + ": " + std::strerror(written ? errno : writeError);
+        unlink(temporary.c_str());
+        return false;
+    }
+    if (rename(temporary.c_str(), path.c_str()) != 0) {
+        error = path.string() + ": " + std::strerror(errno);
+        unlink(temporary.c_str());
         return false;
     }
     return true;

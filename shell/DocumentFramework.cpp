@@ -2,6 +2,7 @@
 
 #include "EditorServices.h"
 #include "RecentFileList.h"
+#include "VisibleText.h"
 
 #include <algorithm>
 #include <climits>
@@ -33,39 +34,46 @@ std::string Lines(std::int64_t count) {
     return std::to_string(count) + (count == 1 ? " line was" : " lines were");
 }
 
+// What is lost with the unread lines, agreeing with their count.
+std::string Them(std::int64_t count) {
+    return count == 1 ? "it" : "them";
+}
+
 } // namespace
 
 std::string SaveChangesText(const std::string& title) {
-    return "Save changes to " + title + "?";
+    return "Save changes to " + VisibleText(title) + "?";
 }
 
 std::string OpenFailedText(const std::string& path, const std::string& reason) {
-    return "Could not open " + path + ".\n\n" + reason;
+    return "Could not open " + VisibleText(path) + ".\n\n" + VisibleText(reason);
 }
 
 std::string SaveFailedText(const std::string& path, const std::string& reason) {
-    return "Could not save " + path + ".\n\n" + reason +
+    return "Could not save " + VisibleText(path) + ".\n\n" + VisibleText(reason) +
            "\n\nThe level is still open and has not been saved.";
 }
 
 std::string StoppedReadingText(const std::string& title, std::int64_t stopLine, std::int64_t unreadLines) {
-    return "Reading " + title + " stopped at line " + std::to_string(stopLine) +
+    return "Reading " + VisibleText(title) + " stopped at line " + std::to_string(stopLine) +
            ", whose first word is no kind of entity.\n\n" + Lines(unreadLines) +
-           " not read. Saving the level over this file would lose them.";
+           " not read. Saving the level over this file would lose " + Them(unreadLines) + ".";
 }
 
 std::string PrintedPartlyText(const std::string& path, std::int64_t stopLine, std::int64_t unreadLines) {
-    return "Printed " + path + " only in part: reading stopped at line " + std::to_string(stopLine) +
-           ", whose first word is no kind of entity, and " + Lines(unreadLines) + " not read.";
+    return "Printed " + VisibleText(path) + " only in part: reading stopped at line " +
+           std::to_string(stopLine) + ", whose first word is no kind of entity, and " + Lines(unreadLines) +
+           " not read.";
 }
 
 std::string SaveOverPartialText(const std::string& title, std::int64_t unreadLines) {
-    return title + " was not read to its end: " + Lines(unreadLines) +
-           " not read.\n\nSaving replaces the file and loses those lines. Save anyway?";
+    return VisibleText(title) + " was not read to its end: " + Lines(unreadLines) +
+           " not read.\n\nSaving replaces the file and loses " +
+           (unreadLines == 1 ? "that line" : "those lines") + ". Save anyway?";
 }
 
 std::string ReplaceFileText(const std::string& path) {
-    return path + " already exists.\n\nDo you want to replace it?";
+    return VisibleText(path) + " already exists.\n\nDo you want to replace it?";
 }
 
 std::string MissingTexturesText(const std::vector<std::string>& words) {
@@ -73,7 +81,7 @@ std::string MissingTexturesText(const std::vector<std::string>& words) {
     constexpr std::size_t kListed = 20;
     std::string text = "These textures were not found in the textures folder:\n";
     for (std::size_t i = 0; i < words.size() && i < kListed; ++i) {
-        text += "\n" + ShownWord(words[i]);
+        text += "\n" + VisibleText(ShownWord(words[i]));
     }
     if (words.size() > kListed) {
         text += "\n... and " + std::to_string(words.size() - kListed) + " more";

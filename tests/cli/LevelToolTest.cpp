@@ -139,6 +139,25 @@ TEST(LevelTool, TexturesOutsideTheTexturesFolderAreKeptAndNamed) {
     EXPECT_EQ(info.err, named);
 }
 
+TEST(LevelTool, ControlCharactersInWordsAndNamesReachStandardErrorAsEscapes) {
+    // Terminal escapes, a bell, a carriage return that would overwrite the line, a right-to-left
+    // override that would show "exe.png": all named visibly, and the level keeps its bytes.
+    TempDir dir;
+    const std::string word = "\x1b]0;owned\x07\x1b[2Jx\rfake\u202egnp.exe";
+    const std::string line = "Sign 32 0 0 " + word + " 4.000000 2 0.000000 0.000000 0.000000 10.000000\r\n";
+    const std::string level = dir.Write("bell\x07.kv", line);
+    const ToolRun run = Tool({"normalize", level, "-o", level});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(TempDir::Read(level), line);
+    EXPECT_EQ(run.err, "marvane-level: " + dir.Path() +
+                           "/bell\\x07.kv: not in the textures folder, kept as written: "
+                           "\\x1b]0;owned\\x07\\x1b[2Jx\\x0dfake\\u202egnp.exe\n");
+    const ToolRun missing = Tool({"info", dir.File("gone\u202e.kv")});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err.rfind("marvane-level: cannot read " + dir.Path() + "/gone\\u202e.kv: ", 0), 0u)
+        << missing.err;
+}
+
 TEST(LevelTool, InfoPrintsTheLoadedLevelAsJson) {
     TempDir dir;
     const std::string level = dir.Write("level.kv", "Tree 255 0 0 null 1.0 2 20 30 25 30\r\n"

@@ -66,6 +66,14 @@ TEST_F(VersionControlCommands, DiffExitStatusesFollowDiff) {
     EXPECT_EQ(Tool({"diff", "--help"}).status, 0);
 }
 
+TEST_F(VersionControlCommands, DiffShowsControlCharactersOfTextureWordsAsEscapes) {
+    const std::string before = dir.Write("before.kv", "Tree 128 128 128 null 1.0 2 0 0 10 0\n");
+    const std::string after = dir.Write("after.kv", "Tree 128 128 128 a\x1b[2Jb.png 1.0 2 0 0 10 0\n");
+    const ToolRun run = Tool({"diff", before, after});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "changed Tree01: texture null -> a\\x1b[2Jb.png\n");
+}
+
 TEST_F(VersionControlCommands, DiffJsonHoldsTheSameDifferences) {
     const ToolRun run = Tool({"diff", "--json", oldLevel, newLevel});
     EXPECT_EQ(run.status, 1);

@@ -90,7 +90,7 @@ TEST_F(Picking, OutlinesAreHitAcrossTheirPickingWidth) {
     };
     // The pick square reaches one pixel beyond the pointer.
     for (const Case& c : {Case{"thin building", 2.0, 6}, Case{"wide building", 12.0, 7}, Case{"sign", 2.0, 6},
-                          Case{"wide sign", 16.0, 9}, Case{"tree", 0.0, 6}}) {
+                          Case{"wide sign", 16.0, 9}, Case{"tree", 0.0, 6}, Case{"large tree", 0.0, 6}}) {
         document->DeleteContents();
         document->OnNewDocument();
         Entity* e = nullptr;
@@ -98,9 +98,12 @@ TEST_F(Picking, OutlinesAreHitAcrossTheirPickingWidth) {
             e = &Add<Building>({{-60, -20, 0}, {60, 20, 0}});
         } else if (std::string(c.what).find("sign") != std::string::npos) {
             e = &Add<Sign>({{-60, 20, 0}, {60, 20, 0}});
-        } else {
+        } else if (std::string(c.what) == "tree") {
             // Centre 20 below the line y = 20 through the top of the ring.
             e = &Add<Tree>({{0, -20, 0}, {0, 20, 0}});
+        } else {
+            // Of the ring only what crosses the view is kept.
+            e = &Add<Tree>({{0, 20 - 1e5, 0}, {0, 20, 0}});
         }
         if (c.width > 0) {
             e->SetWidth(c.width);

@@ -11,10 +11,13 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -478,7 +481,7 @@ TEST_F(Rendering, AnEntitysReachHoldsItsGeometryAndWhatHasNoExtentIsAlwaysListed
     BoundingBox far;
     far.Set(-5e5, 5e5, -4e5, 6e5);
     std::vector<int> listed;
-    cache.Query(far, 1.0, 1.0, listed);
+    cache.Query(far, 1.0, 1.0, listed, {far, 1.0});
     EXPECT_EQ(listed, unbounded);
 }
 
@@ -600,4 +603,155 @@ TEST_F(ScaledRendering, OneLevelUnitIsOneLogicalPixelAndLinesAndMarkersScale) {
         }
     }
     EXPECT_EQ(marked, 144);
+}
+
+namespace {
+
+class RingRendering : public Rendering {
+protected:
+    // What the renderer builds a tree for in the current frame.
+    DrawnView View() const {
+        const OrthoProjection& p = frame.camera.GetProjection();
+        const double zoom = frame.camera.zoom;
+        DrawnView view;
+        view.area.Set(p.left / zoom, p.bottom / zoom, p.right / zoom, p.top / zoom);
+        view.pixelsPerUnit = LevelRenderer::PixelsPerLevelUnit(frame);
+        return view;
+    }
+    std::size_t KeptSegments(const Entity& tree) const {
+        EntityGeometry g;
+        BuildEntityGeometry(tree, g, View());
+        return g.xy.size() / 4;
+    }
+    // Every tree's whole ring, every point its own Draw has, drawn as lines of its width.
+    std::vector<unsigned> WholeRingPass() const {
+        glClear(GL_COLOR_BUFFER_BIT);
+        glPushMatrix();
+        glScaled(frame.camera.zoom, frame.camera.zoom, 1.0);
+        glLineWidth(2.0f);
+        for (int i = document->GetEntityCount() - 1; i >= 0; --i) {
+            EntityGeometry whole;
+            BuildEntityGeometry(*document->GetEntityAt(i), whole);
+            glColor3fv(whole.parts.at(0).colour);
+            glBegin(GL_LINES);
+            for (std::size_t k = 0; k < whole.xy.size(); k += 2) {
+                glVertex2f(whole.xy[k], whole.xy[k + 1]);
+            }
+            glEnd();
+        }
+        glLineWidth(1.0f);
+        glPopMatrix();
+        return Pixels();
+    }
+};
+
+} // namespace
+
+TEST_F(RingRendering, ARingLargerThanTheViewKeepsWhatCrossesItAndDrawsAsTheWholeRing) {
+    frame.drawGrid = false;
+    std::vector<Tree*> trees = {
+        &Add<Tree>({{0, -100050.3, 0}, {1e5, -100050.3, 0}}),
+        &Add<Tree>({{100040.6, 20.2, 0}, {100040.6, 1e5 + 20.2, 0}}),
+        &Add<Tree>({{70000.4, 70000.2, 0}, {70000.4 + 99000, 70000.2, 0}}),
+        &Add<Tree>({{-3e6, 10.4, 0}, {0, 10.4, 0}}),
+        // Round the view without crossing it: nothing of it is kept.
+        &Add<Tree>({{0, 0, 0}, {2e5, 0, 0}}),
+    };
+    for (const Vector3& offset :
+         {Vector3(0, 0, 0), Vector3(0, 40, 0), Vector3(-60, -30, 0), Vector3(120, 0, 0)}) {
+        frame.camera.MoveBy(offset);
+        Render();
+        const std::vector<unsigned> drawn = Pixels();
+        EXPECT_GT(static_cast<int>(drawn.size()) - std::count(drawn.begin(), drawn.end(), kBackground), 600);
+        EXPECT_EQ(Differences(drawn, WholeRingPass()), 0) << offset.x << "," << offset.y;
+        // Of 65,536 segments each.
+        for (const Tree* tree : trees) {
+            EXPECT_LE(KeptSegments(*tree), 64u) << tree - trees.front();
+        }
+        EXPECT_EQ(KeptSegments(*trees.back()), 0u);
+    }
+}
+
+TEST_F(RingRendering, ARingSmallOnScreenKeepsAPointAPixelAtMostAndDrawsAsItsOwnDrawing) {
+    frame.drawGrid = false;
+    const struct {
+        double radius;
+        double zoom;
+    } cases[] = {{1e5, 1e-4},     {1e5, 4e-4},  {1e5, 1e-4},   {7e4, 1e-3},
+                 {65536, 1.1e-3}, {3000, 0.02}, {2000, 0.004}, {40, 0.1}};
+    Tree& tree = Add<Tree>({{0, 0, 0}, {1, 0, 0}});
+    for (const auto& c : cases) {
+        // The same tree and renderer throughout: a new size or a new scale builds the ring again.
+        tree.ReplacePoint(Vector3(c.radius, 0, 0), 1);
+        frame.camera.zoom = c.zoom;
+        Render();
+        EXPECT_EQ(Differences(Pixels(), ReferencePass()), 0) << c.radius << " at " << c.zoom;
+        const double circumference = 2 * 3.14159265358979323846 * c.radius * c.zoom;
+        EXPECT_LE(KeptSegments(tree), std::max(8.0, circumference)) << c.radius << " at " << c.zoom;
+    }
+}
+
+TEST(RingGeometry, KeepsEverySegmentThatMayShowAndNoMoreThanThePixelsAllow) {
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    using Segment = std::array<float, 4>;
+    const auto segments = [](const EntityGeometry& g) {
+        std::set<Segment> all;
+        for (std::size_t i = 0; i + 3 < g.xy.size(); i += 4) {
+            all.insert({g.xy[i], g.xy[i + 1], g.xy[i + 2], g.xy[i + 3]});
+        }
+        return all;
+    };
+    for (int i = 0; i < 400; ++i) {
+        const double radius = std::pow(10.0, 7 * unit(random));
+        const Vector3 centre(radius * (4 * unit(random) - 2), radius * (4 * unit(random) - 2), 0.0);
+        Tree tree;
+        tree.InsertPoint(centre, -1);
+        const double angle = 6.283185307179586 * unit(random);
+        tree.InsertPoint(centre + Vector3(radius * std::cos(angle), radius * std::sin(angle), 0.0), -1);
+        DrawnView view;
+        view.pixelsPerUnit = std::pow(10.0, 7 * unit(random) - 6);
+        // A view from a tenth to ten times the ring's size, near its rim.
+        const double size = radius * std::pow(10.0, 2 * unit(random) - 1);
+        const Vector3 at =
+            centre + Vector3(radius * std::cos(6.3 * unit(random)), radius * std::sin(6.3 * unit(random)), 0);
+        view.area.Set(at.x - size * unit(random), at.y - size * unit(random), at.x + size * unit(random),
+                      at.y + size * unit(random));
+        EntityGeometry kept;
+        BuildEntityGeometry(tree, kept, view);
+        DrawnView everywhere{BoundingBox(), view.pixelsPerUnit};
+        everywhere.area.Set(-1e300, -1e300, 1e300, 1e300);
+        EntityGeometry whole;
+        BuildEntityGeometry(tree, whole, everywhere);
+        const std::set<Segment> keptSegments = segments(kept);
+        const std::set<Segment> wholeSegments = segments(whole);
+        const std::string what =
+            "radius " + std::to_string(radius) + " at " + std::to_string(view.pixelsPerUnit);
+        EXPECT_LE(static_cast<double>(whole.xy.size() / 4),
+                  std::max(8.0, 2 * 3.14159265358979323846 * radius * view.pixelsPerUnit))
+            << what;
+        EXPECT_LE(whole.xy.size() / 4, static_cast<std::size_t>(Tree::SliceCount(radius))) << what;
+        for (const Segment& s : keptSegments) {
+            ASSERT_TRUE(wholeSegments.count(s)) << what;
+        }
+        for (const Segment& s : wholeSegments) {
+            BoundingBox box;
+            box.Set(std::min(s[0], s[2]), std::min(s[1], s[3]), std::max(s[0], s[2]), std::max(s[1], s[3]));
+            const bool meets = box.left <= view.area.right && view.area.left <= box.right &&
+                               box.bottom <= view.area.top && view.area.bottom <= box.top;
+            if (meets) {
+                ASSERT_TRUE(keptSegments.count(s)) << what;
+            }
+        }
+    }
+    // A ring whose points GL cannot hold keeps a few, so that it still counts as drawn.
+    Tree endless;
+    endless.InsertPoint(Vector3(std::numeric_limits<double>::infinity(), 0, 0), -1);
+    endless.InsertPoint(Vector3(0, 0, 0), -1);
+    DrawnView view{BoundingBox(), 1.0};
+    view.area.Set(-100, -100, 100, 100);
+    EntityGeometry g;
+    BuildEntityGeometry(endless, g, view);
+    EXPECT_GT(g.xy.size(), 0u);
+    EXPECT_LE(g.xy.size() / 4, 8u);
 }

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
@@ -165,6 +166,47 @@ private slots:
         }
         struct stat info {};
         QVERIFY(stat(conf.c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+    }
+
+    void WithoutOpenGlTheEditorEndsSayingWhyAndRegistersNothing() {
+        // The offscreen platform with no X server has no GL at all; with one it has GL but cannot
+        // show a GL widget; an X display whose GL Qt may not use has neither.
+        const struct {
+            const char* platform;
+            bool display;
+            const char* integration;
+            const char* reason;
+        } cases[] = {{"offscreen", false, nullptr, "cannot create an OpenGL context"},
+                     {"offscreen", true, nullptr, "the offscreen platform cannot show OpenGL views"},
+                     {"xcb", true, "none", "cannot create an OpenGL context"}};
+        for (const auto& c : cases) {
+            TempDir home;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(c.platform));
+            if (!c.display) {
+                environment.remove(QStringLiteral("DISPLAY"));
+            }
+            if (c.integration) {
+                environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"),
+                                   QString::fromLatin1(c.integration));
+            }
+            for (const char* name :
+                 {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+                environment.insert(QString::fromLatin1(name),
+                                   QString::fromStdString(home.Path()) + '/' + name);
+            }
+            QProcess editor;
+            editor.setProcessEnvironment(environment);
+            editor.start(QStringLiteral(MARVANE_EDITOR), {QStringLiteral("levels/town.kv")});
+            QVERIFY(editor.waitForFinished(30000));
+            const QString error = QString::fromLocal8Bit(editor.readAllStandardError());
+            QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(editor.exitCode(), CappMain::kExitNoOpenGl);
+            QVERIFY2(error.contains(QStringLiteral("marvane: no OpenGL to show levels with: ") + c.reason),
+                     qPrintable(error));
+            // Nothing is registered with the desktop.
+            QVERIFY(!std::filesystem::exists(home.Path() + "/XDG_DATA_HOME"));
+        }
     }
 
     void DroppedFilesOpenAsLevels() {

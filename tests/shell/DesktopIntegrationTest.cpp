@@ -94,6 +94,34 @@ TEST(DesktopIntegration, RegisterWritesTheFilesAndUpdatesTheMimeDatabase) {
     EXPECT_FALSE(std::filesystem::exists(home.File("applications/marvane.desktop.new")));
 }
 
+TEST(DesktopIntegration, LinksPlantedAmongTheFilesAreReplacedAndTheirTargetsLeftAlone) {
+    TempDir home;
+    const TempDir elsewhere;
+    const std::string victim = elsewhere.Write("victim", "precious");
+    std::filesystem::create_directories(home.File("applications"));
+    std::filesystem::create_directories(home.File("mime/packages"));
+    // At the names a temporary file might be given, and at the entry itself.
+    for (const char* name : {"applications/marvane.desktop.new", "mime/packages/marvane.xml.new",
+                             "applications/.marvane.desktop.new", "applications/marvane.desktop"}) {
+        std::filesystem::create_symlink(victim, home.File(name));
+    }
+    std::string error;
+    ASSERT_TRUE(Register(
+        {home.Path(), "/m", "/d", "PNG"}, [](const std::string&, const std::vector<std::string>&) {}, error))
+        << error;
+    EXPECT_EQ(TempDir::Read(victim), "precious");
+    const std::filesystem::path entry = home.File("applications/marvane.desktop");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(entry)));
+    EXPECT_EQ(std::filesystem::status(entry).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0644));
+    // Nothing is left beside the files but the links that were planted.
+    int files = 0;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(home.Path())) {
+        files += !item.is_directory();
+    }
+    EXPECT_EQ(files, 6);
+}
+
 TEST(DesktopIntegration, APathTheEntryCannotCarryWritesNothing) {
     TempDir home;
     for (const Paths& paths :

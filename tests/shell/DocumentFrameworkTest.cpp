@@ -333,11 +333,16 @@ TEST_F(DocumentFrameworkTest, ConfirmedSaveOverAPartialLevelWritesIt) {
     CdocMain* document = framework.OpenDocument(path);
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(ui.messages.size(), 1u);
-    EXPECT_NE(ui.messages[0].find("1 line was not read."), std::string::npos);
+    // One line is spoken of in the singular.
+    EXPECT_EQ(ui.messages[0],
+              "Reading partial.kv stopped at line 1, whose first word is no kind of entity.\n\n"
+              "1 line was not read. Saving the level over this file would lose it.");
     ASSERT_TRUE(framework.Save(*document));
     EXPECT_EQ(TempDir::Read(path), kTreeLine);
     ASSERT_TRUE(framework.Save(*document));
-    EXPECT_EQ(ui.confirmations.size(), 1u);
+    ASSERT_EQ(ui.confirmations.size(), 1u);
+    EXPECT_EQ(ui.confirmations[0], "partial.kv was not read to its end: 1 line was not read.\n\n"
+                                   "Saving replaces the file and loses that line. Save anyway?");
 }
 
 TEST_F(DocumentFrameworkTest, TextureWordsNotFoundAreListedAfterTheOpen) {
@@ -366,6 +371,12 @@ TEST(DocumentFrameworkTexts, MissingTextures) {
         MissingTexturesText({std::string(254, 'w') + "\xc3\xa9" + std::string(20'000'000, 'w')});
     EXPECT_NE(shown.find("\n" + std::string(254, 'w') + "...\n"), std::string::npos);
     EXPECT_LT(shown.size(), 500u);
+    // A carriage return would split a name, a right-to-left override show "gnp.exe" as "exe.png".
+    EXPECT_NE(MissingTexturesText({"one\rtwo\x1b[2J", "\u202egnp.exe"})
+                  .find("\none\\x0dtwo\\x1b[2J\n\\u202egnp.exe\n"),
+              std::string::npos);
+    EXPECT_EQ(OpenFailedText("/levels/a\u202e.kv", "No such file"),
+              "Could not open /levels/a\\u202e.kv.\n\nNo such file");
     EXPECT_EQ(MissingTexturesText({"brick.bmp", "grass.png"}),
               "These textures were not found in the textures folder:\n\nbrick.bmp\ngrass.png\n\n"
               "The entities using them are drawn without texture; saving keeps their texture names.");

@@ -33,6 +33,24 @@ public slots:
     void open(const QUrl& url) { opened.append(url); }
 };
 
+// Clicks button and answers the message box it opens; the box's text, or nothing when none opened.
+QString ClickAndReadMessage(QPushButton* button) {
+    QString shown;
+    QTimer answer;
+    answer.setSingleShot(true);
+    QObject::connect(&answer, &QTimer::timeout, [&shown] {
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr,
+                                 2000);
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        shown = box->text();
+        box->accept();
+    });
+    answer.start(0);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    return shown;
+}
+
 class ShellWidgetsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -102,13 +120,15 @@ void ShellWidgetsTest::aboutBoxShowsTheProgramAndOpensOnlyWebAddresses() {
         }
     }
 
-    // A setting naming a local program is shown but never opened.
-    settings.setValue(QStringLiteral("About/WebAddress"), QStringLiteral("file:///bin/sh"));
-    {
+    // A setting naming a local program, or an address without a host, is shown but never opened: the
+    // click says so.
+    for (const QString& address : {QStringLiteral("file:///bin/sh"), QStringLiteral("https://")}) {
+        settings.setValue(QStringLiteral("About/WebAddress"), address);
         CdialogAbout about;
         about.show();
-        QTest::mouseClick(about.WebButton(), Qt::LeftButton);
+        QCOMPARE(ClickAndReadMessage(about.WebButton()), "This address cannot be opened: " + address);
         QCOMPARE(catcher.opened.size(), 1);
+        QVERIFY(about.isVisible());
     }
     // With no browser to start, the box says so and stays open.
     settings.setValue(QStringLiteral("About/WebAddress"), QStringLiteral("http://levels.example/"));
@@ -120,17 +140,7 @@ void ShellWidgetsTest::aboutBoxShowsTheProgramAndOpensOnlyWebAddresses() {
         qunsetenv("BROWSER");
         CdialogAbout about;
         about.show();
-        QString shown;
-        QTimer answer;
-        answer.setSingleShot(true);
-        QObject::connect(&answer, &QTimer::timeout, [&shown] {
-            QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr);
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            shown = box->text();
-            box->accept();
-        });
-        answer.start(0);
-        QTest::mouseClick(about.WebButton(), Qt::LeftButton);
+        const QString shown = ClickAndReadMessage(about.WebButton());
         qputenv("PATH", path);
         if (!browser.isNull()) {
             qputenv("BROWSER", browser);

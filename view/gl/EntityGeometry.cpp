@@ -131,31 +131,152 @@ void OutlineGeometry(const Entity& entity, GeometryBuilder& build) {
     build.End();
 }
 
-// The outline GLU draws for a tree's cylinder seen along its axis: a ring through slices points, the
-// first straight above the centre. The cylinder's sides, seen end on, are lines of no length, which
-// GL draws as nothing.
-void TreeGeometry(const Tree& tree, GeometryBuilder& build) {
+constexpr double kPi = 3.14159265358979323846;
+// A ring of a pixel or less still shows as the dot that its own Draw's wide lines make.
+constexpr int kMinRingPoints = 8;
+// How far, in pixels, a ring through fewer points may lie from one through all: the sub-pixel step GL
+// rasterisers snap vertices to, so that a pixel changes only where an edge falls within a rounding
+// error of its centre.
+constexpr double kRingTolerance = 1.0 / 256.0;
+// Runs of ring segments are tested against the view before their segments are.
+constexpr int kRingBlocks = 256;
+// Half the widest line of a tree in pixels (its outline in the picking pass).
+const float kTreeHalfWidth = HalfLineWidth(2.0f, 10.0f);
+
+bool Overlaps(const BoundingBox& a, const BoundingBox& b) {
+    return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
+}
+
+// A tree's circle as its Draw draws it: GLU's ring of slices points around the centre.
+struct Ring {
+    Vector3 centre;
+    double radius = 0.0;
+    int slices = 0;
+    // The points are finite in single precision.
+    bool finite = false;
+
+    // Point i of the ring (i = slices is point 0 again), first straight above the centre, rounded as
+    // GLU rounds it.
+    Vector3 Point(int i) const {
+        const float r = static_cast<float>(radius);
+        const float angle = static_cast<float>(2.0 * kPi * (i < slices ? i : 0) / slices);
+        return Vector3(centre.x + r * std::sin(angle), centre.y + r * std::cos(angle), 0.0);
+    }
+};
+
+// False when the tree draws no ring.
+bool RingOf(const Entity& tree, Ring& ring) {
     const std::vector<Vector3>& points = tree.Points();
     if (points.size() != 2) {
+        return false;
+    }
+    ring.centre = points[0];
+    ring.radius = (points[1] - ring.centre).Length();
+    ring.slices = Tree::SliceCount(ring.radius);
+    if (ring.slices < 2 || !(ring.radius >= 0.0)) {
+        return false;
+    }
+    const double size = std::max(std::abs(ring.centre.x), std::abs(ring.centre.y)) + ring.radius;
+    ring.finite = size < std::numeric_limits<float>::max() * 0.5;
+    return true;
+}
+
+// The view area grown by the lines' widths, beyond which no ring segment needs to be kept; false when
+// the view gives no such area.
+bool RingKeepArea(const DrawnView& view, BoundingBox& out) {
+    const double ppu = view.pixelsPerUnit;
+    if (!(ppu > 0.0) || !std::isfinite(ppu)) {
+        return false;
+    }
+    const double margin = (kTreeHalfWidth + 2.0) / ppu;
+    out = view.area;
+    out.Inflate(Vector3(margin, margin, 0.0));
+    return std::isfinite(out.left) && std::isfinite(out.right) && std::isfinite(out.bottom) &&
+           std::isfinite(out.top) && out.left <= out.right && out.bottom <= out.top;
+}
+
+int RingStep(const Ring& ring, double pixelsPerUnit) {
+    if (!ring.finite) {
+        return (ring.slices + kMinRingPoints - 1) / kMinRingPoints;
+    }
+    if (!(pixelsPerUnit > 0.0) || !std::isfinite(pixelsPerUnit)) {
+        return 1;
+    }
+    // Every point while the circumference has a pixel for each. Fewer than that differ from the whole
+    // ring by rounding errors only where they keep it within kRingTolerance of it: no more are kept.
+    const double pixels = ring.radius * pixelsPerUnit;
+    const double circumference = 2.0 * kPi * pixels;
+    if (ring.slices <= circumference) {
+        return 1;
+    }
+    const double allowed = std::floor(std::max(
+        std::min(circumference, kPi * std::sqrt(pixels / (2.0 * kRingTolerance))), double{kMinRingPoints}));
+    return ring.slices <= allowed ? 1 : static_cast<int>(std::ceil(ring.slices / allowed));
+}
+
+// The outline GLU draws for a tree's cylinder seen along its axis: a ring through slices points, the
+// first straight above the centre. The cylinder's sides, seen end on, are lines of no length, which
+// GL draws as nothing. Where its points are closer than a pixel, every step-th is kept, and of a ring
+// larger than the view only the segments that may reach it.
+void TreeGeometry(const Tree& tree, const DrawnView& view, GeometryBuilder& build, EntityGeometry& out) {
+    Ring ring;
+    if (!RingOf(tree, ring)) {
         return;
     }
-    const Vector3 centre = points[0];
-    const double radius = (points[1] - centre).Length();
-    const int slices = Tree::SliceCount(radius);
-    if (slices < 2 || !(radius >= 0.0)) {
-        return;
+    const int step = RingStep(ring, view.pixelsPerUnit);
+    out.ringStep = step;
+    BoundingBox keep;
+    // Far above the rounding of the points, in double and single precision.
+    const double pad = (std::abs(ring.centre.x) + std::abs(ring.centre.y) + ring.radius) * 1e-6 +
+                       std::numeric_limits<float>::min();
+    bool clip = ring.finite && RingKeepArea(view, keep);
+    if (clip) {
+        BoundingBox whole;
+        whole.Set(ring.centre.x - ring.radius - pad, ring.centre.y - ring.radius - pad,
+                  ring.centre.x + ring.radius + pad, ring.centre.y + ring.radius + pad);
+        clip = !(keep.left <= whole.left && whole.right <= keep.right && keep.bottom <= whole.bottom &&
+                 whole.top <= keep.top);
     }
-    std::vector<Vector3> ring(static_cast<std::size_t>(slices) + 1);
-    const float r = static_cast<float>(radius);
-    for (int i = 0; i < slices; ++i) {
-        const float angle = static_cast<float>(2.0 * 3.14159265358979323846 * i / slices);
-        ring[i] = Vector3(centre.x + r * std::sin(angle), centre.y + r * std::cos(angle), 0.0);
+    out.ringClipped = clip;
+    out.ringArea = keep;
+    const auto boxOf = [](const Vector3& a, const Vector3& b, double grow) {
+        BoundingBox box;
+        box.Set(std::min(a.x, b.x) - grow, std::min(a.y, b.y) - grow, std::max(a.x, b.x) + grow,
+                std::max(a.y, b.y) + grow);
+        return box;
+    };
+    const int segments = (ring.slices + step - 1) / step;
+    const auto index = [&](int segment) { return std::min(segment * step, ring.slices); };
+    const int blocks = std::min(segments, kRingBlocks);
+    if (!clip) {
+        // Many large rings in view are most of a frame's memory: none is kept with room to spare.
+        out.xy.reserve(out.xy.size() + 4 * static_cast<std::size_t>(segments));
     }
-    ring[slices] = ring[0];
     build.Begin(GeometryPart::Lines, tree.GetColour(), 2.0f, 10.0f);
-    for (int i = 0; i < slices; ++i) {
-        build.Vertex(ring[i].x, ring[i].y);
-        build.Vertex(ring[i + 1].x, ring[i + 1].y);
+    Vector3 blockStart = ring.Point(0);
+    for (int b = 0; b < blocks; ++b) {
+        const int first = segments * b / blocks;
+        const int last = segments * (b + 1) / blocks;
+        const Vector3 blockEnd = ring.Point(index(last));
+        if (clip) {
+            // The block's arc, at most half the circle, lies within its sagitta of its chord.
+            const double half = kPi * (index(last) - index(first)) / ring.slices;
+            const double sagitta = ring.radius * (1.0 - std::cos(half));
+            if (!Overlaps(boxOf(blockStart, blockEnd, sagitta + pad), keep)) {
+                blockStart = blockEnd;
+                continue;
+            }
+        }
+        Vector3 a = blockStart;
+        for (int j = first; j < last; ++j) {
+            const Vector3 b2 = j + 1 == last ? blockEnd : ring.Point(index(j + 1));
+            if (!clip || Overlaps(boxOf(a, b2, pad), keep)) {
+                build.Vertex(a.x, a.y);
+                build.Vertex(b2.x, b2.y);
+            }
+            a = b2;
+        }
+        blockStart = blockEnd;
     }
     build.End();
 }
@@ -285,7 +406,12 @@ const TextureBinding* DrawnBinding(const Entity& entity) {
     return binding && binding->enabled && binding->texture ? binding : nullptr;
 }
 
-bool EntityGeometry::IsCurrent(const Entity& entity) const {
+int TreeRingStep(const Entity& tree, double pixelsPerUnit) {
+    Ring ring;
+    return &tree.GetClass() == &Tree::Class && RingOf(tree, ring) ? RingStep(ring, pixelsPerUnit) : 0;
+}
+
+bool EntityGeometry::IsCurrent(const Entity& entity, const DrawnView& view) const {
     if (entity.Revision() != revision) {
         return false;
     }
@@ -293,17 +419,31 @@ bool EntityGeometry::IsCurrent(const Entity& entity) const {
     if ((binding != nullptr) != hasBinding) {
         return false;
     }
-    return !binding ||
-           (binding->enabled == bindingEnabled && binding->texture == bindingTexture &&
-            (binding->scale == bindingScale || (std::isnan(binding->scale) && std::isnan(bindingScale))));
+    if (binding &&
+        !(binding->enabled == bindingEnabled && binding->texture == bindingTexture &&
+          (binding->scale == bindingScale || (std::isnan(binding->scale) && std::isnan(bindingScale))))) {
+        return false;
+    }
+    if (ringStep == 0) {
+        return true;
+    }
+    if (TreeRingStep(entity, view.pixelsPerUnit) != ringStep) {
+        return false;
+    }
+    BoundingBox keep;
+    return !ringClipped ||
+           (RingKeepArea(view, keep) && ringArea.left <= keep.left && keep.right <= ringArea.right &&
+            ringArea.bottom <= keep.bottom && keep.top <= ringArea.top);
 }
 
-void BuildEntityGeometry(const Entity& entity, EntityGeometry& out) {
+void BuildEntityGeometry(const Entity& entity, EntityGeometry& out, const DrawnView& view) {
     out.xy.clear();
     out.st.clear();
     out.parts.clear();
     out.halfWidth = 0.0f;
     out.known = true;
+    out.ringStep = 0;
+    out.ringClipped = false;
     const TextureBinding* binding = entity.GetTexture();
     const TextureBinding* drawn = DrawnBinding(entity);
     GeometryBuilder build(out, drawn != nullptr);
@@ -315,7 +455,7 @@ void BuildEntityGeometry(const Entity& entity, EntityGeometry& out) {
     } else if (kind == &Building::Class || kind == &Sign::Class) {
         OutlineGeometry(entity, build);
     } else if (kind == &Tree::Class) {
-        TreeGeometry(static_cast<const Tree&>(entity), build);
+        TreeGeometry(static_cast<const Tree&>(entity), view, build, out);
     } else {
         out.known = false;
     }

@@ -9,6 +9,14 @@ class Entity;
 class Texture;
 class TextureBinding;
 
+// Where and at what size geometry is drawn: the level area a frame shows and the pixels a level unit
+// covers there. A tree's ring is kept with no more points than its circumference has pixels and only
+// where its lines may reach the area; an unknown size (0) keeps it whole, as the tree's own Draw draws it.
+struct DrawnView {
+    BoundingBox area;
+    double pixelsPerUnit = 0.0;
+};
+
 // A run of one kind of primitive, in one colour, within an entity's geometry.
 struct GeometryPart {
     enum Type : std::uint8_t { Triangles, Lines };
@@ -47,8 +55,15 @@ struct EntityGeometry {
     double bindingScale = 0.0;
     const Texture* bindingTexture = nullptr;
 
-    // True while entity still has what the geometry was built from.
-    bool IsCurrent(const Entity& entity) const;
+    // For a tree's ring: every how many of its own Draw's ring points one is kept (0 for other kinds),
+    // and, when only part of the ring is kept, the area (grown by the lines' widths) that part covers.
+    int ringStep = 0;
+    bool ringClipped = false;
+    BoundingBox ringArea;
+
+    // True while entity still has what the geometry was built from and, for a ring, while what is kept
+    // suits the view.
+    bool IsCurrent(const Entity& entity, const DrawnView& view = {}) const;
 };
 
 // Where an entity's geometry may lie, known from its kind, control points and width without building it.
@@ -63,9 +78,15 @@ struct GeometryReach {
     float halfWidth = 0.0f;
 };
 
-// Builds the geometry of entity as its Draw draws it. The entity is not changed (so that threads may
-// build at once); drawing a tree also makes its width its radius, which FollowTreeRadius does.
-void BuildEntityGeometry(const Entity& entity, EntityGeometry& out);
+// Builds the geometry of entity as its Draw draws it, as far as it shows in view. The entity is not
+// changed (so that threads may build at once); drawing a tree also makes its width its radius, which
+// FollowTreeRadius does.
+void BuildEntityGeometry(const Entity& entity, EntityGeometry& out, const DrawnView& view = {});
+// Every how many of the ring points a tree's own Draw draws one is kept at pixelsPerUnit: one, unless
+// there are more of them than the circumference has pixels; then as few as hold the ring within 1/256
+// of a pixel of the whole one. A ring whose points are not finite keeps a few, as GL draws nothing of
+// it anyway.
+int TreeRingStep(const Entity& tree, double pixelsPerUnit);
 // Where the geometry BuildEntityGeometry would build may lie; far cheaper than building it.
 GeometryReach ReachOf(const Entity& entity);
 // A tree's width becomes its radius, as drawing it does; other kinds are left alone.

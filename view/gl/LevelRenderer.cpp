@@ -20,7 +20,7 @@ constexpr unsigned kPivotColour = 0x408000;
 constexpr int kMarkerSize = 6;
 constexpr double kDiscRadius = 2.0;
 constexpr int kDiscSlices = 10;
-// How many vertices a frame that keeps no geometry gathers before it draws them.
+// How many vertices a frame gathers before it draws them.
 constexpr std::size_t kBatchVertices = 1 << 18;
 
 // What a painter drawing over an earlier frame may have left behind; the fixed-function drawing below
@@ -139,20 +139,14 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     if (keepGeometry) {
         cache.Update(document);
     }
-    BoundingBox area;
-    area.Set(projection.left / camera.zoom, projection.bottom / camera.zoom, projection.right / camera.zoom,
-             projection.top / camera.zoom);
+    const DrawnView view = ViewOf(frame);
+    const BoundingBox& area = view.area;
     const double unitsX =
         (projection.right - projection.left) / camera.zoom / std::max(1, camera.clientWidth);
     const double unitsY =
         (projection.top - projection.bottom) / camera.zoom / std::max(1, camera.clientHeight);
-    if (rowCount > 0 && viewport.height > 0) {
-        const double rowUnits = (projection.top - projection.bottom) / camera.zoom / viewport.height;
-        area.bottom = projection.bottom / camera.zoom + firstRow * rowUnits;
-        area.top = area.bottom + rowCount * rowUnits;
-    }
     if (keepGeometry) {
-        cache.Query(area, unitsX, unitsY, visible);
+        cache.Query(area, unitsX, unitsY, visible, view);
     }
     batch.Clear();
     // Where the batch's pieces land, so that it may draw those of one texture together.
@@ -174,9 +168,17 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         batch.Clear();
         entity.Draw(0);
     };
+    // A batch holds a copy of what it draws: drawn in parts, a frame takes no more memory than a part.
+    const auto drawFullBatch = [&] {
+        if (batch.VertexCount() >= kBatchVertices) {
+            batch.Draw(ratio, windowKnown);
+            batch.Clear();
+        }
+    };
     if (keepGeometry) {
         for (auto it = visible.rbegin(); it != visible.rend(); ++it) {
             draw(cache.EntityAt(*it), cache.GeometryAt(*it));
+            drawFullBatch();
         }
     } else {
         const auto& entities = document.Entities();
@@ -184,19 +186,16 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
             if (!MayReach(**it, area, unitsX, unitsY)) {
                 continue;
             }
-            BuildEntityGeometry(**it, scratch);
+            BuildEntityGeometry(**it, scratch, view);
             draw(**it, scratch);
-            if (batch.VertexCount() >= kBatchVertices) {
-                batch.Draw(ratio, windowKnown);
-                batch.Clear();
-            }
+            drawFullBatch();
         }
     }
     Entity* current = controller->GetCurrentEntity();
     const EditMode mode = controller->GetMode();
     if (mode == ModeCreate && current) {
         FollowTreeRadius(*current);
-        BuildEntityGeometry(*current, scratch);
+        BuildEntityGeometry(*current, scratch, view);
         draw(*current, scratch);
     }
     batch.Draw(ratio, windowKnown);
@@ -261,19 +260,46 @@ int LevelRenderer::Pick(const RenderFrame& frame, const CdocMain& document, Clie
             hits.push_back(static_cast<unsigned>(current->pickIndex.value));
         }
     }
+    // The geometry the frames of this view draw, kept for them.
+    const DrawnView view = ViewOf(frame);
     if (mode == ModeCreate && current) {
-        BuildEntityGeometry(*current, scratch);
+        BuildEntityGeometry(*current, scratch, view);
         if (GeometryHits(scratch, map, box)) {
             hits.push_back(static_cast<unsigned>(current->pickIndex.value));
         }
     }
-    cache.Query(area, unitsX, unitsY, visible);
+    cache.Query(area, unitsX, unitsY, visible, view);
     for (int position : visible) {
         if (GeometryHits(cache.GeometryAt(position), map, box)) {
             hits.push_back(static_cast<unsigned>(cache.EntityAt(position).pickIndex.value));
         }
     }
     return static_cast<int>(hits.size());
+}
+
+double LevelRenderer::PixelsPerLevelUnit(const RenderFrame& frame) {
+    const ViewCamera& camera = frame.camera;
+    const OrthoProjection& projection = camera.GetProjection();
+    const double x = camera.clientWidth / (projection.right - projection.left);
+    const double y = camera.clientHeight / (projection.top - projection.bottom);
+    const double pixels = std::max(x, y) * camera.zoom * frame.devicePixelRatio;
+    return std::isfinite(pixels) && pixels > 0.0 ? pixels : 0.0;
+}
+
+DrawnView LevelRenderer::ViewOf(const RenderFrame& frame) const {
+    const ViewCamera& camera = frame.camera;
+    const OrthoProjection& projection = camera.GetProjection();
+    DrawnView view;
+    view.area.Set(projection.left / camera.zoom, projection.bottom / camera.zoom,
+                  projection.right / camera.zoom, projection.top / camera.zoom);
+    const ViewViewport viewport = camera.GetViewport(frame.devicePixelRatio);
+    if (rowCount > 0 && viewport.height > 0) {
+        const double rowUnits = (projection.top - projection.bottom) / camera.zoom / viewport.height;
+        view.area.bottom = projection.bottom / camera.zoom + firstRow * rowUnits;
+        view.area.top = view.area.bottom + rowCount * rowUnits;
+    }
+    view.pixelsPerUnit = PixelsPerLevelUnit(frame);
+    return view;
 }
 
 Entity* LevelRenderer::PickEntity(const RenderFrame& frame, const CdocMain& document, ClientPoint point) {

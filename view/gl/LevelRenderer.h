@@ -55,12 +55,19 @@ public:
         rowCount = count;
     }
 
+    // Physical pixels per level unit in frame, the larger of the two directions: the size geometry is
+    // kept at (a tree's ring keeps no more points than its circumference has pixels). Every scale the
+    // view's camera applies is read here and nowhere else.
+    static double PixelsPerLevelUnit(const RenderFrame& frame);
+
     ContextTextures& Textures() { return textures; }
     // Drops everything that belongs to the current GL context: call it while the context is still
     // current, before it is destroyed.
     void ReleaseContext() { textures.Release(); }
 
 private:
+    // The level area a frame of the view draws (its rows only, when limited) and its scale.
+    DrawnView ViewOf(const RenderFrame& frame) const;
     void DrawPointMarker(const RenderFrame& frame, MarkerState& markers, const Vector3& position,
                          unsigned colour) const;
 

@@ -80,10 +80,10 @@ void RenderCache::Update(const CdocMain& document) {
     seenRevision = Entity::AnyRevision();
 }
 
-const EntityGeometry& RenderCache::Current(std::uint32_t position) {
+const EntityGeometry& RenderCache::Current(std::uint32_t position, const DrawnView& view) {
     EntityGeometry& g = geometry[position];
-    if (!g.IsCurrent(*entities[position])) {
-        BuildEntityGeometry(*entities[position], g);
+    if (!g.IsCurrent(*entities[position], view)) {
+        BuildEntityGeometry(*entities[position], g, view);
     }
     return g;
 }
@@ -181,7 +181,7 @@ void RenderCache::BuildIndex() {
 }
 
 void RenderCache::Query(const BoundingBox& area, double unitsPerPixelX, double unitsPerPixelY,
-                        std::vector<int>& positions) {
+                        std::vector<int>& positions, const DrawnView& view) {
     positions.clear();
     candidates.clear();
     if (!indexValid) {
@@ -241,7 +241,7 @@ void RenderCache::Query(const BoundingBox& area, double unitsPerPixelX, double u
     std::sort(candidates.begin(), candidates.end());
     // The geometry itself decides, as closely as its extent tells.
     for (std::uint32_t i : candidates) {
-        const EntityGeometry& g = Current(i);
+        const EntityGeometry& g = Current(i, view);
         if ((!g.xy.empty() || !g.known) && (!g.hasBounds || meets(g.bounds, g.halfWidth))) {
             positions.push_back(static_cast<int>(i));
         }

@@ -26,14 +26,15 @@ public:
     // The positions, in increasing order, of the entities whose geometry, with its lines as wide as
     // they are drawn, may reach the rectangle; unitsPerPixel converts pixel widths to level units.
     // Entities with vertices that are not finite, and kinds drawn by their own Draw, are always listed.
-    // The geometry of every entity listed is current.
+    // The geometry of every entity listed is current and suits view, the frame it is drawn in (which
+    // holds the rectangle).
     void Query(const BoundingBox& area, double unitsPerPixelX, double unitsPerPixelY,
-               std::vector<int>& positions);
+               std::vector<int>& positions, const DrawnView& view);
 
 private:
     void BuildIndex();
-    // The geometry of position, built again when its entity changed since.
-    const EntityGeometry& Current(std::uint32_t position);
+    // The geometry of position, built again when its entity changed since or it does not suit view.
+    const EntityGeometry& Current(std::uint32_t position, const DrawnView& view);
 
     std::vector<Entity*> entities;
     std::vector<EntityGeometry> geometry;

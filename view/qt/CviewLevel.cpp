@@ -12,12 +12,14 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -76,7 +78,45 @@ QCursor CursorOf(CursorShape shape) {
     return QCursor(Qt::ArrowCursor);
 }
 
+// Set while MissingOpenGl makes a widget to learn whether the platform can show it, which Qt says
+// only in a warning; other messages go on to the handler that was there.
+bool widgetUnsupported = false;
+QtMessageHandler previousHandler = nullptr;
+
+void WatchForUnsupportedWidget(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QLatin1String("QOpenGLWidget is not supported"))) {
+        widgetUnsupported = true;
+    } else if (previousHandler) {
+        previousHandler(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
+}
+
 } // namespace
+
+std::string CviewLevel::MissingOpenGl() {
+    QOpenGLContext context;
+    context.setFormat(QSurfaceFormat::defaultFormat());
+    if (!context.create()) {
+        return "cannot create an OpenGL context";
+    }
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!surface.isValid() || !context.makeCurrent(&surface)) {
+        return "cannot make an OpenGL context current";
+    }
+    context.doneCurrent();
+    widgetUnsupported = false;
+    previousHandler = qInstallMessageHandler(WatchForUnsupportedWidget);
+    { const QOpenGLWidget probe; }
+    qInstallMessageHandler(previousHandler);
+    if (widgetUnsupported) {
+        return "the " + QGuiApplication::platformName().toStdString() + " platform cannot show OpenGL views";
+    }
+    return {};
+}
 
 CviewLevel::CviewLevel(CdocMain& document_, QWidget* parent)
     : QOpenGLWidget(parent), document(document_), input(document_, *this) {

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class CdocMain;
@@ -37,6 +38,10 @@ public:
     bool OnCommand(int commandId);
     // The state of one of the view's commands, nothing for any other command.
     std::optional<CommandState> GetCommandState(int commandId) const;
+    // Why no level view could be shown at all, empty when views can be: a platform without OpenGL, or
+    // one that cannot put a GL widget on the screen (the offscreen platform), on which the window
+    // holding a view would crash at its first paint. Call it once the QApplication exists.
+    static std::string MissingOpenGl();
     // Why the view has no usable GL context ("Error: Failed to ..."), empty while it has one.
     const QString& ContextError() const { return contextError; }
 
