@@ -11,6 +11,7 @@
 class CframeMain;
 class EditorServices;
 class QPrinter;
+class SignalWatcher;
 
 // The application: start-up and exit in a fixed order, the command line, and the commands that
 // need no level (New, Open, Print Setup, About, Exit and the recent files).
@@ -47,6 +48,13 @@ public:
     std::optional<CommandState> QueryCommand(int id) override;
     void OnCommand(int id) override;
 
+    // Offers the levels that editors no longer running left in the recovery folder ("Recover
+    // Levels"); true when at least one was recovered.
+    bool OfferRecovery();
+    // SIGTERM, SIGHUP or SIGINT: every modified level's recovery file is written, and the program
+    // ends without asking anything, keeping those files for the next start.
+    void EndOnSignal(int signal);
+
 private:
     void SaveRecentFiles() const;
     void RegisterWithDesktop() const;
@@ -55,4 +63,7 @@ private:
     std::unique_ptr<QPrinter> printer;
     std::unique_ptr<EditorServices> services;
     std::unique_ptr<CframeMain> frame;
+    std::unique_ptr<SignalWatcher> signalWatcher;
+    // The status to end with once a signal came; nothing before.
+    std::optional<int> endedBySignal;
 };

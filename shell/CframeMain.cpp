@@ -1,5 +1,6 @@
 #include "CframeMain.h"
 
+#include "Autosave.h"
 #include "CdialogColourTextureBar.h"
 #include "CdialogHelp.h"
 #include "CdocMain.h"
@@ -88,8 +89,12 @@ private:
 CframeMain::CframeMain(const EditorServices& services_, RecentFileList& recentFiles_, QPrinter& printer_,
                        CommandTarget* application_, QWidget* parent)
     : QMainWindow(parent), services(services_), recentFiles(recentFiles_), application(application_),
-      printer(printer_), framework(services_, *this, *this, recentFiles_), router([this] { return Chain(); }),
-      mdiArea(new QMdiArea(this)), viewCommands(std::make_unique<ViewCommands>(*this)),
+      printer(printer_), framework(services_, *this, *this, recentFiles_),
+      autosave(std::make_unique<Autosave>(
+          framework, [this](const std::string& text) { SetMessageText(text); },
+          Autosave::IntervalSetting(OpenSettings().get()))),
+      router([this] { return Chain(); }), mdiArea(new QMdiArea(this)),
+      viewCommands(std::make_unique<ViewCommands>(*this)),
       frameCommands(std::make_unique<FrameCommands>(*this)) {
     setWindowTitle(QString::fromUtf8(kApplicationTitle));
     setWindowIcon(ProgramIcon());
@@ -608,7 +613,9 @@ void CframeMain::RefreshCommandStates() {
     commands->RequestUpdate();
 }
 
-void CframeMain::ModifiedFlagChanged(CdocMain&) {}
+void CframeMain::ModifiedFlagChanged(CdocMain& document) {
+    autosave->ModifiedFlagChanged(document);
+}
 
 SaveAnswer CframeMain::AskSaveChanges(const std::string& text) {
     return ShellDialogs::AskSaveChanges(this, text);
@@ -627,6 +634,7 @@ void CframeMain::ShowMessage(const std::string& text) {
 }
 
 void CframeMain::DocumentAdded(CdocMain& document) {
+    autosave->DocumentAdded(document);
     documentCommands[&document] = std::make_unique<DocumentCommands>(document, framework);
     commands->ShowMenuBar(true);
     AddLevelWindow(document);
@@ -635,6 +643,7 @@ void CframeMain::DocumentAdded(CdocMain& document) {
 }
 
 void CframeMain::DocumentRemoving(CdocMain& document) {
+    autosave->DocumentRemoving(document);
     // Its windows, closed ones waiting for deletion included, go before the level does.
     bool maximised = false;
     for (CframeChild* child : WindowsOf(document, true)) {

@@ -161,5 +161,9 @@ void EditController::RefreshCommandStates() {
 void EditController::CommitTool() {
     tool->Finish();
     tool.reset();
+    // The drag changed the entity in place; whoever follows the level's changes is told.
+    if (currentEntity != nullptr) {
+        document.EntityChanged(*currentEntity);
+    }
     document.SetModifiedFlag(true);
 }
