@@ -296,6 +296,96 @@ private slots:
         QCOMPARE(Q(document->Writer().FormatToString()), Q(kPlacedTree));
     }
 
+    // An autosave comes an interval after an edit and holds the newest content; Save, Don't Save and
+    // a normal exit each end with no recovery file left.
+    void cleanEndsLeaveNoRecoveryFile() {
+        const std::string path = dir.Write("clean.kv", kTree);
+        RunningEditor editor({path});
+        QVERIFY(editor.started);
+        const Autosave& autosave = editor.Frame().AutosaveFiles();
+        CdocMain* document = editor.Document();
+        QVERIFY(Flip(editor));
+        QTRY_COMPARE_WITH_TIMEOUT(Q(TempDir::Read(autosave.FileOf(*document))), Q(kFlippedTree), 5000);
+        QVERIFY(Flip(editor, QStringLiteral("Flip vertical")));
+        const std::string twice = "Tree 255 0 0 null 1.0 2 -20.000000 -30.000000 -25.000000 -30.000000\r\n";
+        QTRY_COMPARE_WITH_TIMEOUT(Q(TempDir::Read(autosave.FileOf(*document))), Q(twice), 5000);
+        QCOMPARE(Q(TempDir::Read(path)), Q(kTree));
+
+        ModalScript none;
+        editor.Key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(Q(TempDir::Read(path)), Q(twice));
+        editor.Frame().AutosaveFiles().Flush();
+        QCOMPARE(RecoveryFolderFiles(), QStringList());
+
+        QVERIFY(Flip(editor));
+        QTRY_VERIFY_WITH_TIMEOUT(!autosave.FileOf(*document).empty(), 5000);
+        ModalScript dontSave({Answer::Press(QStringLiteral("Don't Save"))});
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("&File"), QStringLiteral("&Close")));
+        QVERIFY(dontSave.Done());
+        QTRY_VERIFY(editor.Frame().Framework().Documents().empty());
+        editor.Frame().AutosaveFiles().Flush();
+        QCOMPARE(RecoveryFolderFiles(), QStringList());
+
+        QVERIFY(editor.Frame().OpenLevel(path));
+        QVERIFY(Flip(editor));
+        QTRY_VERIFY_WITH_TIMEOUT(!autosave.FileOf(*editor.Document()).empty(), 5000);
+        ModalScript exitDontSave({Answer::Press(QStringLiteral("Don't Save"))});
+        editor.Frame().close();
+        QVERIFY(exitDontSave.Done());
+        editor.Frame().AutosaveFiles().Flush();
+        QCOMPARE(RecoveryFolderFiles(), QStringList());
+        QCOMPARE(Q(TempDir::Read(path)), Q(twice));
+    }
+
+    // While the button is held in a drag, the autosave that is due waits; it comes once the drag is
+    // over, with the drag's result.
+    void anAutosaveWaitsForADragToEnd() {
+        const std::string path = dir.Write("drag.kv", kTree);
+        RunningEditor editor({path});
+        QVERIFY(editor.started);
+        const Autosave& autosave = editor.Frame().AutosaveFiles();
+        CdocMain* document = editor.Document();
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("Tools"), QStringLiteral("Translate")));
+        QVERIFY(Flip(editor));
+        CviewLevel* view = editor.View();
+        QTest::mouseMove(view, editor.At(-25, 30));
+        QTest::mousePress(view, Qt::LeftButton, {}, editor.At(-25, 30));
+        for (int step = 1; step <= 4; ++step) {
+            QTest::mouseMove(view, editor.At(-25, 30 + 25 * step));
+        }
+        QVERIFY(editor.Controller()->GetTool() != nullptr);
+        QTest::qWait(2000);
+        QCOMPARE(Q(autosave.FileOf(*document)), QString());
+        QTest::mouseRelease(view, Qt::LeftButton, {}, editor.At(-25, 130));
+        const std::string dragged = document->Writer().FormatToString();
+        QVERIFY(dragged != kFlippedTree);
+        QTRY_COMPARE_WITH_TIMEOUT(Q(TempDir::Read(autosave.FileOf(*document))), Q(dragged), 3000);
+    }
+
+    // A recovery folder that cannot be made is said once in the status bar, not at every retry; editing
+    // goes on, and the autosave comes once the folder can be written.
+    void anUnwritableRecoveryFolderIsReportedOnceAndRetried() {
+        const std::string blocked = qgetenv("XDG_STATE_HOME").toStdString() + "/marvane";
+        std::filesystem::remove_all(blocked);
+        std::ofstream(blocked) << "";
+        const std::string path = dir.Write("unwritable.kv", kTree);
+        RunningEditor editor({path});
+        QVERIFY(editor.started);
+        CdocMain* document = editor.Document();
+        QVERIFY(Flip(editor));
+        QTRY_COMPARE_WITH_TIMEOUT(editor.Frame().PaneText(0),
+                                  QStringLiteral("Autosave failed: Not a directory"), 5000);
+        editor.Frame().SetMessageText("Ready");
+        QTest::qWait(2500);
+        QCOMPARE(editor.Frame().PaneText(0), QStringLiteral("Ready"));
+        QVERIFY(Flip(editor));
+        QCOMPARE(Q(document->Writer().FormatToString()), Q(kTree));
+
+        std::filesystem::remove(blocked);
+        QTRY_COMPARE_WITH_TIMEOUT(Q(TempDir::Read(editor.Frame().AutosaveFiles().FileOf(*document))),
+                                  Q(kTree), 5000);
+    }
+
     // A recovery file that cannot be read, or is read only in part, or stopped the editor the last
     // time it was recovered, is listed unticked with a note, and stays until the user's choice.
     void doubtfulRecoveryFilesAreListedWithANote() {
