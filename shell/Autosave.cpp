@@ -137,6 +137,13 @@ void Autosave::Adopt(CdocMain& document, const std::string& name, const FileStam
     Write(*entry, nullptr);
 }
 
+void Autosave::WriteNow(CdocMain& document) {
+    if (Watched* entry = Find(document)) {
+        entry->timer.stop();
+        Due(*entry);
+    }
+}
+
 bool Autosave::WriteAllNow(std::string& error) {
     auto failure = std::make_shared<std::string>();
     for (const auto& [document, entry] : watched) {

@@ -40,6 +40,9 @@ public:
     // level, whose file on disk was last seen as disk.
     void Adopt(CdocMain& document, const std::string& name, const FileStamp& disk);
 
+    // What the end of the level's interval does, at once: the text is made and handed to the writer
+    // (nothing while the level is unchanged or a drag or a placing is under way).
+    void WriteNow(CdocMain& document);
     // Writes every modified level at once (a drag under way is committed first) and returns once
     // the files are on disk; false with the reason of the first that failed.
     bool WriteAllNow(std::string& error);

@@ -330,6 +330,14 @@ TEST(LevelTool, NormalizeToAFileSavesAsTheEditorDoes) {
     EXPECT_EQ(unwritable.status, 2);
     EXPECT_EQ(unwritable.err,
               "marvane-level: cannot write " + dir.File("missing/out.kv") + ": No such file or directory\n");
+
+    // A level with no write permission bit is not replaced, whoever runs the tool (root too).
+    const std::string protectedLevel = dir.Write("protected.kv", "Sign 1 1 1\r\n");
+    chmod(protectedLevel.c_str(), 0444);
+    const ToolRun refused = Tool({"normalize", messy, "-o", protectedLevel});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "marvane-level: cannot write " + protectedLevel + ": Permission denied\n");
+    EXPECT_EQ(TempDir::Read(protectedLevel), "Sign 1 1 1\r\n");
 }
 
 // A normalize in place that is killed while it writes the level leaves the old level as it was and
