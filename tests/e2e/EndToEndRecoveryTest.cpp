@@ -296,6 +296,43 @@ private slots:
         QCOMPARE(Q(document->Writer().FormatToString()), Q(kPlacedTree));
     }
 
+    // The old bytes that a save killed while it wrote a level in place kept in the recovery folder are
+    // offered as that level, whose damaged file has changed since; recovering and saving mends it.
+    void aKilledInPlaceSavesCopyIsOffered() {
+        const std::string path = dir.Write("inplace.kv", kTree);
+        RecoveryDescription description;
+        description.kind = RecoveryKind::InPlaceCopy;
+        description.path = path;
+        description.title = "inplace.kv";
+        description.time = 1766714400;
+        description.owner = ProcessIdentity::Current();
+        description.owner.boot = "an earlier boot";
+        description.disk = FileStamp::Of(path);
+        std::string error;
+        QVERIFY(RecoveryFiles::Write(RecoveryFiles::Folder(), "inplace-1-2-3", kTree, description, error));
+        const std::string damaged = std::string(kFlippedTree).substr(0, 30) + std::string(kTree).substr(30);
+        dir.Write("inplace.kv", damaged);
+
+        Listed listed;
+        ModalScript recover({RecoverDialog(QStringLiteral("Recover"), &listed)});
+        RunningEditor editor;
+        QVERIFY(recover.Done());
+        QVERIFY(recover.Unexpected().isEmpty());
+        QCOMPARE(listed.rows.size(), 1);
+        QVERIFY2(listed.rows[0].startsWith(Q("inplace.kv|" + path + "|")), qPrintable(listed.rows[0]));
+        QVERIFY2(listed.rows[0].endsWith(QStringLiteral("|Changed since|The level's old contents, kept while "
+                                                        "a save that did not finish wrote into it.")),
+                 qPrintable(listed.rows[0]));
+        CdocMain* document = editor.Document();
+        QVERIFY(document != nullptr && document->IsModified());
+        QCOMPARE(Q(TempDir::Read(path)), Q(damaged));
+        ModalScript none;
+        editor.Key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(Q(TempDir::Read(path)), Q(kTree));
+        editor.Frame().AutosaveFiles().Flush();
+        QCOMPARE(RecoveryFolderFiles(), QStringList());
+    }
+
     // An autosave comes an interval after an edit and holds the newest content; Save, Don't Save and
     // a normal exit each end with no recovery file left.
     void cleanEndsLeaveNoRecoveryFile() {
