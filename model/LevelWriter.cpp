@@ -213,8 +213,8 @@ bool WriteInPlace(const std::string& target, const Producer& produce, std::strin
     const std::optional<std::string> copy = KeepOldBytes(folder, target, oldBytes, copyError);
     if (!copy) {
         close(fd);
-        error = "The folder is write-protected, and its old contents could not be kept in " + folder +
-                " before writing into the file: " + copyError;
+        error = "The folder is write-protected, and the file's old contents could not be copied to " +
+                folder + " before writing into the file: " + copyError;
         return false;
     }
     off_t offset = 0;

@@ -128,6 +128,10 @@ struct Listed {
 ModalScript::Step RecoverDialog(const QString& button, Listed* listed, QList<int> tick = {}) {
     return [=](QWidget& dialog) {
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Recover Levels"));
+        // It comes before anything else: no level and no main window shows yet.
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            QVERIFY(!qobject_cast<CframeMain*>(window) || !window->isVisible());
+        }
         auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("recoveryList"));
         QVERIFY(list != nullptr);
         for (int i = 0; i < list->topLevelItemCount(); ++i) {

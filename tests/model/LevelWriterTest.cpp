@@ -300,9 +300,9 @@ TEST(LevelWriter, AnInPlaceSaveNeedsItsCopy) {
                   if (SignsNamed(3).Writer().SaveFile(path, error)) {
                       return 1;
                   }
-                  return error ==
-                                 "The folder is write-protected, and its old contents could not be kept in " +
-                                     state.Folder() + " before writing into the file: Permission denied"
+                  return error == "The folder is write-protected, and the file's old contents could not be "
+                                  "copied to " +
+                                      state.Folder() + " before writing into the file: Permission denied"
                              ? 0
                              : 2;
               }),
