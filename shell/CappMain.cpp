@@ -233,13 +233,18 @@ bool CappMain::OfferRecovery() {
         }
     }
     if (!marked.empty()) {
-        QTimer::singleShot(kRecoveringMarkerMs, frame.get(), [folder = recovery.Folder(), marked] {
-            for (const std::string& name : marked) {
-                RecoveryFiles::RemoveMarker(folder, name);
-            }
-        });
+        recoveringFolder = recovery.Folder();
+        recoveringMarkers = std::move(marked);
+        QTimer::singleShot(kRecoveringMarkerMs, frame.get(), [this] { RemoveRecoveringMarkers(); });
     }
     return any;
+}
+
+void CappMain::RemoveRecoveringMarkers() {
+    for (const std::string& name : recoveringMarkers) {
+        RecoveryFiles::RemoveMarker(recoveringFolder, name);
+    }
+    recoveringMarkers.clear();
 }
 
 void CappMain::EndOnSignal(int signal) {
@@ -252,6 +257,8 @@ void CappMain::EndOnSignal(int signal) {
         std::fprintf(stderr, "marvane: Autosave failed: %s\n", error.c_str());
     }
     frame->AutosaveFiles().KeepFiles();
+    // Ending on a signal is no failure of the levels being recovered.
+    RemoveRecoveringMarkers();
     QCoreApplication::exit(*endedBySignal);
 }
 

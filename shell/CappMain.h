@@ -56,6 +56,8 @@ public:
     void EndOnSignal(int signal);
 
 private:
+    // The recovered levels have been shown (or the program ends on a signal): their markers go.
+    void RemoveRecoveringMarkers();
     void SaveRecentFiles() const;
     void RegisterWithDesktop() const;
 
@@ -64,6 +66,9 @@ private:
     std::unique_ptr<EditorServices> services;
     std::unique_ptr<CframeMain> frame;
     std::unique_ptr<SignalWatcher> signalWatcher;
+    // The recovery files marked as being recovered by this start, in recoveringFolder.
+    std::string recoveringFolder;
+    std::vector<std::string> recoveringMarkers;
     // The status to end with once a signal came; nothing before.
     std::optional<int> endedBySignal;
 };
