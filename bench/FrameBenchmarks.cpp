@@ -1,9 +1,10 @@
 // The whole editor window on a 100,000-entity level: opening it until its first frame is on the
 // screen (the level read, the panels filled, the view and the panels painted and presented), and a
 // click in the hierarchy tree with everything it sets off (the controller, the tree, the bar and the
-// level view's redraw). Needs an X server with GL (tests/support/with-xvfb); run it from data/.
-// Settings go to a temporary folder.
+// level view's redraw), and how long an autosave of that level holds up the interface. Needs an X server with
+// GL (tests/support/with-xvfb); run it from data/. Settings go to a temporary folder.
 
+#include "Autosave.h"
 #include "CappMain.h"
 #include "CdocMain.h"
 #include "CframeMain.h"
@@ -157,6 +158,30 @@ void BM_SelectInTreeWithViews(benchmark::State& state) {
 }
 BENCHMARK(BM_SelectInTreeWithViews)->Unit(benchmark::kMillisecond);
 
+// The part of an autosave the interface waits for: the level's text made and handed to the writer
+// thread, which writes and syncs the file meanwhile (not timed).
+void BM_AutosaveHoldsUpTheInterface(benchmark::State& state) {
+    Editor& editor = Shared();
+    CdocMain* document = Open(editor, LevelPath(40));
+    if (document == nullptr) {
+        state.SkipWithError("the level did not open");
+        return;
+    }
+    document->FlipHorizontal();
+    Autosave& autosave = editor.frame.AutosaveFiles();
+    for (auto _ : state) {
+        autosave.WriteNow(*document);
+        state.PauseTiming();
+        autosave.Flush();
+        state.ResumeTiming();
+    }
+    if (autosave.FileOf(*document).empty() || !std::filesystem::exists(autosave.FileOf(*document))) {
+        state.SkipWithError("no recovery file was written");
+    }
+    CloseAll(editor);
+}
+BENCHMARK(BM_AutosaveHoldsUpTheInterface)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -164,6 +189,7 @@ int main(int argc, char** argv) {
     const std::string settings = (std::filesystem::temp_directory_path() / "marvane-bench-settings").string();
     setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
     setenv("XDG_DATA_HOME", settings.c_str(), 1);
+    setenv("XDG_STATE_HOME", settings.c_str(), 1);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

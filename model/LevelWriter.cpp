@@ -1,6 +1,7 @@
 #include "LevelWriter.h"
 
 #include "Entity.h"
+#include "RecoveryFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +10,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,41 +164,110 @@ void SyncFolder(const std::string& folder) {
     }
 }
 
-} // namespace
+using Sink = std::function<void(std::string_view)>;
+using Producer = std::function<void(const Sink&)>;
 
-LevelWriter::LevelWriter(const TextureLibrary& library_, std::size_t count_, EntityAt at_)
-    : library(library_), count(count_), at(std::move(at_)) {}
+// Keeps the old bytes of a level about to be written in place in the recovery folder, synced, with a
+// description naming the level, so that a save killed part way can be undone. Returns the copy's
+// name in the folder, or nothing with the reason.
+std::optional<std::string> KeepOldBytes(const std::string& folder, const std::string& target,
+                                        const std::string& oldBytes, std::string& error) {
+    RecoveryDescription description;
+    description.kind = RecoveryKind::InPlaceCopy;
+    description.path = target;
+    const std::size_t slash = target.rfind('/');
+    description.title = slash == std::string::npos ? target : target.substr(slash + 1);
+    description.time = static_cast<std::int64_t>(std::time(nullptr));
+    description.owner = ProcessIdentity::Current();
+    description.disk = FileStamp::Of(target);
+    std::string name = RecoveryFiles::NewName("inplace");
+    if (!RecoveryFiles::Write(folder, name, oldBytes, description, error)) {
+        RecoveryFiles::Remove(folder, name);
+        return std::nullopt;
+    }
+    return name;
+}
 
-void LevelWriter::Format(const std::function<void(std::string_view)>& sink) const {
-    // The piece grows as lines are added, so a small level costs no megabyte-sized allocation.
-    std::string piece;
-    std::string line;
-    for (std::size_t i = count; i-- > 0;) {
-        at(i).WriteLine(line, library);
-        piece += line;
-        piece += "\r\n";
-        if (piece.size() >= kPieceSize) {
-            sink(piece);
-            piece.clear();
+// Writes the file itself, where its folder lets no new file be made. The old bytes stay in memory to
+// be written back if the write fails, and on disk in the recovery folder until the new ones are, for
+// a write that is killed.
+bool WriteInPlace(const std::string& target, const Producer& produce, std::string& error) {
+    const int fd = open(target.c_str(), O_RDWR | O_CLOEXEC);
+    const auto protectedFolder = [&](int code) {
+        error = std::string("The folder is write-protected, and writing into the file failed: ") +
+                std::strerror(code);
+        return false;
+    };
+    if (fd < 0) {
+        return protectedFolder(errno);
+    }
+    std::string oldBytes;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !ReadAll(fd, static_cast<std::size_t>(info.st_size), oldBytes)) {
+        const int code = errno;
+        close(fd);
+        return protectedFolder(code);
+    }
+    const std::string folder = RecoveryFiles::Folder();
+    std::string copyError;
+    const std::optional<std::string> copy = KeepOldBytes(folder, target, oldBytes, copyError);
+    if (!copy) {
+        close(fd);
+        error = "The folder is write-protected, and the file's old contents could not be copied to " +
+                folder + " before writing into the file: " + copyError;
+        return false;
+    }
+    off_t offset = 0;
+    int writeError = 0;
+    produce([&](std::string_view piece) {
+        if (writeError == 0) {
+            if (PWriteAll(fd, piece, offset)) {
+                offset += static_cast<off_t>(piece.size());
+            } else {
+                writeError = errno;
+            }
         }
+    });
+    if (writeError == 0 && (ftruncate(fd, offset) != 0 || fsync(fd) != 0)) {
+        writeError = errno;
     }
-    if (!piece.empty()) {
-        sink(piece);
+    if (writeError != 0) {
+        const bool restored = PWriteAll(fd, oldBytes, 0) &&
+                              ftruncate(fd, static_cast<off_t>(oldBytes.size())) == 0 && fsync(fd) == 0;
+        close(fd);
+        protectedFolder(writeError);
+        if (restored) {
+            RecoveryFiles::Remove(folder, *copy);
+        } else {
+            error += "; the old contents could not be written back, and are kept in " +
+                     RecoveryFiles::LevelFile(folder, *copy);
+        }
+        return false;
     }
+    if (close(fd) != 0) {
+        protectedFolder(errno);
+        error += "; the old contents are kept in " + RecoveryFiles::LevelFile(folder, *copy);
+        return false;
+    }
+    RecoveryFiles::Remove(folder, *copy);
+    return true;
 }
 
-std::string LevelWriter::FormatToString() const {
-    std::string text;
-    Format([&text](std::string_view piece) { text += piece; });
-    return text;
-}
-
-bool LevelWriter::SaveFile(const std::string& path, std::string& error, SaveMethod method) const {
+// Writes what produce gives to a new file beside path and renames it over path once complete and on
+// disk. A level in a write-protected folder is written in place; any other file (level false) is made
+// with only its owner's permissions and never written in place.
+bool ReplaceFile(const std::string& path, const Producer& produce, SaveMethod method, bool level,
+                 std::string& error) {
     const std::string target = ResolveTarget(path);
     struct stat old {};
     const bool exists = stat(target.c_str(), &old) == 0;
     // Replacing the file by renaming needs only a writable folder; a file the user may not write
-    // must stay protected, as it would from writing into it.
+    // must stay protected, as it would from writing into it. A file nobody may write is protected
+    // from root too, whom access() always lets write.
+    if (exists && (old.st_mode & 0222) == 0) {
+        error = std::strerror(EACCES);
+        return false;
+    }
     if (exists && access(target.c_str(), W_OK) != 0) {
         error = std::strerror(errno);
         return false;
@@ -229,8 +301,8 @@ bool LevelWriter::SaveFile(const std::string& path, std::string& error, SaveMeth
         }
     }
     if (file.fd < 0) {
-        if (exists && (folderError == EACCES || folderError == EPERM || folderError == EROFS)) {
-            return SaveInPlace(target, error);
+        if (level && exists && (folderError == EACCES || folderError == EPERM || folderError == EROFS)) {
+            return WriteInPlace(target, produce, error);
         }
         error = std::strerror(folderError);
         return false;
@@ -252,17 +324,19 @@ bool LevelWriter::SaveFile(const std::string& path, std::string& error, SaveMeth
             fchown(file.fd, old.st_uid, old.st_gid) != 0) {
             return fail(errno);
         }
-    } else {
+    } else if (level) {
         const mode_t mask = umask(0);
         umask(mask);
         mode = 0666 & ~mask;
+    } else {
+        mode = 0600;
     }
     if (fchmod(file.fd, mode) != 0) {
         return fail(errno);
     }
 
     int writeError = 0;
-    Format([&](std::string_view piece) {
+    produce([&](std::string_view piece) {
         if (writeError == 0 && !WriteAll(file.fd, piece)) {
             writeError = errno;
         }
@@ -287,51 +361,41 @@ bool LevelWriter::SaveFile(const std::string& path, std::string& error, SaveMeth
     return true;
 }
 
-bool LevelWriter::SaveInPlace(const std::string& target, std::string& error) const {
-    const int fd = open(target.c_str(), O_RDWR | O_CLOEXEC);
-    const auto protectedFolder = [&](int code) {
-        error = std::string("The folder is write-protected, and writing into the file failed: ") +
-                std::strerror(code);
-        return false;
-    };
-    if (fd < 0) {
-        return protectedFolder(errno);
-    }
-    // The old bytes stay in memory until the new ones are safely on disk, to be written back if
-    // the write fails part way.
-    std::string oldBytes;
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !ReadAll(fd, static_cast<std::size_t>(info.st_size), oldBytes)) {
-        const int code = errno;
-        close(fd);
-        return protectedFolder(code);
-    }
-    off_t offset = 0;
-    int writeError = 0;
-    Format([&](std::string_view piece) {
-        if (writeError == 0) {
-            if (PWriteAll(fd, piece, offset)) {
-                offset += static_cast<off_t>(piece.size());
-            } else {
-                writeError = errno;
-            }
+} // namespace
+
+LevelWriter::LevelWriter(const TextureLibrary& library_, std::size_t count_, EntityAt at_)
+    : library(library_), count(count_), at(std::move(at_)) {}
+
+void LevelWriter::Format(const std::function<void(std::string_view)>& sink) const {
+    // The piece grows as lines are added, so a small level costs no megabyte-sized allocation.
+    std::string piece;
+    std::string line;
+    for (std::size_t i = count; i-- > 0;) {
+        at(i).WriteLine(line, library);
+        piece += line;
+        piece += "\r\n";
+        if (piece.size() >= kPieceSize) {
+            sink(piece);
+            piece.clear();
         }
-    });
-    if (writeError == 0 && (ftruncate(fd, offset) != 0 || fsync(fd) != 0)) {
-        writeError = errno;
     }
-    if (writeError != 0) {
-        const bool restored = PWriteAll(fd, oldBytes, 0) &&
-                              ftruncate(fd, static_cast<off_t>(oldBytes.size())) == 0 && fsync(fd) == 0;
-        close(fd);
-        protectedFolder(writeError);
-        if (!restored) {
-            error += "; the old contents could not be written back";
-        }
-        return false;
+    if (!piece.empty()) {
+        sink(piece);
     }
-    if (close(fd) != 0) {
-        return protectedFolder(errno);
-    }
-    return true;
+}
+
+std::string LevelWriter::FormatToString() const {
+    std::string text;
+    Format([&text](std::string_view piece) { text += piece; });
+    return text;
+}
+
+bool LevelWriter::SaveFile(const std::string& path, std::string& error, SaveMethod method) const {
+    return ReplaceFile(
+        path, [this](const Sink& sink) { Format(sink); }, method, true, error);
+}
+
+bool LevelWriter::SaveText(const std::string& path, std::string_view text, std::string& error) {
+    return ReplaceFile(
+        path, [text](const Sink& sink) { sink(text); }, SaveMethod::Automatic, false, error);
 }

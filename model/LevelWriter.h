@@ -29,13 +29,17 @@ public:
     // until it is complete (where the file system allows it), so that a killed save leaves none
     // behind. It keeps the old file's permissions, and its owner and group when root saves. In a
     // write-protected folder a writable file is written in place, and its old bytes are written
-    // back if that fails. On failure returns false and sets error to the reason.
+    // back if that fails; until the new bytes are on disk the old ones are also kept in the
+    // recovery folder (RecoveryFiles), for a save that is killed. A file with no write permission
+    // bit for anyone is not replaced, not even by root. On failure returns false and sets error to
+    // the reason.
     bool SaveFile(const std::string& path, std::string& error,
                   SaveMethod method = SaveMethod::Automatic) const;
+    // Writes text to path as SaveFile writes a level, except that a new file is private to its
+    // owner and nothing is ever written in place.
+    static bool SaveText(const std::string& path, std::string_view text, std::string& error);
 
 private:
-    bool SaveInPlace(const std::string& target, std::string& error) const;
-
     const TextureLibrary& library;
     std::size_t count;
     EntityAt at;

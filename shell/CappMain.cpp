@@ -1,6 +1,8 @@
 #include "CappMain.h"
 
+#include "Autosave.h"
 #include "CdialogAbout.h"
+#include "CdialogRecoverLevels.h"
 #include "CframeMain.h"
 #include "CommandLine.h"
 #include "CviewLevel.h"
@@ -11,8 +13,11 @@
 #include "FrameworkCommands.h"
 #include "HeadlessShell.h"
 #include "LevelPrinter.h"
+#include "LevelRecovery.h"
+#include "RecoveryFiles.h"
 #include "SettingsFile.h"
 #include "ShellDialogs.h"
+#include "SignalWatcher.h"
 #include "ToolbarImages.h"
 #include "VisibleText.h"
 
@@ -26,11 +31,16 @@
 #include <QProcess>
 #include <QSettings>
 #include <QSurfaceFormat>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
+
+// How long a recovered level's marker stays after start-up: by then its window has been drawn, so
+// a level that stops the editor while it is read or drawn is not offered again without a warning.
+constexpr int kRecoveringMarkerMs = 2000;
 
 // XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
 std::string DataHome() {
@@ -120,12 +130,17 @@ std::optional<int> CappMain::InitInstance(const std::vector<std::string>& argume
     }
     frame = std::make_unique<CframeMain>(*services, recentFiles, *printer, this);
     RegisterWithDesktop();
+    signalWatcher = std::make_unique<SignalWatcher>([this](int signal) { EndOnSignal(signal); });
+    const bool recovered = OfferRecovery();
+    if (endedBySignal) {
+        return endedBySignal;
+    }
     if (line.action == CommandLine::Action::Open) {
         if (!frame->OpenLevel(line.file)) {
             std::fprintf(stderr, "marvane: cannot open %s\n", VisibleText(line.file).c_str());
             return 2;
         }
-    } else if (frame->NewLevel() == nullptr) {
+    } else if (!recovered && frame->NewLevel() == nullptr) {
         return 2;
     }
     frame->showMaximized();
@@ -134,6 +149,7 @@ std::optional<int> CappMain::InitInstance(const std::vector<std::string>& argume
 }
 
 void CappMain::ExitInstance() {
+    signalWatcher.reset();
     if (frame) {
         frame->Framework().CloseAllDocuments();
         frame.reset();
@@ -166,6 +182,94 @@ int CappMain::PrintFile(const EditorServices& services, const std::string& path,
         return 3;
     }
     return 0;
+}
+
+bool CappMain::OfferRecovery() {
+    const LevelRecovery recovery(RecoveryFiles::Folder(), [this](const std::string& file) {
+        HeadlessShell shell;
+        const std::unique_ptr<CdocMain> document = services->NewDocument(shell);
+        LevelRecovery::ReadCheck check;
+        if (!document->OnOpenDocument(file)) {
+            check.problem = "It cannot be read: " + document->GetLastError() + ".";
+            return check;
+        }
+        check.opened = true;
+        if (const LevelReadResult& read = document->GetLastReadResult(); read.stopLine > 0) {
+            check.problem = "Reading it stopped at line " + std::to_string(read.stopLine) + ": " +
+                            std::to_string(read.unreadLines) +
+                            (read.unreadLines == 1 ? " line was" : " lines were") + " not read.";
+        }
+        return check;
+    });
+    if (recovery.Offers().empty()) {
+        return false;
+    }
+    CdialogRecoverLevels dialog(recovery.Offers());
+    const int choice = dialog.exec();
+    if (endedBySignal) {
+        return false;
+    }
+    if (choice == CdialogRecoverLevels::Discard) {
+        recovery.Discard(dialog.Ticked());
+        return false;
+    }
+    if (choice != CdialogRecoverLevels::Recover) {
+        return false;
+    }
+    bool any = false;
+    std::vector<std::string> marked;
+    for (const std::size_t index : dialog.Ticked()) {
+        const RecoveryOffer& offer = recovery.Offers()[index];
+        if (!offer.readable) {
+            continue;
+        }
+        const auto& description = offer.candidate.description;
+        // A file read only in part stays as it is, offered again, and the level gets an autosave of
+        // its own; a whole one becomes this editor's autosave of the level.
+        std::string error;
+        const bool adopt = offer.complete && recovery.BeginRecovering(offer, error);
+        if (adopt) {
+            marked.push_back(offer.candidate.name);
+        }
+        CdocMain* document = frame->Framework().RecoverDocument(recovery.LevelFile(offer),
+                                                                description ? description->path : "");
+        if (document == nullptr) {
+            continue;
+        }
+        any = true;
+        if (adopt) {
+            frame->AutosaveFiles().Adopt(*document, offer.candidate.name,
+                                         description ? description->disk : FileStamp());
+        }
+    }
+    if (!marked.empty()) {
+        recoveringFolder = recovery.Folder();
+        recoveringMarkers = std::move(marked);
+        QTimer::singleShot(kRecoveringMarkerMs, frame.get(), [this] { RemoveRecoveringMarkers(); });
+    }
+    return any;
+}
+
+void CappMain::RemoveRecoveringMarkers() {
+    for (const std::string& name : recoveringMarkers) {
+        RecoveryFiles::RemoveMarker(recoveringFolder, name);
+    }
+    recoveringMarkers.clear();
+}
+
+void CappMain::EndOnSignal(int signal) {
+    if (endedBySignal || !frame) {
+        return;
+    }
+    endedBySignal = 128 + signal;
+    std::string error;
+    if (!frame->AutosaveFiles().WriteAllNow(error)) {
+        std::fprintf(stderr, "marvane: Autosave failed: %s\n", error.c_str());
+    }
+    frame->AutosaveFiles().KeepFiles();
+    // Ending on a signal is no failure of the levels being recovered.
+    RemoveRecoveringMarkers();
+    QCoreApplication::exit(*endedBySignal);
 }
 
 void CappMain::SaveRecentFiles() const {

@@ -11,6 +11,7 @@
 class CframeMain;
 class EditorServices;
 class QPrinter;
+class SignalWatcher;
 
 // The application: start-up and exit in a fixed order, the command line, and the commands that
 // need no level (New, Open, Print Setup, About, Exit and the recent files).
@@ -50,7 +51,16 @@ public:
     std::optional<CommandState> QueryCommand(int id) override;
     void OnCommand(int id) override;
 
+    // Offers the levels that editors no longer running left in the recovery folder ("Recover
+    // Levels"); true when at least one was recovered.
+    bool OfferRecovery();
+    // SIGTERM, SIGHUP or SIGINT: every modified level's recovery file is written, and the program
+    // ends without asking anything, keeping those files for the next start.
+    void EndOnSignal(int signal);
+
 private:
+    // The recovered levels have been shown (or the program ends on a signal): their markers go.
+    void RemoveRecoveringMarkers();
     void SaveRecentFiles() const;
     void RegisterWithDesktop() const;
 
@@ -58,4 +68,10 @@ private:
     std::unique_ptr<QPrinter> printer;
     std::unique_ptr<EditorServices> services;
     std::unique_ptr<CframeMain> frame;
+    std::unique_ptr<SignalWatcher> signalWatcher;
+    // The recovery files marked as being recovered by this start, in recoveringFolder.
+    std::string recoveringFolder;
+    std::vector<std::string> recoveringMarkers;
+    // The status to end with once a signal came; nothing before.
+    std::optional<int> endedBySignal;
 };

@@ -1,5 +1,6 @@
 #include "CframeMain.h"
 
+#include "Autosave.h"
 #include "CdialogColourTextureBar.h"
 #include "CdialogHelp.h"
 #include "CdocMain.h"
@@ -91,8 +92,12 @@ private:
 CframeMain::CframeMain(const EditorServices& services_, RecentFileList& recentFiles_, QPrinter& printer_,
                        CommandTarget* application_, QWidget* parent)
     : QMainWindow(parent), services(services_), recentFiles(recentFiles_), application(application_),
-      printer(printer_), framework(services_, *this, *this, recentFiles_), router([this] { return Chain(); }),
-      mdiArea(new QMdiArea(this)), viewCommands(std::make_unique<ViewCommands>(*this)),
+      printer(printer_), framework(services_, *this, *this, recentFiles_),
+      autosave(std::make_unique<Autosave>(
+          framework, [this](const std::string& text) { SetMessageText(text); },
+          Autosave::IntervalSetting(OpenSettings().get()))),
+      router([this] { return Chain(); }), mdiArea(new QMdiArea(this)),
+      viewCommands(std::make_unique<ViewCommands>(*this)),
       frameCommands(std::make_unique<FrameCommands>(*this)) {
     setWindowTitle(QString::fromUtf8(kApplicationTitle));
     setWindowIcon(ProgramIcon());
@@ -636,6 +641,7 @@ void CframeMain::ModifiedFlagChanged(CdocMain& document) {
     if (framework.IsOpen(&document)) {
         TitleChanged(document);
     }
+    autosave->ModifiedFlagChanged(document);
 }
 
 void CframeMain::HistoryChanged(CdocMain& document) {
@@ -662,6 +668,7 @@ void CframeMain::ShowMessage(const std::string& text) {
 }
 
 void CframeMain::DocumentAdded(CdocMain& document) {
+    autosave->DocumentAdded(document);
     documentCommands[&document] = std::make_unique<DocumentCommands>(document, framework);
     if (const std::unique_ptr<QSettings> settings = OpenSettings()) {
         bool ok = false;
@@ -678,6 +685,7 @@ void CframeMain::DocumentAdded(CdocMain& document) {
 }
 
 void CframeMain::DocumentRemoving(CdocMain& document) {
+    autosave->DocumentRemoving(document);
     // Its windows, closed ones waiting for deletion included, go before the level does.
     bool maximised = false;
     for (CframeChild* child : WindowsOf(document, true)) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class Autosave;
 class CdialogColourTextureBar;
 class CdocMain;
 class CframeChild;
@@ -47,6 +48,7 @@ public:
     ~CframeMain() override;
 
     DocumentFramework& Framework() { return framework; }
+    Autosave& AutosaveFiles() { return *autosave; }
     // A new empty level in a new level window; null when it could not be made.
     CdocMain* NewLevel();
     // Opens the level file in a new level window, or shows its window when it is open already;
@@ -147,6 +149,8 @@ private:
     CommandTarget* application;
     QPrinter& printer;
     DocumentFramework framework;
+    // After the framework: it is told of every level the framework adds and removes.
+    std::unique_ptr<Autosave> autosave;
     CommandRouter router;
     EntityClipboard clipboard;
     QMdiArea* mdiArea;

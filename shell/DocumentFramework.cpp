@@ -49,6 +49,11 @@ std::string OpenFailedText(const std::string& path, const std::string& reason) {
     return "Could not open " + VisibleText(path) + ".\n\n" + VisibleText(reason);
 }
 
+std::string RecoverFailedText(const std::string& path, const std::string& reason) {
+    return "Could not recover " + path + ".\n\n" + reason +
+           "\n\nIts recovery file is kept for the next start.";
+}
+
 std::string SaveFailedText(const std::string& path, const std::string& reason) {
     return "Could not save " + VisibleText(path) + ".\n\n" + VisibleText(reason) +
            "\n\nThe level is still open and has not been saved.";
@@ -144,6 +149,32 @@ CdocMain* DocumentFramework::OpenDocument(const std::string& path) {
     ui.RecentFilesChanged();
     ui.DocumentAdded(*document);
     ReportOpen(*entries.back());
+    return document;
+}
+
+CdocMain* DocumentFramework::RecoverDocument(const std::string& file, const std::string& path) {
+    const std::string absolute = path.empty() ? std::string() : AbsolutePath(path);
+    const std::string shown = absolute.empty() ? file : absolute;
+    if (FindByPath(absolute) != nullptr) {
+        ui.ShowMessage(RecoverFailedText(shown, "That level is open already."));
+        return nullptr;
+    }
+    auto entry = std::make_unique<Entry>();
+    entry->document = services.NewDocument(shell);
+    if (!entry->document->OnOpenDocument(file)) {
+        ui.ShowMessage(RecoverFailedText(shown, entry->document->GetLastError()));
+        return nullptr;
+    }
+    entry->path = absolute;
+    entry->title = absolute.empty() ? kBaseName + std::to_string(++untitledCount) : FileNameOf(absolute);
+    CdocMain* document = entry->document.get();
+    entries.push_back(std::move(entry));
+    ui.DocumentAdded(*document);
+    document->SetModifiedFlag(true);
+    const std::vector<std::string>& missing = document->GetMissingTextureWords();
+    if (!missing.empty()) {
+        ui.ShowMessage(MissingTexturesText(missing));
+    }
     return document;
 }
 

@@ -54,6 +54,10 @@ public:
     // given back. On failure the reason is shown, a recent-file entry for it is dropped, and the
     // result is null.
     CdocMain* OpenDocument(const std::string& path);
+    // Opens a recovery file as the level it was written from: the level at path (empty: a new
+    // untitled one), modified, its own file left as it is until saved. Refused, with the reason
+    // shown, when that level is open already or the file cannot be read.
+    CdocMain* RecoverDocument(const std::string& file, const std::string& path);
 
     // Saves to the document's file, or asks for one when it has none. False when cancelled or failed;
     // a failure is shown and the document stays modified.
@@ -132,6 +136,7 @@ private:
 // The messages the framework shows, as functions of plain values so that their texts can be checked.
 std::string SaveChangesText(const std::string& title);
 std::string OpenFailedText(const std::string& path, const std::string& reason);
+std::string RecoverFailedText(const std::string& path, const std::string& reason);
 std::string SaveFailedText(const std::string& path, const std::string& reason);
 std::string StoppedReadingText(const std::string& title, std::int64_t stopLine, std::int64_t unreadLines);
 std::string SaveOverPartialText(const std::string& title, std::int64_t unreadLines);

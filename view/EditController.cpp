@@ -223,8 +223,11 @@ void EditController::CommitTool() {
     tool->Finish();
     tool.reset();
     if (toolChange) {
-        // A drag that changed nothing adds no step and leaves the level as unmodified as it was.
-        toolChange->Commit(toolStepName);
+        // The drag changed the entity in place; whoever follows the level's changes is told. A drag
+        // that changed nothing adds no step and leaves the level as unmodified as it was.
+        if (toolChange->Commit(toolStepName) && currentEntity != nullptr) {
+            document.EntityChanged(*currentEntity);
+        }
         toolChange.reset();
     }
 }

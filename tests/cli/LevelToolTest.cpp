@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -342,6 +343,14 @@ TEST(LevelTool, NormalizeToAFileSavesAsTheEditorDoes) {
     EXPECT_EQ(unwritable.status, 2);
     EXPECT_EQ(unwritable.err,
               "marvane-level: cannot write " + dir.File("missing/out.kv") + ": No such file or directory\n");
+
+    // A level with no write permission bit is not replaced, whoever runs the tool (root too).
+    const std::string protectedLevel = dir.Write("protected.kv", "Sign 1 1 1\r\n");
+    chmod(protectedLevel.c_str(), 0444);
+    const ToolRun refused = Tool({"normalize", messy, "-o", protectedLevel});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "marvane-level: cannot write " + protectedLevel + ": Permission denied\n");
+    EXPECT_EQ(TempDir::Read(protectedLevel), "Sign 1 1 1\r\n");
 }
 
 // A normalize in place that is killed while it writes the level leaves the old level as it was and
@@ -385,6 +394,66 @@ TEST(LevelTool, AKilledNormalizeInPlaceLeavesNoFileBehind) {
         EXPECT_TRUE(TempDir::Read(level) == big);
     }
     EXPECT_TRUE(killed);
+}
+
+// In a write-protected folder normalize writes the level in place, which a kill leaves half new and
+// half old; the old bytes are then in the recovery folder, with a description naming the level.
+// The kills land at points spread over the write of a 14 MB level, whose every line the save writes
+// longer than it was.
+TEST(LevelTool, AKilledInPlaceNormalizeKeepsTheOldLevelInTheRecoveryFolder) {
+    TempDir dir, state;
+    chmod(state.Path().c_str(), 0777);
+    const std::string folder = state.Path() + "/marvane/recovery";
+    std::string original;
+    for (int i = 0; i < 200000; ++i) {
+        original += "Road 255 127 63 null 1 4 0 0 50 0 100 50 100 100 25\r\n";
+    }
+    const std::string level = dir.Write("level.kv", original);
+    const std::string saved = Tool({"normalize", level}).out;
+    ASSERT_GT(saved.size(), original.size());
+    chmod(level.c_str(), 0666);
+    chmod(dir.Path().c_str(), 0555);
+    const auto asNobody = [&] {
+        setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(126);
+        }
+    };
+    int damaged = 0;
+    for (int tenth = 1; tenth <= 9; ++tenth) {
+        std::ofstream(level, std::ios::binary | std::ios::trunc) << original;
+        std::filesystem::remove_all(state.Path() + "/marvane");
+        const pid_t child = StartNormalizeInPlace(level, asNobody);
+        // The copy is written first, then the level itself.
+        const long long point = static_cast<long long>(original.size()) * (10 + 2 * tenth) / 10;
+        long long written = 0;
+        while ((written = BytesWritten(child)) >= 0 && written < point) {
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 126);
+        const std::string now = TempDir::Read(level);
+        if (now == original || now == saved) {
+            continue;
+        }
+        ++damaged;
+        std::vector<std::string> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            copies.push_back(entry.path().filename().string());
+        }
+        std::sort(copies.begin(), copies.end());
+        ASSERT_EQ(copies.size(), 2u) << tenth;
+        EXPECT_EQ(copies[0].substr(copies[0].size() - 5), ".info");
+        EXPECT_EQ(TempDir::Read(folder + "/" + copies[1]), original) << tenth;
+        const std::string description = TempDir::Read(folder + "/" + copies[0]);
+        EXPECT_NE(description.find("\nkind inplace\n"), std::string::npos) << description;
+        EXPECT_NE(description.find("\npath " + level + "\n"), std::string::npos) << description;
+    }
+    // A kill may come before the write starts or after it ends; most land within it.
+    EXPECT_GE(damaged, 5);
+    chmod(dir.Path().c_str(), 0700);
 }
 
 TEST(LevelTool, RunningOutOfMemoryIsAnOrdinaryFailure) {

@@ -222,10 +222,24 @@ TEST(LevelWriter, RootKeepsTheOwnerOfTheLevel) {
     EXPECT_EQ(TempDir::Read(path).substr(0, 4), "Sign");
 }
 
+// A recovery folder that the user nobody may write, for the saves that write a level in place.
+struct StateHome {
+    TempDir home;
+    StateHome() {
+        chmod(home.Path().c_str(), 0777);
+        setenv("XDG_STATE_HOME", home.Path().c_str(), 1);
+    }
+    ~StateHome() { unsetenv("XDG_STATE_HOME"); }
+    std::string Folder() const { return home.Path() + "/marvane/recovery"; }
+    std::size_t Files() const { return std::filesystem::exists(Folder()) ? FilesIn(Folder()) : 0; }
+};
+
 // In a folder the user may not write, a file the user may write is saved in place; when that write
-// fails, the old bytes go back and the error names the write-protected folder.
+// fails, the old bytes go back and the error names the write-protected folder. Meanwhile the old
+// bytes are in the recovery folder, and gone from it once the save is over.
 TEST(LevelWriter, AWriteProtectedFolderSavesInPlace) {
     TempDir dir;
+    const StateHome state;
     const std::string path = dir.Write("level.kv", "old level\r\n");
     chmod(path.c_str(), 0666);
     chmod(dir.Path().c_str(), 0555);
@@ -241,6 +255,7 @@ TEST(LevelWriter, AWriteProtectedFolderSavesInPlace) {
     stat(path.c_str(), &after);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(FilesIn(dir.Path()), 1u);
+    EXPECT_EQ(state.Files(), 0u);
 
     // A shorter level leaves no tail of the longer one.
     EXPECT_EQ(AsNobody([&] {
@@ -250,6 +265,7 @@ TEST(LevelWriter, AWriteProtectedFolderSavesInPlace) {
               0);
     EXPECT_EQ(TempDir::Read(path), SignsNamed(1).Writer().FormatToString());
 
+    // The limit lets the copy of one line through, and stops the write of a thousand.
     EXPECT_EQ(
         AsNobody([&] {
             std::signal(SIGXFSZ, SIG_IGN);
@@ -266,5 +282,50 @@ TEST(LevelWriter, AWriteProtectedFolderSavesInPlace) {
         0);
     EXPECT_EQ(TempDir::Read(path), SignsNamed(1).Writer().FormatToString());
     EXPECT_EQ(FilesIn(dir.Path()), 1u);
+    EXPECT_EQ(state.Files(), 0u);
     chmod(dir.Path().c_str(), 0700);
+}
+
+// Writing in place without the old bytes kept elsewhere would risk the level: when the recovery
+// folder cannot be written, the save fails and the level stays as it was.
+TEST(LevelWriter, AnInPlaceSaveNeedsItsCopy) {
+    TempDir dir;
+    const StateHome state;
+    const std::string path = dir.Write("level.kv", "old level\r\n");
+    chmod(path.c_str(), 0666);
+    chmod(dir.Path().c_str(), 0555);
+    chmod(state.home.Path().c_str(), 0555);
+    EXPECT_EQ(AsNobody([&] {
+                  std::string error;
+                  if (SignsNamed(3).Writer().SaveFile(path, error)) {
+                      return 1;
+                  }
+                  return error == "The folder is write-protected, and the file's old contents could not be "
+                                  "copied to " +
+                                      state.Folder() + " before writing into the file: Permission denied"
+                             ? 0
+                             : 2;
+              }),
+              0);
+    EXPECT_EQ(TempDir::Read(path), "old level\r\n");
+    chmod(dir.Path().c_str(), 0700);
+}
+
+// A level with no write permission bit for anyone is protected from every user, root too.
+TEST(LevelWriter, ALevelNobodyMayWriteIsNotReplaced) {
+    TempDir dir;
+    for (const mode_t mode : {0444, 0400, 0555}) {
+        const std::string path = dir.Write("level.kv", "protected\r\n");
+        chmod(path.c_str(), mode);
+        std::string error;
+        EXPECT_FALSE(SignsNamed(1).Writer().SaveFile(path, error)) << mode;
+        EXPECT_EQ(error, "Permission denied");
+        EXPECT_EQ(TempDir::Read(path), "protected\r\n");
+        chmod(path.c_str(), 0644);
+    }
+    // One write bit is enough for its owner.
+    const std::string path = dir.Write("level.kv", "writable\r\n");
+    chmod(path.c_str(), 0644);
+    std::string error;
+    EXPECT_TRUE(SignsNamed(1).Writer().SaveFile(path, error)) << error;
 }

@@ -238,6 +238,10 @@ TEST_F(DocumentFrameworkTest, AFailedSaveShowsTheReasonAndKeepsEverything) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(TempDir::Read(path), kTreeLine);
     chmod(dir.Path().c_str(), 0700);
+
+    // Nobody may write that level, so the save is refused for whoever runs the editor, root too.
+    saveFails("Permission denied", [&] { return framework.Save(*document); });
+    EXPECT_EQ(TempDir::Read(path), kTreeLine);
 }
 
 TEST_F(DocumentFrameworkTest, ClosingAModifiedLevelAsksAndCancelKeepsIt) {

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "BackgroundWriter.h"
+#include "RecoveryFiles.h"
+
+#include <QObject>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+class CdocMain;
+class DocumentFramework;
+class QSettings;
+
+// Writes a recovery file of every level with unsaved changes, interval seconds after its first
+// change since the last one (RecoveryFiles), and removes it when the level is saved, becomes
+// unchanged again or closes. The level's text is made on the interface thread, at a moment no drag
+// and no placing is under way; the file is written and synced on a thread of its own.
+class Autosave : public QObject {
+public:
+    static constexpr int kDefaultInterval = 60;
+
+    // report shows a message in the status bar; an interval of 0 writes nothing on a timer.
+    Autosave(const DocumentFramework& framework, std::function<void(const std::string&)> report,
+             int intervalSeconds);
+    // Waits for the files still being written.
+    ~Autosave() override;
+
+    // Autosave/IntervalSeconds, seconds (0 off); the default when missing or not a count.
+    static int IntervalSetting(const QSettings* settings);
+    int Interval() const { return interval; }
+
+    void DocumentAdded(CdocMain& document);
+    // The level goes: its recovery file goes with it, unless KeepFiles was called.
+    void DocumentRemoving(CdocMain& document);
+    void ModifiedFlagChanged(CdocMain& document);
+    // A level recovered from the file name of the folder: it is now this editor's autosave of the
+    // level, whose file on disk was last seen as disk.
+    void Adopt(CdocMain& document, const std::string& name, const FileStamp& disk);
+
+    // What the end of the level's interval does, at once: the text is made and handed to the writer
+    // (nothing while the level is unchanged or a drag or a placing is under way).
+    void WriteNow(CdocMain& document);
+    // Writes every modified level at once (a drag under way is committed first) and returns once
+    // the files are on disk; false with the reason of the first that failed.
+    bool WriteAllNow(std::string& error);
+    // From now on levels that close leave their recovery files: the program ends without asking.
+    void KeepFiles() { keepFiles = true; }
+    // Returns once every write and removal posted so far is done.
+    void Flush() { writer.Wait(); }
+    // The recovery file of the level, empty when it has none (yet).
+    std::string FileOf(const CdocMain& document) const;
+
+private:
+    class Watched;
+
+    Watched* Find(const CdocMain& document) const;
+    void Due(Watched& watched);
+    // Makes the level's text and description and posts them to the writer; failure, if given, gets
+    // the reason when the write fails.
+    void Write(Watched& watched, std::shared_ptr<std::string> failure);
+    void Written(const std::string& name, const std::string& error);
+    void RemoveFiles(Watched& watched);
+
+    const DocumentFramework& framework;
+    std::function<void(const std::string&)> report;
+    const int interval;
+    const ProcessIdentity self = ProcessIdentity::Current();
+    std::map<const CdocMain*, std::unique_ptr<Watched>> watched;
+    bool keepFiles = false;
+    bool failureShown = false;
+    // Declared last: it goes first, finishing its jobs while the rest is still there.
+    BackgroundWriter writer;
+};

@@ -1,0 +1,519 @@
+#include "RunningEditor.h"
+
+#include "Autosave.h"
+#include "RecoveryFiles.h"
+#include "TempDir.h"
+
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTreeWidget>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+const char* const kTree = "Tree 255 0 0 null 1.0 2 20.000000 30.000000 25.000000 30.000000\r\n";
+const char* const kFlippedTree = "Tree 255 0 0 null 1.0 2 -20.000000 30.000000 -25.000000 30.000000\r\n";
+// The tree the editor of EditInChild places in an untitled level.
+const char* const kPlacedTree = "Tree 255 0 0 null 1.0 2 0.000000 0.000000 50.000000 0.000000\r\n";
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// Mirrors the active level from the Tools menu, which marks it modified.
+bool Flip(const RunningEditor& editor, const QString& item = QStringLiteral("Flip horizontal")) {
+    return editor.ChooseMenuItem(QStringLiteral("Tools"), item);
+}
+
+// The editor's settings file in the test's own configuration folder.
+void SetInterval(int seconds) {
+    QSettings settings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                           QStringLiteral("/Zarnik/Marvane.conf"),
+                       QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Autosave/IntervalSeconds"), seconds);
+    settings.sync();
+}
+
+// The names of the recovery folder's files.
+QStringList RecoveryFolderFiles() {
+    QStringList names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(RecoveryFiles::Folder(), error)) {
+        names << Q(entry.path().filename().string());
+    }
+    names.sort();
+    return names;
+}
+
+// The level text of the recovery file a process wrote, or an empty string while it has none.
+std::string RecoveredBy(qint64 pid) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(RecoveryFiles::Folder(), error)) {
+        const std::string file = entry.path().string();
+        if (entry.path().extension() != ".info") {
+            continue;
+        }
+        const auto description = RecoveryDescription::Parse(TempDir::Read(file));
+        if (description && description->owner.pid == pid) {
+            return TempDir::Read(file.substr(0, file.size() - 5) + ".kv");
+        }
+    }
+    return {};
+}
+
+void ClearRecoveryFolder() {
+    std::error_code error;
+    std::filesystem::remove_all(RecoveryFiles::Folder(), error);
+}
+
+// A second editor process, started as main() starts it: it makes an edit (a flip of the level
+// file, or a tree placed in an untitled level) and says "edited" on its standard output.
+class EditorProcess {
+public:
+    explicit EditorProcess(const std::vector<std::string>& arguments = {}) {
+        QStringList list{QStringLiteral("--editor")};
+        for (const std::string& argument : arguments) {
+            list << Q(argument);
+        }
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QCoreApplication::applicationFilePath(), list);
+        process.waitForStarted();
+        pid = process.processId();
+    }
+    ~EditorProcess() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    bool WaitForEdit() {
+        while (!process.canReadLine()) {
+            if (!process.waitForReadyRead(15000)) {
+                return false;
+            }
+        }
+        return process.readLine() == "edited\n";
+    }
+    qint64 Pid() const { return pid; }
+    void Signal(int signal) { ::kill(static_cast<pid_t>(pid), signal); }
+    // The exit code, or -1 when it was killed or has not ended within 15 s.
+    int WaitForEnd() {
+        if (!process.waitForFinished(15000) || process.exitStatus() != QProcess::NormalExit) {
+            return -1;
+        }
+        return process.exitCode();
+    }
+    QProcess process;
+    // Kept: the process forgets it once the editor has ended.
+    qint64 pid = 0;
+};
+
+bool WaitForAutosave(qint64 pid, const std::string& text) {
+    return QTest::qWaitFor([&] { return RecoveredBy(pid) == text; }, 15000);
+}
+
+// The "Recover Levels" dialog's rows, each its columns joined with "|", and its tick boxes.
+struct Listed {
+    QStringList rows;
+    QList<bool> ticked;
+};
+
+// A step that reads the dialog, ticks the rows given (all others unticked, or as they were when
+// none are given) and presses the button.
+ModalScript::Step RecoverDialog(const QString& button, Listed* listed, QList<int> tick = {}) {
+    return [=](QWidget& dialog) {
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Recover Levels"));
+        // It comes before anything else: no level and no main window shows yet.
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            QVERIFY(!qobject_cast<CframeMain*>(window) || !window->isVisible());
+        }
+        auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("recoveryList"));
+        QVERIFY(list != nullptr);
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = list->topLevelItem(i);
+            QStringList columns;
+            for (int c = 0; c < list->columnCount(); ++c) {
+                columns << item->text(c);
+            }
+            if (listed != nullptr) {
+                listed->rows << columns.join(QLatin1Char('|'));
+                listed->ticked << (item->checkState(0) == Qt::Checked);
+            }
+            if (!tick.isEmpty()) {
+                item->setCheckState(0, tick.contains(i) ? Qt::Checked : Qt::Unchecked);
+            }
+        }
+        for (QPushButton* candidate : dialog.findChildren<QPushButton*>()) {
+            if (candidate->text() == button) {
+                // Clicked once this step has returned: Discard asks first, and the next step can only
+                // answer that from the event loop.
+                QTimer::singleShot(0, candidate,
+                                   [candidate] { QTest::mouseClick(candidate, Qt::LeftButton); });
+                return;
+            }
+        }
+        QFAIL(qPrintable("no button " + button));
+    };
+}
+
+} // namespace
+
+class EndToEndRecoveryTest : public QObject {
+    Q_OBJECT
+
+private:
+    TempDir dir;
+
+private slots:
+    void init() {
+        ClearRecoveryFolder();
+        SetInterval(1);
+    }
+    void cleanupTestCase() {
+        SetInterval(Autosave::kDefaultInterval);
+        ClearRecoveryFolder();
+    }
+
+    void aKilledEditorsLevelIsRecoveredAtTheNextStart() {
+        const std::string path = dir.Write("killed.kv", kTree);
+        {
+            EditorProcess killed({path});
+            QVERIFY(killed.WaitForEdit());
+            QVERIFY(WaitForAutosave(killed.Pid(), kFlippedTree));
+            killed.Signal(SIGKILL);
+            QCOMPARE(killed.WaitForEnd(), -1);
+        }
+        QCOMPARE(Q(TempDir::Read(path)), Q(kTree));
+
+        Listed listed;
+        ModalScript recover({RecoverDialog(QStringLiteral("Recover"), &listed)});
+        RunningEditor editor;
+        QVERIFY(editor.started);
+        QVERIFY(recover.Done());
+        QVERIFY(recover.Unexpected().isEmpty());
+        QCOMPARE(listed.rows.size(), 1);
+        QVERIFY2(listed.rows[0].startsWith(Q("killed.kv|" + path + "|")), qPrintable(listed.rows[0]));
+        QVERIFY2(listed.rows[0].endsWith(QStringLiteral("|Unchanged|")), qPrintable(listed.rows[0]));
+        QCOMPARE(listed.ticked, QList<bool>{true});
+
+        // The recovered level alone is open, under its own name, modified; its file is as it was.
+        QCOMPARE(editor.Frame().Framework().Documents().size(), std::size_t(1));
+        CdocMain* document = editor.Document();
+        QVERIFY(document != nullptr);
+        QVERIFY(document->IsModified());
+        QCOMPARE(Q(editor.Title(*document)), QStringLiteral("killed.kv"));
+        QCOMPARE(Q(editor.Frame().Framework().GetPath(*document)), Q(path));
+        QCOMPARE(editor.Frame().ActiveChild()->windowTitle(), QStringLiteral("killed.kv"));
+        QCOMPARE(Q(document->Writer().FormatToString()), Q(kFlippedTree));
+        QCOMPARE(Q(TempDir::Read(path)), Q(kTree));
+
+        // Saving writes the recovered content, and the recovery files go.
+        ModalScript none;
+        editor.Key(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(none.Unexpected().isEmpty());
+        QCOMPARE(Q(TempDir::Read(path)), Q(kFlippedTree));
+        editor.Frame().AutosaveFiles().Flush();
+        QCOMPARE(RecoveryFolderFiles(), QStringList());
+    }
+
+    // SIGTERM, SIGHUP and SIGINT write every modified level's recovery file at once, with no autosave
+    // due yet, and end the editor without a question.
+    void aSignalWritesTheRecoveryFilesAndEnds() {
+        SetInterval(0);
+        for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+            ClearRecoveryFolder();
+            const std::string path = dir.Write("signalled.kv", kTree);
+            EditorProcess ended({path});
+            QVERIFY(ended.WaitForEdit());
+            QTest::qWait(200);
+            QCOMPARE(RecoveredBy(ended.Pid()), std::string());
+            ended.Signal(signal);
+            QCOMPARE(ended.WaitForEnd(), 128 + signal);
+            QCOMPARE(Q(RecoveredBy(ended.Pid())), Q(kFlippedTree));
+            QCOMPARE(Q(TempDir::Read(path)), Q(kTree));
+        }
+    }
+
+    // Two editors at once never offer each other's files; once one has gone, the other's next start
+    // does, and Discard removes them after asking.
+    void aRunningEditorsFilesAreNotOffered() {
+        EditorProcess other;
+        QVERIFY(other.WaitForEdit());
+        QVERIFY(WaitForAutosave(other.Pid(), kPlacedTree));
+        {
+            ModalScript none;
+            RunningEditor editor;
+            QVERIFY(editor.started);
+            QVERIFY(none.Unexpected().isEmpty());
+            QCOMPARE(RecoveredBy(other.Pid()), std::string(kPlacedTree));
+        }
+        other.Signal(SIGTERM);
+        QCOMPARE(other.WaitForEnd(), 128 + SIGTERM);
+
+        Listed listed;
+        QString asked;
+        ModalScript discard({RecoverDialog(QStringLiteral("Discard"), &listed),
+                             Answer::Press(QStringLiteral("&Yes"), &asked)});
+        RunningEditor editor;
+        QVERIFY(editor.started);
+        QVERIFY(discard.Done());
+        QVERIFY(discard.Unexpected().isEmpty());
+        QCOMPARE(listed.rows.size(), 1);
+        QVERIFY2(listed.rows[0].startsWith(QStringLiteral("Marvane1|(never saved)|")),
+                 qPrintable(listed.rows[0]));
+        QCOMPARE(asked,
+                 QStringLiteral("Discard the recovered changes of 1 level? They cannot be brought back."));
+        QCOMPARE(RecoveryFolderFiles(), QStringList());
+        // Nothing was recovered: the editor starts with its empty level.
+        QCOMPARE(editor.Frame().Framework().Documents().size(), std::size_t(1));
+        QVERIFY(!editor.Document()->IsModified());
+    }
+
+    // A recovered untitled level opens untitled, with its content; Later keeps what was not ticked.
+    void anUntitledLevelIsRecoveredUntitled() {
+        {
+            EditorProcess killed;
+            QVERIFY(killed.WaitForEdit());
+            QVERIFY(WaitForAutosave(killed.Pid(), kPlacedTree));
+            killed.Signal(SIGKILL);
+            killed.WaitForEnd();
+        }
+        {
+            ModalScript later({RecoverDialog(QStringLiteral("Later"), nullptr)});
+            RunningEditor editor;
+            QVERIFY(later.Done());
+            QVERIFY(!editor.Document()->IsModified());
+        }
+        ModalScript recover({RecoverDialog(QStringLiteral("Recover"), nullptr)});
+        RunningEditor editor;
+        QVERIFY(recover.Done());
+        CdocMain* document = editor.Document();
+        QVERIFY(document != nullptr);
+        QVERIFY(document->IsModified());
+        QCOMPARE(Q(editor.Title(*document)), QStringLiteral("Marvane1"));
+        QVERIFY(editor.Frame().Framework().GetPath(*document).empty());
+        QCOMPARE(Q(document->Writer().FormatToString()), Q(kPlacedTree));
+    }
+
+    // The old bytes that a save killed while it wrote a level in place kept in the recovery folder are
+    // offered as that level, whose damaged file has changed since; recovering and saving mends it.
+    void aKilledInPlaceSavesCopyIsOffered() {
+        const std::string path = dir.Write("inplace.kv", kTree);
+        RecoveryDescription description;
+        description.kind = RecoveryKind::InPlaceCopy;
+        description.path = path;
+        description.title = "inplace.kv";
+        description.time = 1766714400;
+        description.owner = ProcessIdentity::Current();
+        description.owner.boot = "an earlier boot";
+        description.disk = FileStamp::Of(path);
+        std::string error;
+        QVERIFY(RecoveryFiles::Write(RecoveryFiles::Folder(), "inplace-1-2-3", kTree, description, error));
+        const std::string damaged = std::string(kFlippedTree).substr(0, 30) + std::string(kTree).substr(30);
+        dir.Write("inplace.kv", damaged);
+
+        Listed listed;
+        ModalScript recover({RecoverDialog(QStringLiteral("Recover"), &listed)});
+        RunningEditor editor;
+        QVERIFY(recover.Done());
+        QVERIFY(recover.Unexpected().isEmpty());
+        QCOMPARE(listed.rows.size(), 1);
+        QVERIFY2(listed.rows[0].startsWith(Q("inplace.kv|" + path + "|")), qPrintable(listed.rows[0]));
+        QVERIFY2(listed.rows[0].endsWith(QStringLiteral("|Changed since|The level's old contents, kept while "
+                                                        "a save that did not finish wrote into it.")),
+                 qPrintable(listed.rows[0]));
+        CdocMain* document = editor.Document();
+        QVERIFY(document != nullptr && document->IsModified());
+        QCOMPARE(Q(TempDir::Read(path)), Q(damaged));
+        ModalScript none;
+        editor.Key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(Q(TempDir::Read(path)), Q(kTree));
+        editor.Frame().AutosaveFiles().Flush();
+        QCOMPARE(RecoveryFolderFiles(), QStringList());
+    }
+
+    // An autosave comes an interval after an edit and holds the newest content; Save, Don't Save and
+    // a normal exit each end with no recovery file left.
+    void cleanEndsLeaveNoRecoveryFile() {
+        const std::string path = dir.Write("clean.kv", kTree);
+        RunningEditor editor({path});
+        QVERIFY(editor.started);
+        const Autosave& autosave = editor.Frame().AutosaveFiles();
+        CdocMain* document = editor.Document();
+        QVERIFY(Flip(editor));
+        QTRY_COMPARE_WITH_TIMEOUT(Q(TempDir::Read(autosave.FileOf(*document))), Q(kFlippedTree), 5000);
+        QVERIFY(Flip(editor, QStringLiteral("Flip vertical")));
+        const std::string twice = "Tree 255 0 0 null 1.0 2 -20.000000 -30.000000 -25.000000 -30.000000\r\n";
+        QTRY_COMPARE_WITH_TIMEOUT(Q(TempDir::Read(autosave.FileOf(*document))), Q(twice), 5000);
+        QCOMPARE(Q(TempDir::Read(path)), Q(kTree));
+
+        ModalScript none;
+        editor.Key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(Q(TempDir::Read(path)), Q(twice));
+        editor.Frame().AutosaveFiles().Flush();
+        QCOMPARE(RecoveryFolderFiles(), QStringList());
+
+        QVERIFY(Flip(editor));
+        QTRY_VERIFY_WITH_TIMEOUT(!autosave.FileOf(*document).empty(), 5000);
+        ModalScript dontSave({Answer::Press(QStringLiteral("Don't Save"))});
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("&File"), QStringLiteral("&Close")));
+        QVERIFY(dontSave.Done());
+        QTRY_VERIFY(editor.Frame().Framework().Documents().empty());
+        editor.Frame().AutosaveFiles().Flush();
+        QCOMPARE(RecoveryFolderFiles(), QStringList());
+
+        QVERIFY(editor.Frame().OpenLevel(path));
+        QVERIFY(Flip(editor));
+        QTRY_VERIFY_WITH_TIMEOUT(!autosave.FileOf(*editor.Document()).empty(), 5000);
+        ModalScript exitDontSave({Answer::Press(QStringLiteral("Don't Save"))});
+        editor.Frame().close();
+        QVERIFY(exitDontSave.Done());
+        editor.Frame().AutosaveFiles().Flush();
+        QCOMPARE(RecoveryFolderFiles(), QStringList());
+        QCOMPARE(Q(TempDir::Read(path)), Q(twice));
+    }
+
+    // While the button is held in a drag, the autosave that is due waits; it comes once the drag is
+    // over, with the drag's result.
+    void anAutosaveWaitsForADragToEnd() {
+        const std::string path = dir.Write("drag.kv", kTree);
+        RunningEditor editor({path});
+        QVERIFY(editor.started);
+        const Autosave& autosave = editor.Frame().AutosaveFiles();
+        CdocMain* document = editor.Document();
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("Tools"), QStringLiteral("Translate")));
+        QVERIFY(Flip(editor));
+        CviewLevel* view = editor.View();
+        QTest::mouseMove(view, editor.At(-25, 30));
+        QTest::mousePress(view, Qt::LeftButton, {}, editor.At(-25, 30));
+        for (int step = 1; step <= 4; ++step) {
+            QTest::mouseMove(view, editor.At(-25, 30 + 25 * step));
+        }
+        QVERIFY(editor.Controller()->GetTool() != nullptr);
+        QTest::qWait(2000);
+        QCOMPARE(Q(autosave.FileOf(*document)), QString());
+        QTest::mouseRelease(view, Qt::LeftButton, {}, editor.At(-25, 130));
+        const std::string dragged = document->Writer().FormatToString();
+        QVERIFY(dragged != kFlippedTree);
+        QTRY_COMPARE_WITH_TIMEOUT(Q(TempDir::Read(autosave.FileOf(*document))), Q(dragged), 3000);
+    }
+
+    // A recovery folder that cannot be made is said once in the status bar, not at every retry; editing
+    // goes on, and the autosave comes once the folder can be written.
+    void anUnwritableRecoveryFolderIsReportedOnceAndRetried() {
+        const std::string blocked = qgetenv("XDG_STATE_HOME").toStdString() + "/marvane";
+        std::filesystem::remove_all(blocked);
+        std::ofstream(blocked) << "";
+        const std::string path = dir.Write("unwritable.kv", kTree);
+        RunningEditor editor({path});
+        QVERIFY(editor.started);
+        CdocMain* document = editor.Document();
+        QVERIFY(Flip(editor));
+        QTRY_COMPARE_WITH_TIMEOUT(editor.Frame().PaneText(0),
+                                  QStringLiteral("Autosave failed: Not a directory"), 5000);
+        editor.Frame().SetMessageText("Ready");
+        QTest::qWait(2500);
+        QCOMPARE(editor.Frame().PaneText(0), QStringLiteral("Ready"));
+        QVERIFY(Flip(editor));
+        QCOMPARE(Q(document->Writer().FormatToString()), Q(kTree));
+
+        std::filesystem::remove(blocked);
+        QTRY_COMPARE_WITH_TIMEOUT(Q(TempDir::Read(editor.Frame().AutosaveFiles().FileOf(*document))),
+                                  Q(kTree), 5000);
+    }
+
+    // A recovery file that cannot be read, or is read only in part, or stopped the editor the last
+    // time it was recovered, is listed unticked with a note, and stays until the user's choice.
+    void doubtfulRecoveryFilesAreListedWithANote() {
+        const std::string folder = RecoveryFiles::Folder();
+        std::string error;
+        RecoveryDescription description;
+        description.path = dir.Write("doubtful.kv", kTree);
+        description.title = "doubtful.kv";
+        description.time = 1766714400;
+        description.owner = ProcessIdentity::Current();
+        description.owner.boot = "an earlier boot";
+        description.disk = FileStamp::Of(description.path);
+        QVERIFY(RecoveryFiles::Write(folder, "a-unreadable", "", description, error));
+        std::filesystem::remove(RecoveryFiles::LevelFile(folder, "a-unreadable"));
+        std::filesystem::create_directory(RecoveryFiles::LevelFile(folder, "a-unreadable"));
+        description.time += 1;
+        QVERIFY(RecoveryFiles::Write(folder, "b-partial", std::string(kFlippedTree) + "Lamp 1 2\r\n" + kTree,
+                                     description, error));
+        description.time += 1;
+        description.path = dir.Write("crashed.kv", kTree);
+        description.title = "crashed.kv";
+        QVERIFY(RecoveryFiles::Write(folder, "c-crashed", kFlippedTree, description, error));
+        QVERIFY(RecoveryFiles::WriteMarker(folder, "c-crashed", description.owner, error));
+        const QStringList files = RecoveryFolderFiles();
+
+        Listed listed;
+        ModalScript recover({RecoverDialog(QStringLiteral("Recover"), &listed, {0, 1, 2})});
+        RunningEditor editor;
+        QVERIFY(recover.Done());
+        QVERIFY(recover.Unexpected().isEmpty());
+        QCOMPARE(listed.ticked, (QList<bool>{false, false, false}));
+        QCOMPARE(listed.rows.size(), 3);
+        QVERIFY2(listed.rows[0].endsWith(
+                     QStringLiteral("|The editor stopped while this level was being recovered.")),
+                 qPrintable(listed.rows[0]));
+        QVERIFY2(
+            listed.rows[1].endsWith(QStringLiteral("|Reading it stopped at line 2: 2 lines were not read.")),
+            qPrintable(listed.rows[1]));
+        QVERIFY2(listed.rows[2].endsWith(QStringLiteral("|It cannot be read: Is a directory.")),
+                 qPrintable(listed.rows[2]));
+        // The two that could be read open; the one read in part is kept as it was, since the level
+        // lacks its unread lines.
+        QCOMPARE(editor.Frame().Framework().Documents().size(), std::size_t(2));
+        QTest::qWait(2500);
+        editor.Frame().AutosaveFiles().Flush();
+        const QStringList after = RecoveryFolderFiles();
+        for (const QString& file : {QStringLiteral("a-unreadable.kv"), QStringLiteral("a-unreadable.info"),
+                                    QStringLiteral("b-partial.kv"), QStringLiteral("b-partial.info"),
+                                    QStringLiteral("c-crashed.kv"), QStringLiteral("c-crashed.info")}) {
+            QVERIFY2(after.contains(file), qPrintable(after.join(' ')));
+        }
+        // Once the recovered level shows, its marker goes.
+        QVERIFY(!after.contains(QStringLiteral("c-crashed.recovering")));
+        QVERIFY(files.contains(QStringLiteral("c-crashed.recovering")));
+    }
+};
+
+// The editor of EditorProcess.
+int RunEditor(const std::vector<std::string>& arguments) {
+    int status = 0;
+    {
+        RunningEditor editor(arguments);
+        if (!editor.started) {
+            return 100;
+        }
+        if (arguments.empty()) {
+            editor.Controller()->BeginCreate("Tree");
+            editor.Click(0, 0);
+            editor.Click(50, 0);
+        } else if (!Flip(editor)) {
+            return 101;
+        }
+        std::printf("edited\n");
+        std::fflush(stdout);
+        status = QApplication::exec();
+    }
+    return status;
+}
+
+int main(int argc, char** argv) {
+    CappMain::SetSurfaceFormat();
+    QApplication application(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "--editor") {
+        return RunEditor(std::vector<std::string>(argv + 2, argv + argc));
+    }
+    EndToEndRecoveryTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "EndToEndRecoveryTest.moc"
