@@ -208,7 +208,7 @@ private slots:
         QVERIFY(document->IsModified());
         QCOMPARE(Q(editor.Title(*document)), QStringLiteral("killed.kv"));
         QCOMPARE(Q(editor.Frame().Framework().GetPath(*document)), Q(path));
-        QCOMPARE(editor.Frame().ActiveChild()->windowTitle(), QStringLiteral("killed.kv"));
+        QCOMPARE(editor.Frame().ActiveChild()->windowTitle(), QStringLiteral("killed.kv*"));
         QCOMPARE(Q(document->Writer().FormatToString()), Q(kFlippedTree));
         QCOMPARE(Q(TempDir::Read(path)), Q(kTree));
 
@@ -386,7 +386,7 @@ private slots:
         QVERIFY(editor.started);
         const Autosave& autosave = editor.Frame().AutosaveFiles();
         CdocMain* document = editor.Document();
-        QVERIFY(editor.ChooseMenuItem(QStringLiteral("Tools"), QStringLiteral("Translate")));
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("Tools"), QStringLiteral("Translate\tT")));
         QVERIFY(Flip(editor));
         CviewLevel* view = editor.View();
         QTest::mouseMove(view, editor.At(-25, 30));
