@@ -26,6 +26,13 @@ enum CommandId : int {
     CommandDecreaseGrid = 148,
     CommandSpecifyGrid = 149,
 
+    // Zoom and fitting, handled by the active view.
+    CommandZoomIn = 180,
+    CommandZoomOut = 181,
+    CommandActualSize = 182,
+    CommandFitLevel = 183,
+    CommandFitSelection = 184,
+
     // Document.
     CommandDelete = 151,
     CommandFlipVertical = 154,

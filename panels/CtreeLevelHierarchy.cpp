@@ -64,6 +64,8 @@ private:
 };
 
 CtreeLevelHierarchy::CtreeLevelHierarchy(QWidget* parent) : QAbstractItemView(parent) {
+    // Home goes to the root here, not to the window's Fit Level.
+    (new KeyClaim({Qt::Key_Home}, this))->Watch(this);
     delegate = new Delegate(*this);
     setItemDelegate(delegate);
     setModel(&model);

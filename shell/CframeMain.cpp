@@ -54,6 +54,8 @@
 namespace {
 
 constexpr int kIndicatorPanes[] = {IndicatorCaps, IndicatorNum, IndicatorScroll};
+// The last of the panes the views fill; the lock indicators follow it.
+constexpr int kZoomPane = 4;
 
 } // namespace
 
@@ -147,7 +149,7 @@ void CframeMain::CreateStatusBar() {
     message->setObjectName(QStringLiteral("pane0"));
     statusBar()->addWidget(message, 1);
     panes.push_back(message);
-    for (int pane = 1; pane <= 3; ++pane) {
+    for (int pane = 1; pane <= kZoomPane; ++pane) {
         auto* label = new QLabel(this);
         label->setObjectName(QStringLiteral("pane%1").arg(pane));
         label->setFixedWidth(100);
@@ -170,8 +172,8 @@ void CframeMain::UpdateLockIndicators() {
     const LockStates states = lockIndicators.Read();
     for (int i = 0; i < 3; ++i) {
         const QString text = LockIndicators::PaneText(kIndicatorPanes[i], states);
-        if (panes[4 + i]->text() != text) {
-            panes[4 + i]->setText(text);
+        if (panes[kZoomPane + 1 + i]->text() != text) {
+            panes[kZoomPane + 1 + i]->setText(text);
         }
     }
 }

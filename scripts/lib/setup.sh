@@ -11,7 +11,7 @@ MARVANE_PACKAGES=(
     libgl-dev libglu1-mesa-dev libegl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0
     libgtest-dev libbenchmark-dev locales
     xvfb xauth fonts-dejavu-core
-    libx11-dev shared-mime-info desktop-file-utils
+    libx11-dev libxtst-dev shared-mime-info desktop-file-utils
 )
 
 marvane_install_packages() {

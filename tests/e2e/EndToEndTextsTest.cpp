@@ -34,7 +34,13 @@ const QStringList kView129{"&Toolbar",
                            "Snap to grid",
                            "Increase grid resolution",
                            "Decrease grid resolution",
-                           "Specify grid resolution"};
+                           "Specify grid resolution",
+                           "-",
+                           "Zoom &In\tCtrl++",
+                           "Zoom &Out\tCtrl+-",
+                           "&Actual Size\tCtrl+0",
+                           "&Fit Level\tHome",
+                           "Fit &Selection\tF"};
 const QStringList kTools{"Select",         "Translate", "Rotate",        "Scale", "Move pivot point",
                          "Change width",   "Reshape",   "Texture scale", "-",     "Flip vertical",
                          "Flip horizontal"};
@@ -162,7 +168,7 @@ private slots:
         RunningEditor editor({"levels/town.kv"});
         QVERIFY(editor.started);
         QCOMPARE(editor.Frame().PaneText(0), QStringLiteral("Ready"));
-        QCOMPARE(editor.Frame().statusBar()->findChildren<QLabel*>().size(), 7);
+        QCOMPARE(editor.Frame().statusBar()->findChildren<QLabel*>().size(), 8);
 
         QMenu* tools = editor.OpenMenu(QStringLiteral("Tools"));
         QVERIFY(tools != nullptr);

@@ -513,6 +513,56 @@ TEST_F(Rendering, MarkersXorTheFrameAndXorTwiceRestoreIt) {
     EXPECT_EQ(Differences(Pixels(), plain), 0);
 }
 
+TEST_F(Rendering, ZoomScalesThePictureAndActualSizeRestoresItToThePixel) {
+    Add<KVPolygon>({{-50, -40, 0}, {30, -40, 0}, {30, 20, 0}, {-50, 20, 0}});
+    Add<Road>({{-100, 60, 0}, {-30, 50, 0}, {30, 70, 0}, {100, 60, 0}});
+    Sign& sign = Add<Sign>({{-20, -60, 0}, {40, -10, 0}});
+    Controller().SelectTool(141);
+    Controller().SelectEntity(&sign);
+    Render();
+    const std::vector<unsigned> actual = Pixels();
+    const ViewCamera start = frame.camera;
+
+    frame.camera.ZoomAbout(3.0, {115, 85});
+    Render();
+    EXPECT_GT(Differences(Pixels(), actual), 1000);
+    // At 3 pixels a unit the polygon's corner (30, 20) lies three times as far from the fixed point.
+    const Vector3 fixed = frame.camera.ClientToLevel({115, 85}, false);
+    ClientPoint corner;
+    ASSERT_TRUE(frame.camera.LevelToClient({30, 20, 0}, corner));
+    EXPECT_NEAR(corner.x, 115 + (30 - fixed.x) * 3, 1.0);
+    EXPECT_NEAR(corner.y, 85 - (20 - fixed.y) * 3, 1.0);
+    EXPECT_NE(Client(corner.x - 2, corner.y + 2), kBackground) << "inside the polygon";
+    EXPECT_EQ(Client(corner.x + 2, corner.y - 2), kBackground) << "outside";
+
+    // Markers stay 6 by 6 pixels.
+    frame.camera = start;
+    ClientPoint point;
+    frame.drawGrid = false;
+    for (const double zoom : {0.5, 4.0}) {
+        frame.camera.ZoomAboutCentre(zoom);
+        frame.camera.CentreOn({-20, -60, 0});
+        Render();
+        ASSERT_TRUE(frame.camera.LevelToClient(Vector3(-20, -60, 0), point));
+        int marked = 0;
+        for (int y = point.y - 6; y <= point.y + 6; ++y) {
+            for (int x = point.x - 6; x <= point.x + 6; ++x) {
+                marked += (Client(x, y) == (kBackground ^ kWhite)) ? 1 : 0;
+            }
+        }
+        EXPECT_GE(marked, 30) << zoom;
+        EXPECT_LE(marked, 36) << zoom;
+    }
+    frame.drawGrid = true;
+
+    frame.camera = start;
+    frame.camera.ZoomAboutCentre(0.8);
+    frame.camera.ZoomAboutCentre(2.5);
+    frame.camera.ZoomAboutCentre(1.0);
+    Render();
+    EXPECT_EQ(Differences(Pixels(), actual), 0);
+}
+
 TEST_F(Rendering, MouseMarkerFollowsWithoutAFrameAndEachFrameShowsOne) {
     frame.drawGrid = false;
     ASSERT_TRUE(Controller().BeginCreate("Tree"));

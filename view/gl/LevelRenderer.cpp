@@ -86,11 +86,11 @@ bool GeometryHits(const EntityGeometry& g, const WindowMap& map, const PickBox& 
     return false;
 }
 
-// The picking disc at p, seen along its axis: the 10-sided ring of radius 2 that GLU's cylinder sides
-// project to.
+// The picking disc at p, seen along its axis: the 10-sided ring of radius 2 pixels that GLU's cylinder
+// sides project to.
 bool DiscHits(const Vector3& p, const WindowMap& map, const PickBox& box) {
     WindowPoint ring[kDiscSlices + 1];
-    const float r = static_cast<float>(kDiscRadius);
+    const float r = static_cast<float>(kDiscRadius / map.zoom);
     for (int i = 0; i < kDiscSlices; ++i) {
         const float angle = static_cast<float>(2.0 * 3.14159265358979323846 * i / kDiscSlices);
         ring[i] = map(p.x + r * std::sin(angle), p.y + r * std::cos(angle));
