@@ -32,6 +32,8 @@ enum CommandId : int {
     CommandActualSize = 182,
     CommandFitLevel = 183,
     CommandFitSelection = 184,
+    // The keyboard to the hierarchy's filter box, handled by the main frame.
+    CommandFilterHierarchy = 185,
 
     // Document.
     CommandDelete = 151,

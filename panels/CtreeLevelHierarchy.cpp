@@ -63,9 +63,22 @@ private:
     KeyClaim* claim;
 };
 
-CtreeLevelHierarchy::CtreeLevelHierarchy(QWidget* parent) : QAbstractItemView(parent) {
+CtreeLevelHierarchy::CtreeLevelHierarchy(QWidget* parent)
+    : QAbstractItemView(parent), filterBox(new QLineEdit(this)) {
     // Home goes to the root here, not to the window's Fit Level.
     (new KeyClaim({Qt::Key_Home}, this))->Watch(this);
+    filterBox->setPlaceholderText(QStringLiteral("Filter by name"));
+    filterBox->setAccessibleName(QStringLiteral("Filter by name"));
+    // Tab keeps leading from the tree to the level view; a click or Ctrl+F reaches the box.
+    filterBox->setFocusPolicy(Qt::ClickFocus);
+    // The keys that edit the text, not the window's commands of the same keys.
+    (new KeyClaim({Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Backspace, Qt::Key_Delete,
+                   Qt::Key_Home, Qt::Key_End, Qt::Key_Space, Qt::Key_Left, Qt::Key_Right},
+                  this))
+        ->Watch(filterBox);
+    filterBox->installEventFilter(this);
+    connect(filterBox, &QLineEdit::textChanged, this, &CtreeLevelHierarchy::ApplyFilter);
+    setViewportMargins(0, filterBox->sizeHint().height(), 0, 0);
     delegate = new Delegate(*this);
     setItemDelegate(delegate);
     setModel(&model);
@@ -91,18 +104,54 @@ void CtreeLevelHierarchy::Refresh(CdocMain* document) {
     model.SetDocument(document);
     if (document != nullptr) {
         SetRootExpanded(true);
-        const DocumentController* controller = document->GetController();
-        const QModelIndex current =
-            model.IndexOf(controller != nullptr ? controller->GetCurrentEntity() : nullptr);
-        if (current.isValid()) {
-            selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
-            scrollTo(current);
-        } else {
-            selectionModel()->clearSelection();
-            selectionModel()->clearCurrentIndex();
-        }
+        SelectCurrentEntity();
     }
     refreshing = false;
+}
+
+void CtreeLevelHierarchy::SelectCurrentEntity() {
+    const CdocMain* document = model.Document();
+    const DocumentController* controller = document != nullptr ? document->GetController() : nullptr;
+    const QModelIndex current =
+        model.IndexOf(controller != nullptr ? controller->GetCurrentEntity() : nullptr);
+    if (current.isValid()) {
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+        scrollTo(current);
+    } else {
+        selectionModel()->clearSelection();
+        selectionModel()->clearCurrentIndex();
+    }
+}
+
+void CtreeLevelHierarchy::ApplyFilter(const QString& text) {
+    const bool wasRefreshing = refreshing;
+    refreshing = true;
+    if (delegate->editor) {
+        closeEditor(delegate->editor, QAbstractItemDelegate::RevertModelCache);
+    }
+    model.SetFilter(text.toStdString());
+    SelectCurrentEntity();
+    refreshing = wasRefreshing;
+}
+
+void CtreeLevelHierarchy::FocusFilter() {
+    filterBox->setFocus(Qt::ShortcutFocusReason);
+    filterBox->selectAll();
+}
+
+bool CtreeLevelHierarchy::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == filterBox && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        filterBox->clear();
+        return true;
+    }
+    return QAbstractItemView::eventFilter(watched, event);
+}
+
+void CtreeLevelHierarchy::resizeEvent(QResizeEvent* event) {
+    QAbstractItemView::resizeEvent(event);
+    const int frame = frameWidth();
+    filterBox->setGeometry(frame, frame, width() - 2 * frame, filterBox->sizeHint().height());
 }
 
 void CtreeLevelHierarchy::SetRootExpanded(bool expanded) {
@@ -344,6 +393,7 @@ template <typename Handle> void CtreeLevelHierarchy::UserInput(Handle handle) {
     // handling of the input, and of the selection change it made, is over.
     if (entity != nullptr && document != nullptr && document->GetController() != nullptr) {
         document->GetController()->SelectEntity(entity);
+        emit EntityChosen(entity);
     }
 }
 
@@ -467,6 +517,11 @@ void CtreeLevelHierarchy::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     UserInput([&] { QAbstractItemView::mouseDoubleClickEvent(event); });
+    if (event->button() == Qt::LeftButton) {
+        if (Entity* entity = model.EntityAt(indexAt(event->position().toPoint()))) {
+            emit EntityActivated(entity);
+        }
+    }
 }
 
 void CtreeLevelHierarchy::keyPressEvent(QKeyEvent* event) {

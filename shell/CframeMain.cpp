@@ -189,6 +189,17 @@ void CframeMain::CreatePanels() {
     addDockWidget(Qt::RightDockWidgetArea, rightRebar);
     connect(leftRebar, &CrebarVertical::pointerOutsidePanelWindow, this, [this] { ResetEntityList(true); });
     connect(rightRebar, &CrebarVertical::pointerOutsidePanelWindow, this, [this] { ResetEntityList(true); });
+    // An entity chosen in the tree is brought into the active view; a double-click fits it.
+    connect(hierarchyTree, &CtreeLevelHierarchy::EntityChosen, this, [this](Entity* entity) {
+        if (CviewLevel* view = ActiveView()) {
+            view->Input().BringIntoView(*entity);
+        }
+    });
+    connect(hierarchyTree, &CtreeLevelHierarchy::EntityActivated, this, [this](Entity* entity) {
+        if (CviewLevel* view = ActiveView()) {
+            view->Input().FitEntity(*entity);
+        }
+    });
 
     // The bottom band after "View control".
     colourTextureBar = new CdialogColourTextureBar(*this, services.Library());
@@ -369,6 +380,8 @@ std::optional<CommandState> CframeMain::QueryFrameCommand(int id) {
         return CommandState{true, commands->Toolbar(128)->isVisible()};
     case CommandViewStatusBar:
         return CommandState{true, statusBar()->isVisible()};
+    case CommandFilterHierarchy:
+        return CommandState{true, false};
     default:
         return std::nullopt;
     }
@@ -433,6 +446,10 @@ void CframeMain::OnFrameCommand(int id) {
         break;
     case CommandViewStatusBar:
         statusBar()->setVisible(!statusBar()->isVisible());
+        break;
+    case CommandFilterHierarchy:
+        rightRebar->show();
+        hierarchyTree->FocusFilter();
         break;
     default:
         break;

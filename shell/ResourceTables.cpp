@@ -61,6 +61,7 @@ const std::map<int, const char*> kStrings = {
     {CommandActualSize, "Show the level at one level unit per pixel\nActual Size"},
     {CommandFitLevel, "Show the whole level\nFit Level"},
     {CommandFitSelection, "Show the selected entity whole\nFit Selection"},
+    {CommandFilterHierarchy, "Filter the hierarchy by name"},
     {CommandDelete, "Delete selected entity"},
     {CommandFlipVertical, "Flip vertical"},
     {CommandFlipHorizontal, "Flip horizontal"},
@@ -256,6 +257,7 @@ const std::vector<Accelerator>& Accelerators() {
         {Qt::Key_0, ControlModifier, CommandActualSize},
         {Qt::Key_Home, NoModifier, CommandFitLevel},
         {Qt::Key_F, NoModifier, CommandFitSelection},
+        {Qt::Key_F, ControlModifier, CommandFilterHierarchy},
     };
     return accelerators;
 }

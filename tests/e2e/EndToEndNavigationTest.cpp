@@ -1,6 +1,7 @@
 #include "RunningEditor.h"
 
 #include "CommandIds.h"
+#include "CtreeLevelHierarchy.h"
 #include "LevelExtent.h"
 #include "XPointer.h"
 
@@ -90,6 +91,58 @@ private slots:
         QVERIFY(EntityExtent(*water, box));
         QTRY_VERIFY(std::abs(Camera(editor).viewBox.Centre().x - box.Centre().x) < 1e-9);
         QVERIFY(std::abs(Camera(editor).viewBox.Centre().y - box.Centre().y) < 1e-9);
+    }
+
+    void theTreeBringsTheChosenEntityIntoViewFitsItOnADoubleClickAndFilters() {
+        RunningEditor editor({"levels/town.kv"});
+        QVERIFY(editor.started);
+        CtreeLevelHierarchy* tree = editor.Frame().HierarchyTree();
+        ViewCamera& camera = Camera(editor);
+        camera.ZoomAboutCentre(8.0);
+        CdocMain& level = *editor.Document();
+        // The water lies wholly outside the zoomed view.
+        Entity* water = level.GetEntityAt(level.GetEntityCount() - 2);
+        BoundingBox box;
+        QVERIFY(EntityExtent(*water, box));
+        QVERIFY(box.left > camera.viewBox.right);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualRect(tree->Model().IndexOf(water)).center());
+        QTRY_COMPARE(editor.Controller()->GetCurrentEntity(), water);
+        QCOMPARE(camera.zoom, 8.0);
+        QVERIFY(std::abs(camera.viewBox.Centre().x - box.Centre().x) < 1e-9);
+        QVERIFY(std::abs(camera.viewBox.Centre().y - box.Centre().y) < 1e-9);
+        // One already in view stays where it is.
+        const Vector3 centre = camera.viewBox.Centre();
+        camera.ZoomAboutCentre(0.5);
+        Entity* road = level.GetEntityAt(0);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualRect(tree->Model().IndexOf(road)).center());
+        QTRY_COMPARE(editor.Controller()->GetCurrentEntity(), road);
+        QCOMPARE(camera.viewBox.Centre(), centre);
+        // A double-click fits the view to the entity.
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {},
+                           tree->visualRect(tree->Model().IndexOf(water)).center());
+        QTRY_VERIFY(std::abs(camera.zoom - std::min(camera.clientWidth / ((box.right - box.left) * 1.1),
+                                                    camera.clientHeight / ((box.top - box.bottom) * 1.1))) <
+                    1e-9);
+
+        // Ctrl+F puts the keyboard into the tree's filter box.
+        editor.Activate();
+        editor.View()->setFocus();
+        QVERIFY(PressXKeys({XK_Control_L, XK_f}));
+        QTRY_VERIFY(tree->FilterBox()->hasFocus());
+        QVERIFY(PressXKeys({XK_p}));
+        QVERIFY(PressXKeys({XK_O}));
+        QVERIFY(PressXKeys({XK_l}));
+        QTRY_COMPARE(tree->FilterBox()->text(), QStringLiteral("pol"));
+        int polygons = 0;
+        for (const auto& e : level.Entities()) {
+            polygons += e->GetClassName() == std::string("KVPolygon") ? 1 : 0;
+        }
+        QCOMPARE(tree->Model().EntityCount(), polygons);
+        QVERIFY(PressXKeys({XK_Escape}));
+        QTRY_COMPARE(tree->Model().EntityCount(), level.GetEntityCount());
+        QCOMPARE(editor.Controller()->GetCurrentEntity(), water);
     }
 };
 
