@@ -176,6 +176,34 @@ TEST_F(Rendering, GridOfAnyStepIsThePictureOfItsLines) {
     }
 }
 
+TEST_F(Rendering, ZoomedGridsKeepEveryKthLineAtLeastEightPixelsApart) {
+    const std::pair<double, double> thinning[] = {{8, 1},    {7.99, 2}, {4, 2},     {3.9, 5},    {1.6, 5},
+                                                  {1.5, 10}, {0.4, 20}, {0.16, 50}, {0.08, 100}, {0, 1}};
+    for (const auto& [spacing, k] : thinning) {
+        EXPECT_EQ(GridThinning(spacing), k) << spacing;
+    }
+    struct Case {
+        double zoom, step, drawn;
+    };
+    // 25 units at 0.2 pixels a unit lie 5 pixels apart: every second line; at 0.01, 0.25 pixels: every
+    // fiftieth. Lines 8 or more pixels apart are all drawn.
+    for (const Case& c : {Case{0.2, 25, 50}, Case{0.01, 25, 1250}, Case{0.5, 25, 25}, Case{3.0, 1, 5},
+                          Case{1.25, 25, 25}, Case{0.32, 25, 25}}) {
+        frame.camera.gridStep = c.step;
+        frame.camera.ZoomAboutCentre(c.zoom);
+        Render();
+        const std::vector<unsigned> drawn = Pixels();
+        glClear(GL_COLOR_BUFFER_BIT);
+        glPushMatrix();
+        glScaled(c.zoom, c.zoom, 1.0);
+        ReferenceGrid(c.drawn);
+        glPopMatrix();
+        EXPECT_EQ(Differences(drawn, Pixels()), 0) << c.zoom;
+        // Snapping keeps the grid step.
+        EXPECT_EQ(frame.camera.SnapToGrid({c.step * 1.2, 0, 0}).x, c.step) << c.zoom;
+    }
+}
+
 TEST_F(Rendering, GridOfAVanishingStepFinishesAndReadsGrey) {
     for (double step : {1e-9, 1e-14, 1e-300}) {
         frame.camera.gridStep = step;
