@@ -324,6 +324,8 @@ TEST_F(Rendering, ACrowdOfTexturedAndPlainEntitiesIsDrawnInItsOrder) {
             e->SetTexture(std::move(binding));
         }
     }
+    // In full detail, as the reference draws everything.
+    renderer.ReduceDetail(false);
     for (double zoom : {1.0, 0.37, 2.5}) {
         frame.camera.zoom = zoom;
         Render();
@@ -589,6 +591,90 @@ TEST_F(Rendering, ZoomScalesThePictureAndActualSizeRestoresItToThePixel) {
     frame.camera.ZoomAboutCentre(1.0);
     Render();
     EXPECT_EQ(Differences(Pixels(), actual), 0);
+}
+
+TEST_F(Rendering, ZoomedOutWhatIsSmallerThanAPixelIsDrawnAsThePixelItCovers) {
+    frame.drawGrid = false;
+    // At 0.1 pixels a unit: a large polygon, a row of polygons a third of a pixel wide and a road half
+    // a pixel wide, all placed between pixel centres, where full detail draws nothing of them.
+    KVPolygon& large = Add<KVPolygon>({{-600, -400, 0}, {-200, -400, 0}, {-200, 0, 0}, {-600, 0, 0}});
+    large.SetColour({0, 0, 1});
+    std::vector<Entity*> small;
+    for (int i = 0; i < 10; ++i) {
+        const double x = 80.0 * i + 6;
+        KVPolygon& p = Add<KVPolygon>({{x, 506, 0}, {x + 3.5, 506, 0}, {x + 3.5, 509.5, 0}, {x, 509.5, 0}});
+        p.SetColour({1, 0.1 * i, 0});
+        small.push_back(&p);
+    }
+    Road& road = Add<Road>({{-903, 609, 0}, {-703, 609, 0}, {-503, 609, 0}, {-303, 609, 0}});
+    road.SetWidth(5);
+    road.SetColour({0, 1, 0});
+    frame.camera.ZoomAboutCentre(0.1);
+    ClientPoint point;
+    // The client point of the pixel that holds a level position (LevelToClient gives its lower edge).
+    const auto pixelOf = [&](const Vector3& p) {
+        EXPECT_TRUE(frame.camera.LevelToClient(p, point));
+        point.y -= 1;
+    };
+
+    renderer.ReduceDetail(false);
+    Render();
+    const std::vector<unsigned> full = Pixels();
+    renderer.ReduceDetail(true);
+    Render();
+    const std::vector<unsigned> reduced = Pixels();
+
+    // Each small polygon is the pixel that holds its centre, in its colour.
+    std::vector<bool> mayDiffer(full.size(), false);
+    const auto allow = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int px = x + dx;
+                const int py = gl.Height() - 1 - (y + dy);
+                if (px >= 0 && py >= 0 && px < gl.Width() && py < gl.Height()) {
+                    mayDiffer[static_cast<std::size_t>(py) * gl.Width() + px] = true;
+                }
+            }
+        }
+    };
+    for (Entity* e : small) {
+        pixelOf({e->GetPoint(0).x + 1.75, 507.75, 0});
+        const Vector3 c = e->GetColour();
+        EXPECT_TRUE(Near(Client(point.x, point.y),
+                         unsigned(std::lround(c.x * 255)) << 16 | unsigned(std::lround(c.y * 255)) << 8))
+            << e->GetName();
+        allow(point.x, point.y);
+        EXPECT_EQ(renderer.PickEntity(frame, *document, point), e);
+    }
+    // The road is a line of one pixel along its centre.
+    for (double x = -900; x <= -320; x += 10) {
+        pixelOf({x, 609, 0});
+        EXPECT_EQ(Client(point.x, point.y), 0x00FF00u) << x;
+        allow(point.x, point.y);
+    }
+    pixelOf({-600, 609, 0});
+    EXPECT_EQ(renderer.PickEntity(frame, *document, point), &road);
+    // Nothing else changes.
+    int differences = 0;
+    for (std::size_t i = 0; i < full.size(); ++i) {
+        if (full[i] != reduced[i]) {
+            ++differences;
+            EXPECT_TRUE(mayDiffer[i]) << i % gl.Width() << "," << gl.Height() - 1 - int(i / gl.Width());
+        }
+    }
+    EXPECT_GT(differences, 60);
+
+    // At one pixel a unit or more everything is drawn in full.
+    for (const double zoom : {1.0, 1.25}) {
+        frame.camera.ZoomAboutCentre(zoom);
+        frame.camera.CentreOn({400, 500, 0});
+        renderer.ReduceDetail(false);
+        Render();
+        const std::vector<unsigned> plain = Pixels();
+        renderer.ReduceDetail(true);
+        Render();
+        EXPECT_EQ(Differences(Pixels(), plain), 0) << zoom;
+    }
 }
 
 TEST_F(Rendering, MouseMarkerFollowsWithoutAFrameAndEachFrameShowsOne) {

@@ -2,6 +2,7 @@
 #include "LevelRenderer.h"
 
 #include "CdocMain.h"
+#include "DetailLevel.h"
 #include "EditController.h"
 #include "Entity.h"
 #include "GridDrawing.h"
@@ -11,6 +12,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -151,8 +153,11 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         area.bottom = projection.bottom / camera.zoom + firstRow * rowUnits;
         area.top = area.bottom + rowCount * rowUnits;
     }
+    // Zoomed out, what is smaller than a pixel is drawn as that pixel, and hairline roads as lines.
+    const bool reduced = reduceDetail && camera.PixelsPerUnit() < 1.0;
+    const double hairline = std::min(unitsX, unitsY);
     if (keepGeometry) {
-        cache.Query(area, unitsX, unitsY, visible);
+        cache.Query(area, unitsX, unitsY, visible, reduced ? &pixelsVisible : nullptr);
     }
     batch.Clear();
     // Where the batch's pieces land, so that it may draw those of one texture together.
@@ -165,7 +170,19 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
                   -projection.bottom * sy, camera.clientWidth,    camera.clientHeight};
         windowKnown = &window;
     }
+    const auto drawPixel = [&](const Entity& entity, const BoundingBox& reach) {
+        const Vector3 colour = entity.GetColour();
+        const float rgb[3] = {static_cast<float>(colour.x), static_cast<float>(colour.y),
+                              static_cast<float>(colour.z)};
+        const Vector3 centre = reach.Centre();
+        batch.AddPoint(static_cast<float>(centre.x), static_cast<float>(centre.y), rgb);
+    };
     const auto draw = [&](Entity& entity, const EntityGeometry& geometry) {
+        if (reduced && IsHairlineRoad(entity, hairline)) {
+            BuildRoadCentreLine(entity, centreLine);
+            batch.Add(centreLine, nullptr);
+            return;
+        }
         if (geometry.known) {
             batch.Add(geometry, DrawnBinding(entity));
             return;
@@ -175,14 +192,30 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         entity.Draw(0);
     };
     if (keepGeometry) {
-        for (auto it = visible.rbegin(); it != visible.rend(); ++it) {
-            draw(cache.EntityAt(*it), cache.GeometryAt(*it));
+        // Both lists are in drawing order from the top: the bottom is drawn first.
+        auto full = visible.rbegin();
+        auto pixel = pixelsVisible.rbegin();
+        while (full != visible.rend() || pixel != pixelsVisible.rend()) {
+            if (pixel == pixelsVisible.rend() || (full != visible.rend() && *full > *pixel)) {
+                draw(cache.EntityAt(*full), cache.GeometryAt(*full));
+                ++full;
+            } else {
+                drawPixel(cache.EntityAt(*pixel), cache.ReachAt(*pixel).bounds);
+                ++pixel;
+            }
         }
     } else {
         const auto& entities = document.Entities();
         for (auto it = entities.rbegin(); it != entities.rend(); ++it) {
             if (!MayReach(**it, area, unitsX, unitsY)) {
                 continue;
+            }
+            if (reduced) {
+                const GeometryReach reach = ReachOf(**it);
+                if (FitsInPixel(reach, unitsX, unitsY)) {
+                    drawPixel(**it, reach.bounds);
+                    continue;
+                }
             }
             BuildEntityGeometry(**it, scratch);
             draw(**it, scratch);
@@ -266,9 +299,31 @@ int LevelRenderer::Pick(const RenderFrame& frame, const CdocMain& document, Clie
             hits.push_back(static_cast<unsigned>(current->pickIndex.value));
         }
     }
-    cache.Query(area, unitsX, unitsY, visible);
-    for (int position : visible) {
-        if (GeometryHits(cache.GeometryAt(position), map, box)) {
+    // As the frame draws them: what is smaller than a pixel is the pixel that holds its centre.
+    const bool reduced = reduceDetail && camera.PixelsPerUnit() < 1.0;
+    const double hairline = std::min(unitsX, unitsY);
+    cache.Query(area, unitsX, unitsY, visible, reduced ? &pixelsVisible : nullptr);
+    const auto hit = [&](int position, bool pixel) {
+        const Entity& entity = cache.EntityAt(position);
+        if (pixel) {
+            const Vector3 c = cache.ReachAt(position).bounds.Centre();
+            const WindowPoint at = map(static_cast<float>(c.x), static_cast<float>(c.y));
+            const double x = std::floor(at.x);
+            const double y = std::floor(at.y);
+            return x < box.x1 && x + 1.0 > box.x0 && y < box.y1 && y + 1.0 > box.y0;
+        }
+        if (reduced && IsHairlineRoad(entity, hairline)) {
+            BuildRoadCentreLine(entity, centreLine);
+            return GeometryHits(centreLine, map, box);
+        }
+        return GeometryHits(cache.GeometryAt(position), map, box);
+    };
+    auto full = visible.begin();
+    auto pixel = pixelsVisible.begin();
+    while (full != visible.end() || pixel != pixelsVisible.end()) {
+        const bool isPixel = full == visible.end() || (pixel != pixelsVisible.end() && *pixel < *full);
+        const int position = isPixel ? *pixel++ : *full++;
+        if (hit(position, isPixel)) {
             hits.push_back(static_cast<unsigned>(cache.EntityAt(position).pickIndex.value));
         }
     }

@@ -1,6 +1,7 @@
 #include "RenderCache.h"
 
 #include "CdocMain.h"
+#include "DetailLevel.h"
 #include "Entity.h"
 
 #include <algorithm>
@@ -181,8 +182,11 @@ void RenderCache::BuildIndex() {
 }
 
 void RenderCache::Query(const BoundingBox& area, double unitsPerPixelX, double unitsPerPixelY,
-                        std::vector<int>& positions) {
+                        std::vector<int>& positions, std::vector<int>* pixels) {
     positions.clear();
+    if (pixels) {
+        pixels->clear();
+    }
     candidates.clear();
     if (!indexValid) {
         BuildIndex();
@@ -198,12 +202,33 @@ void RenderCache::Query(const BoundingBox& area, double unitsPerPixelX, double u
         const GeometryReach& r = reaches[i];
         return !r.bounded || meets(r.bounds, r.halfWidth);
     };
-    for (std::uint32_t i : everywhere) {
-        if (near(i)) {
-            candidates.push_back(i);
+    // An area over most of the cells (a zoomed-out view) looks at every entity in order instead: no
+    // cell is walked and nothing needs sorting.
+    bool scanAll = false;
+    if (columns > 0) {
+        const double padX = widestHalfLine * unitsPerPixelX * 1.01 + unitsPerPixelX;
+        const double padY = widestHalfLine * unitsPerPixelY * 1.01 + unitsPerPixelY;
+        const double coveredX =
+            std::min(area.right + padX, gridLeft + columns * cellSize) - std::max(area.left - padX, gridLeft);
+        const double coveredY = std::min(area.top + padY, gridBottom + rows * cellSize) -
+                                std::max(area.bottom - padY, gridBottom);
+        scanAll = coveredX > 0.0 && coveredY > 0.0 &&
+                  coveredX * coveredY * 2.0 >= columns * cellSize * rows * cellSize;
+    }
+    if (scanAll) {
+        for (std::uint32_t i = 0; i < reaches.size(); ++i) {
+            if (reaches[i].draws && near(i)) {
+                candidates.push_back(i);
+            }
+        }
+    } else {
+        for (std::uint32_t i : everywhere) {
+            if (near(i)) {
+                candidates.push_back(i);
+            }
         }
     }
-    if (columns > 0) {
+    if (columns > 0 && !scanAll) {
         const double padX = widestHalfLine * unitsPerPixelX * 1.01 + unitsPerPixelX;
         const double padY = widestHalfLine * unitsPerPixelY * 1.01 + unitsPerPixelY;
         const auto cellOf = [&](double v, double origin, int cells) {
@@ -238,9 +263,15 @@ void RenderCache::Query(const BoundingBox& area, double unitsPerPixelX, double u
             }
         }
     }
-    std::sort(candidates.begin(), candidates.end());
+    if (!scanAll) {
+        std::sort(candidates.begin(), candidates.end());
+    }
     // The geometry itself decides, as closely as its extent tells.
     for (std::uint32_t i : candidates) {
+        if (pixels && FitsInPixel(reaches[i], unitsPerPixelX, unitsPerPixelY)) {
+            pixels->push_back(static_cast<int>(i));
+            continue;
+        }
         const EntityGeometry& g = Current(i);
         if ((!g.xy.empty() || !g.known) && (!g.hasBounds || meets(g.bounds, g.halfWidth))) {
             positions.push_back(static_cast<int>(i));

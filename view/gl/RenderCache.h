@@ -27,8 +27,12 @@ public:
     // they are drawn, may reach the rectangle; unitsPerPixel converts pixel widths to level units.
     // Entities with vertices that are not finite, and kinds drawn by their own Draw, are always listed.
     // The geometry of every entity listed is current.
+    // With pixels given, the entities whose reach fits within a pixel go there instead (in increasing
+    // order too), and their geometry is not built: they are drawn as the pixel they cover.
     void Query(const BoundingBox& area, double unitsPerPixelX, double unitsPerPixelY,
-               std::vector<int>& positions);
+               std::vector<int>& positions, std::vector<int>* pixels = nullptr);
+    // Where the entity at position may draw, as its control points tell.
+    const GeometryReach& ReachAt(int position) const { return reaches[position]; }
 
 private:
     void BuildIndex();
