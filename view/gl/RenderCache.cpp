@@ -36,7 +36,7 @@ void RenderCache::Update(const CdocMain& document) {
         for (std::size_t i = 0; i < entities.size(); ++i) {
             previous.emplace(entities[i], i);
         }
-        std::vector<EntityGeometry> movedGeometry(list.size());
+        std::vector<std::unique_ptr<EntityGeometry>> movedGeometry(list.size());
         std::vector<GeometryReach> movedReaches(list.size());
         std::vector<std::uint64_t> movedRevisions(list.size(), ~std::uint64_t{0});
         for (std::size_t i = 0; i < list.size(); ++i) {
@@ -45,8 +45,6 @@ void RenderCache::Update(const CdocMain& document) {
                 movedGeometry[i] = std::move(geometry[found->second]);
                 movedReaches[i] = reaches[found->second];
                 movedRevisions[i] = reachRevisions[found->second];
-            } else {
-                movedGeometry[i].revision = ~std::uint64_t{0};
             }
         }
         geometry = std::move(movedGeometry);
@@ -82,11 +80,14 @@ void RenderCache::Update(const CdocMain& document) {
 }
 
 const EntityGeometry& RenderCache::Current(std::uint32_t position) {
-    EntityGeometry& g = geometry[position];
-    if (!g.IsCurrent(*entities[position])) {
-        BuildEntityGeometry(*entities[position], g);
+    std::unique_ptr<EntityGeometry>& g = geometry[position];
+    if (!g) {
+        g = std::make_unique<EntityGeometry>();
+        BuildEntityGeometry(*entities[position], *g);
+    } else if (!g->IsCurrent(*entities[position])) {
+        BuildEntityGeometry(*entities[position], *g);
     }
-    return g;
+    return *g;
 }
 
 void RenderCache::BuildIndex() {

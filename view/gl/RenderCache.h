@@ -3,6 +3,7 @@
 #include "EntityGeometry.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CdocMain;
@@ -21,7 +22,7 @@ public:
     int GetCount() const { return static_cast<int>(entities.size()); }
     Entity& EntityAt(int position) const { return *entities[position]; }
     // Built by the query that listed position.
-    const EntityGeometry& GeometryAt(int position) const { return geometry[position]; }
+    const EntityGeometry& GeometryAt(int position) const { return *geometry[position]; }
 
     // The positions, in increasing order, of the entities whose geometry, with its lines as wide as
     // they are drawn, may reach the rectangle; unitsPerPixel converts pixel widths to level units.
@@ -40,7 +41,8 @@ private:
     const EntityGeometry& Current(std::uint32_t position);
 
     std::vector<Entity*> entities;
-    std::vector<EntityGeometry> geometry;
+    // Null until a query first needs it: a zoomed-out view draws most entities without it.
+    std::vector<std::unique_ptr<EntityGeometry>> geometry;
     std::vector<GeometryReach> reaches;
     // The entity revision each reach was taken at.
     std::vector<std::uint64_t> reachRevisions;
