@@ -312,6 +312,22 @@ TEST(ViewCamera, ZoomingAboutAPointKeepsItsLevelPositionUnderIt) {
     }
 }
 
+TEST(ViewCamera, SnappingStaysOnTheGridStepAtAnyZoom) {
+    for (const double zoom : {0.01, 0.5, 1.25, 8.0}) {
+        ViewCamera camera;
+        camera.Resize(800, 600);
+        camera.ZoomAbout(zoom, {123, 45});
+        for (const ClientPoint p : {ClientPoint{0, 0}, ClientPoint{401, 299}, ClientPoint{777, 555}}) {
+            const Vector3 raw = camera.ClientToLevel(p, false);
+            const Vector3 snapped = camera.ClientToLevel(p, true);
+            EXPECT_NEAR(std::remainder(snapped.x, 25.0), 0.0, 1e-6) << zoom;
+            EXPECT_NEAR(std::remainder(snapped.y, 25.0), 0.0, 1e-6) << zoom;
+            EXPECT_LE(std::abs(snapped.x - raw.x), 12.5 + 1e-6) << zoom;
+            EXPECT_LE(std::abs(snapped.y - raw.y), 12.5 + 1e-6) << zoom;
+        }
+    }
+}
+
 TEST(ViewCamera, ZoomStaysInItsRangeAndShowsAsAPercentage) {
     ViewCamera camera;
     camera.ZoomAbout(2.0, {0, 0});

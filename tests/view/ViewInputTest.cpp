@@ -564,6 +564,16 @@ TEST_F(ViewInputTest, ControlWheelZoomsAboutThePointerAndThePlainWheelPans) {
     // The position pane follows what now lies under the pointer.
     const Vector3 now = input.camera.ClientToLevel(p, false);
     EXPECT_EQ(window.panes[1], FormatStatus("%.3f,%.3f", {now.x, now.y}));
+
+    // A pinch zooms about its centre; a factor that is no number changes nothing.
+    const ClientPoint centre{100, 500};
+    const Vector3 pinched = input.camera.ClientToLevel(centre, false);
+    input.Pinch(centre, 1.5);
+    EXPECT_DOUBLE_EQ(input.camera.zoom, 3.0);
+    EXPECT_NEAR(input.camera.ClientToLevel(centre, false).x, pinched.x, 1e-9);
+    input.Pinch(centre, std::nan(""));
+    input.Pinch(centre, -1);
+    EXPECT_DOUBLE_EQ(input.camera.zoom, 3.0);
 }
 
 TEST_F(ViewInputTest, ZoomAndFitCommands) {
