@@ -200,7 +200,9 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
                 draw(cache.EntityAt(*full), cache.GeometryAt(*full));
                 ++full;
             } else {
-                drawPixel(cache.EntityAt(*pixel), cache.ReachAt(*pixel).bounds);
+                const Vector3 centre = cache.ReachAt(*pixel).bounds.Centre();
+                batch.AddPoint(static_cast<float>(centre.x), static_cast<float>(centre.y),
+                               cache.ColourAt(*pixel));
                 ++pixel;
             }
         }

@@ -39,17 +39,20 @@ void RenderCache::Update(const CdocMain& document) {
         std::vector<std::unique_ptr<EntityGeometry>> movedGeometry(list.size());
         std::vector<GeometryReach> movedReaches(list.size());
         std::vector<std::uint64_t> movedRevisions(list.size(), ~std::uint64_t{0});
+        std::vector<PixelColour> movedColours(list.size());
         for (std::size_t i = 0; i < list.size(); ++i) {
             const auto found = previous.find(list[i].get());
             if (found != previous.end()) {
                 movedGeometry[i] = std::move(geometry[found->second]);
                 movedReaches[i] = reaches[found->second];
                 movedRevisions[i] = reachRevisions[found->second];
+                movedColours[i] = colours[found->second];
             }
         }
         geometry = std::move(movedGeometry);
         reaches = std::move(movedReaches);
         reachRevisions = std::move(movedRevisions);
+        colours = std::move(movedColours);
         entities.clear();
         entities.reserve(list.size());
         for (const auto& e : list) {
@@ -74,6 +77,9 @@ void RenderCache::Update(const CdocMain& document) {
         }
         reaches[i] = now;
         reachRevisions[i] = entity.Revision();
+        const Vector3 colour = entity.GetColour();
+        colours[i] = {static_cast<float>(colour.x), static_cast<float>(colour.y),
+                      static_cast<float>(colour.z)};
     }
     // Following a tree's radius sets its width, which counts as a change; that one is already seen.
     seenRevision = Entity::AnyRevision();

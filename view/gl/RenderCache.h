@@ -2,6 +2,7 @@
 
 #include "EntityGeometry.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -34,6 +35,8 @@ public:
                std::vector<int>& positions, std::vector<int>* pixels = nullptr);
     // Where the entity at position may draw, as its control points tell.
     const GeometryReach& ReachAt(int position) const { return reaches[position]; }
+    // The entity's colour, kept beside its reach so that drawing it as a pixel reads nothing else.
+    const float* ColourAt(int position) const { return colours[position].data(); }
 
 private:
     void BuildIndex();
@@ -44,7 +47,9 @@ private:
     // Null until a query first needs it: a zoomed-out view draws most entities without it.
     std::vector<std::unique_ptr<EntityGeometry>> geometry;
     std::vector<GeometryReach> reaches;
-    // The entity revision each reach was taken at.
+    using PixelColour = std::array<float, 3>;
+    std::vector<PixelColour> colours;
+    // The entity revision each reach and colour was taken at.
     std::vector<std::uint64_t> reachRevisions;
     std::uint64_t seenRevision = ~std::uint64_t{0};
 
