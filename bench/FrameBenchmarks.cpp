@@ -175,7 +175,7 @@ double ResidentMegabytes() {
 
 // A million entities of ordinary sizes (points within 40 units of their place over 200,000 x 200,000
 // units) opened to the first frame on the screen, then Fit Level until that frame is on the screen,
-// then one more fitted frame; the resident memory with the level open and fitted.
+// then one more fitted frame; the resident memory with the level open at 100% and fitted.
 void BM_OpenMillionAndFit(benchmark::State& state) {
     Editor& editor = Shared();
     const std::string p =
@@ -186,6 +186,7 @@ void BM_OpenMillionAndFit(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         CdocMain* document = Open(editor, path);
         const auto opened = std::chrono::steady_clock::now();
+        const double openedMegabytes = ResidentMegabytes();
         CviewLevel* view = editor.frame.ActiveView();
         if (document == nullptr || view == nullptr) {
             state.SkipWithError("the level did not open");
@@ -207,7 +208,8 @@ void BM_OpenMillionAndFit(benchmark::State& state) {
         state.counters["open_ms"] = ms(start, opened);
         state.counters["fit_frame_ms"] = ms(opened, fit);
         state.counters["next_fitted_frame_ms"] = ms(fit, second);
-        state.counters["resident_mb"] = ResidentMegabytes();
+        state.counters["resident_opened_mb"] = openedMegabytes;
+        state.counters["resident_fitted_mb"] = ResidentMegabytes();
         CloseAll(editor);
         state.ResumeTiming();
     }
