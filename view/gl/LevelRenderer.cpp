@@ -24,6 +24,8 @@ constexpr double kDiscRadius = 2.0;
 constexpr int kDiscSlices = 10;
 // How many vertices a frame that keeps no geometry gathers before it draws them.
 constexpr std::size_t kBatchVertices = 1 << 18;
+// How many a frame that keeps its geometry gathers, at most, before it draws what it drew as pixels.
+constexpr std::size_t kPixelBatchVertices = 1 << 16;
 
 // What a painter drawing over an earlier frame may have left behind; the fixed-function drawing below
 // needs none of it.
@@ -204,6 +206,11 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
                 batch.AddPoint(static_cast<float>(centre.x), static_cast<float>(centre.y),
                                cache.ColourAt(*pixel));
                 ++pixel;
+                // A zoomed-out view of a large level goes to GL in parts, so that neither holds it all.
+                if (batch.VertexCount() >= kPixelBatchVertices) {
+                    batch.Draw(ratio, windowKnown);
+                    batch.Clear();
+                }
             }
         }
     } else {
