@@ -14,5 +14,6 @@ bool FitsInPixel(const GeometryReach& reach, double unitsPerPixelX, double units
 // Whether the entity is a road narrower than a pixel: then it is drawn as a one-pixel line along its
 // centre.
 bool IsHairlineRoad(const Entity& entity, double unitsPerPixel);
-// The one-pixel line along a road's centre, in the road's colour, as separate segments.
-void BuildRoadCentreLine(const Entity& road, EntityGeometry& out);
+// The one-pixel line along a road's centre, in the road's colour, as separate segments: each curve
+// segment sampled about every two pixels of its control polygon at unitsPerPixel.
+void BuildRoadCentreLine(const Entity& road, double unitsPerPixel, EntityGeometry& out);

@@ -181,7 +181,7 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     };
     const auto draw = [&](Entity& entity, const EntityGeometry& geometry) {
         if (reduced && IsHairlineRoad(entity, hairline)) {
-            BuildRoadCentreLine(entity, centreLine);
+            BuildRoadCentreLine(entity, hairline, centreLine);
             batch.Add(centreLine, nullptr);
             return;
         }
@@ -322,7 +322,7 @@ int LevelRenderer::Pick(const RenderFrame& frame, const CdocMain& document, Clie
             return x < box.x1 && x + 1.0 > box.x0 && y < box.y1 && y + 1.0 > box.y0;
         }
         if (reduced && IsHairlineRoad(entity, hairline)) {
-            BuildRoadCentreLine(entity, centreLine);
+            BuildRoadCentreLine(entity, hairline, centreLine);
             return GeometryHits(centreLine, map, box);
         }
         return GeometryHits(cache.GeometryAt(position), map, box);
