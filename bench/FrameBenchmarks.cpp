@@ -8,6 +8,7 @@
 #include "CappMain.h"
 #include "CdocMain.h"
 #include "CframeMain.h"
+#include "CommandIds.h"
 #include "CtreeLevelHierarchy.h"
 #include "CviewLevel.h"
 #include "EditController.h"
@@ -24,9 +25,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -181,6 +185,61 @@ void BM_AutosaveHoldsUpTheInterface(benchmark::State& state) {
     CloseAll(editor);
 }
 BENCHMARK(BM_AutosaveHoldsUpTheInterface)->Unit(benchmark::kMillisecond);
+
+// The resident memory of the process in megabytes, from /proc.
+double ResidentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stod(line.substr(6)) / 1024.0;
+        }
+    }
+    return 0.0;
+}
+
+// A million entities of ordinary sizes (points within 40 units of their place over 200,000 x 200,000
+// units) opened to the first frame on the screen, then Fit Level until that frame is on the screen,
+// then one more fitted frame; the resident memory with the level open at 100% and fitted.
+void BM_OpenMillionAndFit(benchmark::State& state) {
+    Editor& editor = Shared();
+    const std::string p =
+        (std::filesystem::temp_directory_path() / "marvane-frame-bench-million.kv").string();
+    GenerateLevel(p, 1000000, 40);
+    const QString path = QString::fromStdString(p);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        CdocMain* document = Open(editor, path);
+        const auto opened = std::chrono::steady_clock::now();
+        const double openedMegabytes = ResidentMegabytes();
+        CviewLevel* view = editor.frame.ActiveView();
+        if (document == nullptr || view == nullptr) {
+            state.SkipWithError("the level did not open");
+            break;
+        }
+        editor.frame.OnCommand(CommandFitLevel);
+        const bool fitted = WaitForFrame(*view);
+        const auto fit = std::chrono::steady_clock::now();
+        view->Invalidate();
+        const bool again = WaitForFrame(*view);
+        const auto second = std::chrono::steady_clock::now();
+        state.PauseTiming();
+        if (!fitted || !again) {
+            state.SkipWithError("the fitted frame did not show");
+        }
+        const auto ms = [](auto a, auto b) {
+            return std::chrono::duration<double, std::milli>(b - a).count();
+        };
+        state.counters["open_ms"] = ms(start, opened);
+        state.counters["fit_frame_ms"] = ms(opened, fit);
+        state.counters["next_fitted_frame_ms"] = ms(fit, second);
+        state.counters["resident_opened_mb"] = openedMegabytes;
+        state.counters["resident_fitted_mb"] = ResidentMegabytes();
+        CloseAll(editor);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenMillionAndFit)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -19,6 +19,7 @@
 #include "ToolRegistry.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QSurfaceFormat>
@@ -26,6 +27,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -137,6 +140,29 @@ void BM_OpenLevelToTree(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenLevelToTree)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Typing a name into the tree's filter box, one keystroke a step, until the tree shows the result:
+// "r", "ro", "roa", "road", "road1", then back to an empty box. Reports the slowest keystroke.
+void BM_FilterKeystroke(benchmark::State& state) {
+    Panels& panels = Shared();
+    QLineEdit* box = panels.tree->FilterBox();
+    const QString typed = QStringLiteral("road1");
+    int step = 0;
+    double slowest = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const int length = step % (typed.size() + 1);
+        box->setText(typed.left(length));
+        panels.PaintTree();
+        slowest = std::max(
+            slowest,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        ++step;
+    }
+    box->clear();
+    state.counters["slowest_ms"] = slowest;
+}
+BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 // Counts the frames a widget paints.
 class PaintCounter : public QObject {

@@ -7,6 +7,7 @@
 #include "HeadlessShell.h"
 #include "KVPolygon.h"
 #include "LevelGenerator.h"
+#include "LevelExtent.h"
 #include "LevelRenderer.h"
 #include "LevelTool.h"
 #include "Road.h"
@@ -17,6 +18,8 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -326,6 +329,91 @@ void BM_OpenToFirstFrameSpread100k(benchmark::State& state) {
     std::filesystem::remove(file);
 }
 
+// A view fitted to the whole level (Fit Level), drawn again and again.
+void FitFrame(benchmark::State& state, const CdocMain& document) {
+    View view;
+    BoundingBox all;
+    if (!LevelExtent(document, all) || !view.frame.camera.Fit(all)) {
+        state.SkipWithError("nothing to fit");
+        return;
+    }
+    view.renderer.Render(view.frame, document, view.markers);
+    glFinish();
+    for (auto _ : state) {
+        view.renderer.Render(view.frame, document, view.markers);
+        glFinish();
+    }
+}
+
+// The million-entity level file opened as the editor opens it.
+struct MillionDocument {
+    EditorServices services;
+    HeadlessShell shell;
+    std::unique_ptr<CdocMain> document = services.NewDocument(shell);
+    MillionDocument() { document->OnOpenDocument(MillionLevel()); }
+};
+
+void BM_FitFrameSpread100k(benchmark::State& state) {
+    const Level level(100000, 100000.0);
+    FitFrame(state, *level.document);
+}
+
+void BM_FitFrameMillion(benchmark::State& state) {
+    const MillionDocument level;
+    FitFrame(state, *level.document);
+}
+
+// Ctrl+wheel from the fitted million-entity level: each frame one notch in about a point of the view,
+// 24 notches in (to about 0.5 pixels a unit), then fitted again.
+void BM_WheelZoomFrameMillion(benchmark::State& state) {
+    const MillionDocument level;
+    View view;
+    BoundingBox all;
+    LevelExtent(*level.document, all);
+    view.frame.camera.Fit(all);
+    view.renderer.Render(view.frame, *level.document, view.markers);
+    int step = 0;
+    double slowest = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (++step % 25 == 0) {
+            view.frame.camera.Fit(all);
+        } else {
+            view.frame.camera.ZoomAbout(view.frame.camera.zoom * ViewCamera::kZoomStep,
+                                        {(step * 397) % 1280, (step * 211) % 1024});
+        }
+        view.renderer.Render(view.frame, *level.document, view.markers);
+        glFinish();
+        slowest = std::max(
+            slowest,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["slowest_ms"] = slowest;
+}
+
+// Picks all over the fitted million-entity level and, zoomed in 16 notches, over part of it.
+void PickMillion(benchmark::State& state, int notches) {
+    const MillionDocument level;
+    View view;
+    BoundingBox all;
+    LevelExtent(*level.document, all);
+    view.frame.camera.Fit(all);
+    view.frame.camera.ZoomAboutCentre(view.frame.camera.zoom * std::pow(ViewCamera::kZoomStep, notches));
+    view.renderer.Render(view.frame, *level.document, view.markers);
+    std::vector<unsigned> hits;
+    int x = 0;
+    for (auto _ : state) {
+        x = (x + 37) % 1280;
+        benchmark::DoNotOptimize(view.renderer.Pick(view.frame, *level.document, {x, (x * 7) % 1024}, hits));
+    }
+}
+void BM_PickFittedMillion(benchmark::State& state) {
+    PickMillion(state, 0);
+}
+void BM_PickZoomedMillion(benchmark::State& state) {
+    PickMillion(state, 16);
+}
+
 void BM_FrameSpread100k(benchmark::State& state) {
     Frame(state, 100000, 100000.0);
 }
@@ -352,6 +440,11 @@ BENCHMARK(BM_PickSpread100k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameInView10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFrameInView10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PickInView10k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FitFrameSpread100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FitFrameMillion)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_WheelZoomFrameMillion)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_PickFittedMillion)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PickZoomedMillion)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NormalizeMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RenderFitMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RenderFitTrees)->Arg(10)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -20,7 +20,12 @@ ViewCamera LevelImageCamera(const CdocMain& document, const LevelImageOptions& o
     ViewCamera camera;
     camera.Resize(options.width, options.height);
     if (!options.fit) {
-        camera.MoveBy(options.centre);
+        if (options.zoom == 1.0) {
+            camera.MoveBy(options.centre);
+        } else {
+            camera.ZoomAboutCentre(options.zoom);
+            camera.CentreOn(options.centre);
+        }
         return camera;
     }
     BoundingBox bounds;

@@ -18,6 +18,8 @@ struct LevelImageOptions {
     int width = 1280;
     int height = 1024;
     Vector3 centre;
+    // Pixels per level unit, within the view's range; not with fit.
+    double zoom = 1.0;
     bool fit = false;
     bool grid = true;
     // Fitted to this area of the level instead of the whole level.
@@ -26,7 +28,8 @@ struct LevelImageOptions {
     std::function<void(const ViewCamera&)> overlay;
 };
 
-// The camera of such a view: the projection of a view's first SetProjection moved by the centre, or,
+// The camera of such a view: the projection of a view's first SetProjection moved by the centre (at
+// another zoom, the view zoomed and centred there as the editor's view does it), or,
 // fitted, the union of the entities' extents (grown by half the widest road) filling the image at one
 // scale, centred on it (or the options' area). A level with nothing to fit gets the default.
 ViewCamera LevelImageCamera(const CdocMain& document, const LevelImageOptions& options);

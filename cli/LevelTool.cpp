@@ -329,6 +329,13 @@ int WriteImage(CdocMain& document, const LevelImageOptions& options, const std::
     return ExitOk;
 }
 
+// A zoom within the editor view's range.
+bool ParseZoom(const std::string& text, double& zoom) {
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), zoom);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size() &&
+           zoom >= ViewCamera::kMinZoom && zoom <= ViewCamera::kMaxZoom;
+}
+
 int Render(const Invocation& invocation, CommandStreams& streams) {
     const CommandLine& commands = LevelToolCommands();
     LevelImageOptions options;
@@ -343,9 +350,16 @@ int Render(const Invocation& invocation, CommandStreams& streams) {
     if (centre && !ParseCentre(*centre, options.centre)) {
         return commands.UsageError(streams, "--centre needs X,Y, two numbers, not '" + *centre + "'");
     }
+    const std::optional<std::string> zoom = invocation.Option("--zoom");
+    if (zoom && !ParseZoom(*zoom, options.zoom)) {
+        return commands.UsageError(streams, "--zoom needs a number from 0.0001 to 256, not '" + *zoom + "'");
+    }
     options.fit = invocation.Option("--fit").has_value();
     if (options.fit && centre) {
         return commands.UsageError(streams, "--fit and --centre cannot be given together");
+    }
+    if (options.fit && zoom) {
+        return commands.UsageError(streams, "--fit and --zoom cannot be given together");
     }
     options.grid = !options.fit && !invocation.Option("--no-grid");
 
@@ -541,14 +555,17 @@ const CommandLine& LevelToolCommands() {
              "Draws the level headless (no X server) with the editor's own drawing code: the view's\n"
              "background, the grid at step 25 and the entities in drawing order, without markers,\n"
              "as an 8-bit RGB PNG image. The view is 1280x1024 pixels centred on the level origin,\n"
-             "one level unit a pixel; --centre moves its centre, --fit shows the whole level\n"
-             "instead (the entities' extents, roads' widths included, at one scale, line widths\n"
-             "still in pixels, no grid). OUT may be - for standard output. When reading stopped\n"
+             "one level unit a pixel; --centre moves its centre, --zoom draws Z pixels a level unit\n"
+             "as the editor's zoomed view does (grid lines closer than 8 pixels thinned out), --fit\n"
+             "shows the whole level instead (the entities' extents, roads' widths included, at one\n"
+             "scale, line widths still in pixels, no grid). OUT may be - for standard output. When reading "
+             "stopped\n"
              "early (status 3) the image of what was read is still written.\n",
              {{"-o", "--output", "OUT", "the PNG image to write", true},
               {"", "--size", "WxH", "the image size in pixels (default 1280x1024)"},
               {"", "--centre", "X,Y", "the level position at the centre of the image (default 0,0)"},
-              {"", "--fit", "", "fit the whole level into the image (not with --centre)"},
+              {"", "--zoom", "Z", "pixels per level unit, from 0.0001 to 256 (default 1)"},
+              {"", "--fit", "", "fit the whole level into the image (not with --centre or --zoom)"},
               {"", "--no-grid", "", "leave out the grid"}},
              Render},
             {"diff",

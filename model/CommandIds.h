@@ -26,6 +26,15 @@ enum CommandId : int {
     CommandDecreaseGrid = 148,
     CommandSpecifyGrid = 149,
 
+    // Zoom and fitting, handled by the active view.
+    CommandZoomIn = 180,
+    CommandZoomOut = 181,
+    CommandActualSize = 182,
+    CommandFitLevel = 183,
+    CommandFitSelection = 184,
+    // The keyboard to the hierarchy's filter box, handled by the main frame.
+    CommandFilterHierarchy = 185,
+
     // Document.
     CommandDelete = 151,
     CommandFlipVertical = 154,

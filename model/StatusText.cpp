@@ -13,7 +13,10 @@ std::string FormatStatus(std::string_view pattern, std::initializer_list<double>
         const bool isFixed = pattern.size() >= 4 && pattern.starts_with("%.") && pattern[2] >= '0' &&
                              pattern[2] <= '9' && pattern[3] == 'f';
         const bool isInteger = pattern.starts_with(integer);
-        if ((isFixed || isInteger) && value != values.end()) {
+        if (pattern.starts_with("%%")) {
+            out += '%';
+            pattern.remove_prefix(2);
+        } else if ((isFixed || isInteger) && value != values.end()) {
             const auto result = isFixed ? std::to_chars(buffer, buffer + sizeof buffer, *value,
                                                         std::chars_format::fixed, pattern[2] - '0')
                                         : std::to_chars(buffer, buffer + sizeof buffer,

@@ -5,6 +5,7 @@
 #include "Entity.h"
 #include "EntityRegistry.h"
 #include "KindTip.h"
+#include "KeyClaim.h"
 #include "PanelHost.h"
 
 #include <QHelpEvent>
@@ -58,6 +59,8 @@ ClistboxEntities::ClistboxEntities(PanelHost& host_, const EntityRegistry& regis
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
     setAccessibleName(QStringLiteral("Entities"));
+    // Home goes to the first row here, not to the window's Fit Level.
+    (new KeyClaim({Qt::Key_Home}, this))->Watch(this);
     for (const std::string& kind : registry.GetKindNames()) {
         const Image* icon = registry.GetKindIcon(kind);
         icons.push_back(icon != nullptr ? ToQImage(*icon) : QImage());

@@ -63,8 +63,23 @@ private:
     KeyClaim* claim;
 };
 
-CtreeLevelHierarchy::CtreeLevelHierarchy(QWidget* parent) : QAbstractItemView(parent) {
+CtreeLevelHierarchy::CtreeLevelHierarchy(QWidget* parent)
+    : QAbstractItemView(parent), filterBox(new QLineEdit(this)) {
     InstallRowsAccessibility();
+    // Home goes to the root here, not to the window's Fit Level.
+    (new KeyClaim({Qt::Key_Home}, this))->Watch(this);
+    filterBox->setPlaceholderText(QStringLiteral("Filter by name"));
+    filterBox->setAccessibleName(QStringLiteral("Filter by name"));
+    // Tab keeps leading from the tree to the level view; a click or Ctrl+F reaches the box.
+    filterBox->setFocusPolicy(Qt::ClickFocus);
+    // The keys that edit the text, not the window's commands of the same keys.
+    (new KeyClaim({Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Backspace, Qt::Key_Delete,
+                   Qt::Key_Home, Qt::Key_End, Qt::Key_Space, Qt::Key_Left, Qt::Key_Right},
+                  this))
+        ->Watch(filterBox);
+    filterBox->installEventFilter(this);
+    connect(filterBox, &QLineEdit::textChanged, this, &CtreeLevelHierarchy::ApplyFilter);
+    setViewportMargins(0, filterBox->sizeHint().height(), 0, 0);
     delegate = new Delegate(*this);
     setItemDelegate(delegate);
     setModel(&model);
@@ -106,6 +121,37 @@ void CtreeLevelHierarchy::ShowCurrentEntity() {
         selectionModel()->clearSelection();
         selectionModel()->clearCurrentIndex();
     }
+}
+
+void CtreeLevelHierarchy::ApplyFilter(const QString& text) {
+    const bool wasRefreshing = refreshing;
+    refreshing = true;
+    if (delegate->editor) {
+        closeEditor(delegate->editor, QAbstractItemDelegate::RevertModelCache);
+    }
+    model.SetFilter(text.toStdString());
+    ShowCurrentEntity();
+    refreshing = wasRefreshing;
+}
+
+void CtreeLevelHierarchy::FocusFilter() {
+    filterBox->setFocus(Qt::ShortcutFocusReason);
+    filterBox->selectAll();
+}
+
+bool CtreeLevelHierarchy::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == filterBox && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        filterBox->clear();
+        return true;
+    }
+    return QAbstractItemView::eventFilter(watched, event);
+}
+
+void CtreeLevelHierarchy::resizeEvent(QResizeEvent* event) {
+    QAbstractItemView::resizeEvent(event);
+    const int frame = frameWidth();
+    filterBox->setGeometry(frame, frame, width() - 2 * frame, filterBox->sizeHint().height());
 }
 
 void CtreeLevelHierarchy::SetRootExpanded(bool expanded) {
@@ -354,6 +400,7 @@ template <typename Handle> void CtreeLevelHierarchy::UserInput(Handle handle) {
     // handling of the input, and of the selection change it made, is over.
     if (entity != nullptr && document != nullptr && document->GetController() != nullptr) {
         document->GetController()->SelectEntity(entity);
+        emit EntityChosen(entity);
     } else {
         // The root selects nothing in the level, so the highlight goes back to what the level has
         // selected: the tree never shows a selection that is not the level's.
@@ -483,6 +530,11 @@ void CtreeLevelHierarchy::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     UserInput([&] { QAbstractItemView::mouseDoubleClickEvent(event); });
+    if (event->button() == Qt::LeftButton) {
+        if (Entity* entity = model.EntityAt(indexAt(event->position().toPoint()))) {
+            emit EntityActivated(entity);
+        }
+    }
 }
 
 void CtreeLevelHierarchy::keyPressEvent(QKeyEvent* event) {

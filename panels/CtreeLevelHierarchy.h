@@ -8,11 +8,15 @@
 
 class CdocMain;
 class KeyClaim;
+class QLineEdit;
 
 // The hierarchy tree: "Root node" with the active level's entities as children, top of the drawing
 // order first, the current entity selected. A selection made with the mouse or the keyboard selects
 // the entity in the level once the tree's own handling of that input is over; a selection made by
 // Refresh does nothing.
+//
+// A filter box above the rows lists only the entities whose names hold its text; Escape in it, or
+// emptying it, lists them all again.
 //
 // Every row has the same height and the tree holds just a root and its children, so geometry is
 // arithmetic: nothing is laid out per row, and a refresh or a change in the level costs what it
@@ -27,6 +31,9 @@ public:
     void Refresh(CdocMain* document);
 
     HierarchyModel& Model() { return model; }
+    QLineEdit* FilterBox() const { return filterBox; }
+    // The keyboard goes to the filter box, its text selected.
+    void FocusFilter();
     bool IsRootExpanded() const { return rootExpanded; }
     void SetRootExpanded(bool expanded);
     int RowHeight() const;
@@ -44,7 +51,15 @@ public:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint& point) const override;
 
+signals:
+    // The user chose an entity with the mouse or the keyboard, after it was selected in the level.
+    void EntityChosen(Entity* entity);
+    // The user double-clicked an entity.
+    void EntityActivated(Entity* entity);
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     int horizontalOffset() const override;
     int verticalOffset() const override;
@@ -81,8 +96,10 @@ private:
     // Where a row's label lies in the viewport: only the label is highlighted and framed.
     QRect LabelRect(int row, const QString& text) const;
     void Changed();
+    void ApplyFilter(const QString& text);
 
     HierarchyModel model;
+    QLineEdit* filterBox;
     Delegate* delegate;
     bool rootExpanded = true;
     int userInputDepth = 0;

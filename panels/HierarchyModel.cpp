@@ -4,6 +4,7 @@
 #include "Entity.h"
 
 #include <algorithm>
+#include <cctype>
 
 HierarchyModel::HierarchyModel(QObject* parent) : QAbstractItemModel(parent) {}
 
@@ -23,6 +24,31 @@ void HierarchyModel::SetDocument(CdocMain* next) {
     endResetModel();
 }
 
+void HierarchyModel::SetFilter(const std::string& text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (lower == filter) {
+        return;
+    }
+    filter = std::move(lower);
+    Reset();
+}
+
+bool HierarchyModel::Passes(const Entity& entity) const {
+    const std::string& name = entity.GetName();
+    return std::search(name.begin(), name.end(), filter.begin(), filter.end(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+           }) != name.end();
+}
+
+void HierarchyModel::Reset() {
+    beginResetModel();
+    Mirror();
+    endResetModel();
+}
+
 QModelIndex HierarchyModel::RootIndex() const {
     return document != nullptr ? createIndex(0, 0, kRootId) : QModelIndex();
 }
@@ -32,6 +58,19 @@ QModelIndex HierarchyModel::IndexOf(const Entity* entity) const {
         return {};
     }
     const int position = document != nullptr ? document->PositionOf(entity) : -1;
+    if (IsFiltered()) {
+        if (position < 0) {
+            return {};
+        }
+        // The rows keep drawing order, so their pick indices, brought up to date, sort them.
+        document->UpdateIndices();
+        const auto it = std::lower_bound(rows.begin(), rows.end(), position,
+                                         [](const Entity* row, int p) { return row->pickIndex.value < p; });
+        if (it == rows.end() || *it != entity) {
+            return {};
+        }
+        return createIndex(static_cast<int>(it - rows.begin()), 0, kChildId);
+    }
     if (position < 0 || position >= EntityCount() || rows[position] != entity) {
         return {};
     }
@@ -111,18 +150,30 @@ Qt::ItemFlags HierarchyModel::flags(const QModelIndex& index) const {
 }
 
 void HierarchyModel::EntityInserted(CdocMain&, int position, Entity& entity) {
+    if (IsFiltered()) {
+        Reset();
+        return;
+    }
     beginInsertRows(RootIndex(), position, position);
     rows.insert(rows.begin() + position, &entity);
     endInsertRows();
 }
 
 void HierarchyModel::EntityRemoved(CdocMain&, int position, Entity&) {
+    if (IsFiltered()) {
+        Reset();
+        return;
+    }
     beginRemoveRows(RootIndex(), position, position);
     rows.erase(rows.begin() + position);
     endRemoveRows();
 }
 
 void HierarchyModel::EntityMoved(CdocMain&, int from, int to) {
+    if (IsFiltered()) {
+        Reset();
+        return;
+    }
     const QModelIndex root = RootIndex();
     // Qt counts the destination in the list before the move.
     beginMoveRows(root, from, from, root, to > from ? to + 1 : to);
@@ -137,15 +188,18 @@ void HierarchyModel::EntityMoved(CdocMain&, int from, int to) {
 
 void HierarchyModel::EntityChanged(CdocMain&, Entity& entity) {
     const QModelIndex changed = IndexOf(&entity);
+    // A new name may move the entity into the filter or out of it.
+    if (IsFiltered() && changed.isValid() != Passes(entity)) {
+        Reset();
+        return;
+    }
     if (changed.isValid()) {
         emit dataChanged(changed, changed);
     }
 }
 
 void HierarchyModel::EntitiesReset(CdocMain&) {
-    beginResetModel();
-    Mirror();
-    endResetModel();
+    Reset();
 }
 
 void HierarchyModel::DocumentDestroyed(CdocMain&) {
@@ -165,9 +219,11 @@ void HierarchyModel::Attach(CdocMain* next) {
 void HierarchyModel::Mirror() {
     rows.clear();
     if (document != nullptr) {
-        rows.reserve(document->Entities().size());
+        rows.reserve(filter.empty() ? document->Entities().size() : 0);
         for (const auto& entity : document->Entities()) {
-            rows.push_back(entity.get());
+            if (filter.empty() || Passes(*entity)) {
+                rows.push_back(entity.get());
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModel>
 
+#include <string>
 #include <vector>
 
 class CdocMain;
@@ -12,7 +13,8 @@ class Entity;
 // The hierarchy's items: "Root node" at the top level and, under it, the entities of one document
 // in drawing order from the top. It mirrors the document's list and follows the document's change
 // notifications row by row, so that a change costs what it touches, not what the level holds.
-// Labels can be edited but an edit is never applied.
+// Labels can be edited but an edit is never applied. With a filter set it lists only the entities
+// whose names hold the filter's text, and lists them afresh at every insertion, removal or move.
 class HierarchyModel : public QAbstractItemModel, public DocumentObserver {
     Q_OBJECT
 public:
@@ -22,6 +24,11 @@ public:
     // Shows document's entities (none: no items at all). The same document again changes nothing.
     void SetDocument(CdocMain* document);
     CdocMain* Document() const { return document; }
+
+    // Lists only the entities whose names contain text, ignoring the case of ASCII letters, in
+    // drawing order; an empty text lists them all again.
+    void SetFilter(const std::string& text);
+    bool IsFiltered() const { return !filter.empty(); }
 
     QModelIndex RootIndex() const;
     // The item of a listed entity, or an invalid index.
@@ -54,6 +61,11 @@ private:
     void Attach(CdocMain* next);
     void Mirror();
 
+    void Reset();
+    bool Passes(const Entity& entity) const;
+
     CdocMain* document = nullptr;
     std::vector<Entity*> rows;
+    // The filter's text in lower case, empty when there is none.
+    std::string filter;
 };

@@ -58,6 +58,8 @@
 namespace {
 
 constexpr int kIndicatorPanes[] = {IndicatorCaps, IndicatorNum, IndicatorScroll};
+// The last of the panes the views fill; the lock indicators follow it.
+constexpr int kZoomPane = 4;
 
 } // namespace
 
@@ -155,7 +157,7 @@ void CframeMain::CreateStatusBar() {
     message->setObjectName(QStringLiteral("pane0"));
     statusBar()->addWidget(message, 1);
     panes.push_back(message);
-    for (int pane = 1; pane <= 3; ++pane) {
+    for (int pane = 1; pane <= kZoomPane; ++pane) {
         auto* label = new QLabel(this);
         label->setObjectName(QStringLiteral("pane%1").arg(pane));
         label->setFixedWidth(StatusPaneWidth::kLeastWidth);
@@ -178,8 +180,8 @@ void CframeMain::UpdateLockIndicators() {
     const LockStates states = lockIndicators.Read();
     for (int i = 0; i < 3; ++i) {
         const QString text = LockIndicators::PaneText(kIndicatorPanes[i], states);
-        if (panes[4 + i]->text() != text) {
-            panes[4 + i]->setText(text);
+        if (panes[kZoomPane + 1 + i]->text() != text) {
+            panes[kZoomPane + 1 + i]->setText(text);
         }
     }
 }
@@ -200,6 +202,17 @@ void CframeMain::CreatePanels() {
     historyRebar = new CrebarVertical(QStringLiteral("History"), historyPanel, this);
     historyRebar->setObjectName(QStringLiteral("History"));
     splitDockWidget(rightRebar, historyRebar, Qt::Vertical);
+    // An entity chosen in the tree is brought into the active view; a double-click fits it.
+    connect(hierarchyTree, &CtreeLevelHierarchy::EntityChosen, this, [this](Entity* entity) {
+        if (CviewLevel* view = ActiveView()) {
+            view->Input().BringIntoView(*entity);
+        }
+    });
+    connect(hierarchyTree, &CtreeLevelHierarchy::EntityActivated, this, [this](Entity* entity) {
+        if (CviewLevel* view = ActiveView()) {
+            view->Input().FitEntity(*entity);
+        }
+    });
 
     // The bottom band after "View control".
     colourTextureBar = new CdialogColourTextureBar(*this, services.Library());
@@ -390,6 +403,8 @@ std::optional<CommandState> CframeMain::QueryFrameCommand(int id) {
         return CommandState{true, statusBar()->isVisible()};
     case CommandViewHistory:
         return CommandState{true, historyRebar->isVisible()};
+    case CommandFilterHierarchy:
+        return CommandState{true, false};
     default:
         return std::nullopt;
     }
@@ -457,6 +472,10 @@ void CframeMain::OnFrameCommand(int id) {
         break;
     case CommandViewHistory:
         historyRebar->setVisible(!historyRebar->isVisible());
+        break;
+    case CommandFilterHierarchy:
+        rightRebar->show();
+        hierarchyTree->FocusFilter();
         break;
     default:
         break;

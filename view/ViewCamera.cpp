@@ -3,6 +3,7 @@
 #include "EditController.h"
 #include "StatusText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -50,10 +51,82 @@ bool ViewCamera::SetProjection(int width, int height) {
         projectionPending = false;
     } else {
         const Vector3 c = viewBox.Centre();
-        viewBox.Set(c.x - halfWidth, c.y - halfHeight, c.x + halfWidth, c.y + halfHeight);
-        projection = {viewBox.left, viewBox.right, viewBox.bottom, viewBox.top};
+        viewBox.Set(c.x - halfWidth / zoom, c.y - halfHeight / zoom, c.x + halfWidth / zoom,
+                    c.y + halfHeight / zoom);
+        ProjectViewBox();
     }
     return true;
+}
+
+void ViewCamera::ProjectViewBox() {
+    projection = {viewBox.left * zoom, viewBox.right * zoom, viewBox.bottom * zoom, viewBox.top * zoom};
+}
+
+void ViewCamera::PlaceAround(const Vector3& c) {
+    const double halfWidth = (clientWidth / 2) / zoom;
+    const double halfHeight = (clientHeight / 2) / zoom;
+    viewBox.Set(c.x - halfWidth, c.y - halfHeight, c.x + halfWidth, c.y + halfHeight);
+    ProjectViewBox();
+}
+
+void ViewCamera::ZoomAbout(double newZoom, ClientPoint point) {
+    if (projectionPending || clientWidth <= 0 || clientHeight <= 0 || !(newZoom == newZoom)) {
+        return;
+    }
+    const Vector3 anchor = ClientToLevel(point, false);
+    zoom = std::clamp(newZoom, kMinZoom, kMaxZoom);
+    // The same fractions of the new viewBox as ClientToLevel takes of the old one.
+    const double fx = double(point.x) / clientWidth;
+    const double fy = (double(clientHeight) - point.y) / clientHeight;
+    const double width = 2 * (clientWidth / 2) / zoom;
+    const double height = 2 * (clientHeight / 2) / zoom;
+    const double left = anchor.x - fx * width;
+    const double bottom = anchor.y - fy * height;
+    viewBox.Set(left, bottom, left + width, bottom + height);
+    ProjectViewBox();
+}
+
+void ViewCamera::ZoomAboutCentre(double newZoom) {
+    if (projectionPending || !(newZoom == newZoom)) {
+        return;
+    }
+    const Vector3 c = viewBox.Centre();
+    zoom = std::clamp(newZoom, kMinZoom, kMaxZoom);
+    PlaceAround(c);
+}
+
+void ViewCamera::CentreOn(const Vector3& centre) {
+    if (projectionPending || !std::isfinite(centre.x) || !std::isfinite(centre.y)) {
+        return;
+    }
+    PlaceAround(centre);
+}
+
+bool ViewCamera::Fit(const BoundingBox& bounds) {
+    const double width = bounds.right - bounds.left;
+    const double height = bounds.top - bounds.bottom;
+    if (projectionPending || !std::isfinite(width) || !std::isfinite(height) || width < 0 || height < 0) {
+        return false;
+    }
+    if (width > 0 || height > 0) {
+        // 5% of the bounds' size on each side.
+        const double fitX = width > 0 ? clientWidth / (width * 1.1) : kMaxZoom;
+        const double fitY = height > 0 ? clientHeight / (height * 1.1) : kMaxZoom;
+        zoom = std::clamp(std::min(fitX, fitY), kMinZoom, kMaxZoom);
+    }
+    PlaceAround(bounds.Centre());
+    return true;
+}
+
+void ViewCamera::ResetView() {
+    zoom = 1.0;
+    projectionPending = true;
+    SetProjection(clientWidth, clientHeight);
+}
+
+std::string ViewCamera::ZoomText() const {
+    const double percent = zoom * 100.0;
+    return FormatStatus(percent < 10.0 ? "%.2f%%" : "%.0f%%", {percent});
 }
 
 ViewViewport ViewCamera::GetViewport(double devicePixelRatio) const {
@@ -114,14 +187,24 @@ ClientPoint ViewCamera::SnappedClientPoint(ClientPoint point, bool snapRuleAppli
 }
 
 void ViewCamera::Pan(ClientPoint from, ClientPoint to) {
-    const double f = zoom * gridStep * 0.05;
+    const double f = gridStep * 0.05 / zoom;
     const double dx = (from.x - to.x) * f;
     viewBox.left += dx;
     viewBox.right += dx;
     const double dy = (to.y - from.y) * f;
     viewBox.bottom += dy;
     viewBox.top += dy;
-    projection = {viewBox.left, viewBox.right, viewBox.bottom, viewBox.top};
+    ProjectViewBox();
+}
+
+void ViewCamera::PanByViewSize(double widths, double heights) {
+    const double dx = widths * (viewBox.right - viewBox.left);
+    const double dy = heights * (viewBox.top - viewBox.bottom);
+    viewBox.left += dx;
+    viewBox.right += dx;
+    viewBox.bottom += dy;
+    viewBox.top += dy;
+    ProjectViewBox();
 }
 
 void ViewCamera::MoveBy(const Vector3& offset) {

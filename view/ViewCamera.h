@@ -30,8 +30,10 @@ struct OrthoProjection {
 
 // The camera and grid of one level view, without any window or GL: the visible level area, the
 // projection that shows it, the conversions between client pixels and level positions, snapping,
-// panning and the grid step. One level unit is one logical pixel (zoom stays 1.0); the widget, the
-// renderer and the headless renderer all take their numbers from here.
+// panning, zooming and the grid step. viewBox is in level units; the projection is viewBox scaled by
+// zoom (logical pixels), under a model-view matrix that scales level units by zoom, so that line
+// widths stay in pixels. The widget, the renderer and the headless renderer all take their numbers
+// from here.
 class ViewCamera {
 public:
     // A new client size in logical pixels: stores it, then SetProjection. An empty size (a
@@ -66,9 +68,35 @@ public:
     // snapping is on and the position is in view, else point itself.
     ClientPoint SnappedClientPoint(ClientPoint point, bool snapRuleApplies) const;
 
-    // A middle-button drag from one client point to the next: the level follows the hand, by
-    // zoom * gridStep * 0.05 level units per pixel. Moves viewBox and the projection with it.
+    // A middle-button drag from one client point to the next: the level follows the hand, the picture
+    // moving by gridStep * 0.05 pixels per pixel at any zoom. Moves viewBox and the projection with it.
     void Pan(ClientPoint from, ClientPoint to);
+    // Moves the view by a number of its own widths and heights (a wheel notch is an eighth): positive
+    // x to the right, positive y up.
+    void PanByViewSize(double widths, double heights);
+
+    static constexpr double kMinZoom = 1.0 / 10000.0;
+    static constexpr double kMaxZoom = 256.0;
+    // One wheel notch or zoom command multiplies or divides the zoom by this.
+    static constexpr double kZoomStep = 1.25;
+    // Logical pixels per level unit: what the picture's level of detail follows.
+    double PixelsPerUnit() const { return zoom; }
+    // Sets the zoom (clamped to its range) keeping the level point under the client point where it
+    // is. Nothing happens before the first non-empty size.
+    void ZoomAbout(double newZoom, ClientPoint point);
+    // Sets the zoom (clamped), keeping the centre of viewBox.
+    void ZoomAboutCentre(double newZoom);
+    // Centres viewBox on a level position, the zoom kept.
+    void CentreOn(const Vector3& centre);
+    // Shows bounds whole, with a margin of 5% of their size on each side, centred, at the largest
+    // zoom within range that fits; a single point is only centred on. False, changing nothing, for
+    // bounds that are not finite or are inverted.
+    bool Fit(const BoundingBox& bounds);
+    // Back to a new view's first projection of the current size at zoom 1.0: the level origin in the
+    // middle.
+    void ResetView();
+    // The zoom for the status bar as a percentage: "%.0f%%", "%.2f%%" below 10%.
+    std::string ZoomText() const;
     // Shifts viewBox and the projection, as they are, by offset level units: a view centred on
     // offset instead of the origin (headless rendering), with an odd first size's extra unit kept.
     void MoveBy(const Vector3& offset);
@@ -84,7 +112,7 @@ public:
     int clientHeight = 0;
     bool snapToGrid = true;
     double gridStep = 25.0;
-    // Fixed: nothing changes it, but tools and panning take it into account.
+    // Logical pixels per level unit, between kMinZoom and kMaxZoom.
     double zoom = 1.0;
     // The visible level area.
     BoundingBox viewBox;
@@ -92,5 +120,9 @@ public:
     bool projectionPending = true;
 
 private:
+    // viewBox of the current client size and zoom around centre, and the projection from it.
+    void PlaceAround(const Vector3& centre);
+    void ProjectViewBox();
+
     OrthoProjection projection;
 };

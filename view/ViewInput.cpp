@@ -5,12 +5,14 @@
 #include "DocumentShell.h"
 #include "EditController.h"
 #include "Entity.h"
+#include "LevelExtent.h"
 #include "StatusText.h"
 #include "Tool.h"
 #include "ToolRegistry.h"
 #include "ViewWindow.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -169,6 +171,67 @@ void ViewInput::MouseMove(ClientPoint p, KeyFlags keyFlags) {
     }
 }
 
+void ViewInput::Wheel(ClientPoint p, int deltaX, int deltaY, KeyFlags keyFlags) {
+    constexpr double notch = 120.0;
+    if (keyFlags & KeyControl) {
+        const int delta = deltaY != 0 ? deltaY : deltaX;
+        if (delta == 0) {
+            return;
+        }
+        camera.ZoomAbout(camera.zoom * std::pow(ViewCamera::kZoomStep, delta / notch), p);
+    } else {
+        if (keyFlags & KeyShift) {
+            deltaX = deltaX != 0 ? deltaX : deltaY;
+            deltaY = 0;
+        }
+        if (deltaX == 0 && deltaY == 0) {
+            return;
+        }
+        // Turning the wheel away shows what lies above; a wheel turned left shows what lies left.
+        camera.PanByViewSize(-deltaX / notch / 8.0, deltaY / notch / 8.0);
+    }
+    lastMousePoint = p;
+    CameraChanged();
+}
+
+void ViewInput::Pinch(ClientPoint p, double factor) {
+    if (!(factor > 0) || !std::isfinite(factor)) {
+        return;
+    }
+    camera.ZoomAbout(camera.zoom * factor, p);
+    CameraChanged();
+}
+
+bool ViewInput::FitEntity(const Entity& entity) {
+    BoundingBox box;
+    if (!EntityExtent(entity, box) || !camera.Fit(box)) {
+        return false;
+    }
+    CameraChanged();
+    return true;
+}
+
+void ViewInput::BringIntoView(const Entity& entity) {
+    BoundingBox box;
+    if (!EntityExtent(entity, box)) {
+        return;
+    }
+    const BoundingBox& view = camera.viewBox;
+    if (view.left <= box.left && box.right <= view.right && view.bottom <= box.bottom &&
+        box.top <= view.top) {
+        return;
+    }
+    camera.CentreOn(box.Centre());
+    CameraChanged();
+}
+
+void ViewInput::CameraChanged() {
+    window.Invalidate();
+    const Vector3 position = ClientToLevel(lastMousePoint);
+    window.SetPaneText(1, FormatStatus("%.3f,%.3f", {position.x, position.y}));
+    window.SetPaneText(4, camera.ZoomText());
+}
+
 void ViewInput::Pick(EditController& controller, ClientPoint p, const Vector3& position) {
     const int name = window.PickEntity(p);
     hoveredEntity = name >= 0 ? document.GetEntityAt(name) : nullptr;
@@ -220,13 +283,48 @@ bool ViewInput::OnCommand(int commandId) {
             }
         }
         return true;
+    case CommandZoomIn:
+    case CommandZoomOut:
+    case CommandActualSize:
+        camera.ZoomAboutCentre(commandId == CommandZoomIn    ? camera.zoom * ViewCamera::kZoomStep
+                               : commandId == CommandZoomOut ? camera.zoom / ViewCamera::kZoomStep
+                                                             : 1.0);
+        CameraChanged();
+        return true;
+    case CommandFitLevel: {
+        BoundingBox box;
+        if (LevelExtent(document, box)) {
+            camera.Fit(box);
+        } else {
+            camera.ResetView();
+        }
+        CameraChanged();
+        return true;
+    }
+    case CommandFitSelection:
+        if (const Entity* selected = Selection()) {
+            FitEntity(*selected);
+        }
+        return true;
     default:
         return false;
     }
 }
 
+const Entity* ViewInput::Selection() const {
+    const EditController* controller = Controller();
+    return controller != nullptr && controller->GetMode() == ModeTool ? controller->GetCurrentEntity()
+                                                                      : nullptr;
+}
+
 std::optional<CommandState> ViewInput::GetCommandState(int commandId) const {
     switch (commandId) {
+    case CommandFitSelection:
+        return CommandState{Selection() != nullptr, false};
+    case CommandZoomIn:
+    case CommandZoomOut:
+    case CommandActualSize:
+    case CommandFitLevel:
     case CommandSnapToGrid:
         return CommandState{true, camera.snapToGrid};
     case CommandEscape:
@@ -346,6 +444,7 @@ void ViewInput::OnUpdate() {
         window.SetPaneText(2, std::string());
     }
     ShowGridStep();
+    window.SetPaneText(4, camera.ZoomText());
     window.Invalidate();
 }
 

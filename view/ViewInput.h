@@ -36,8 +36,19 @@ public:
     void MousePress(MouseButton button, ClientPoint point, KeyFlags keyFlags);
     void MouseRelease(MouseButton button, ClientPoint point, KeyFlags keyFlags);
     void MouseMove(ClientPoint point, KeyFlags keyFlags);
-    // The view's commands: Escape, Backspace, Space, Enter, snap to grid and the three grid step
-    // commands. False for any other id, which the caller routes on to the document and the frame.
+    // A wheel turned with the pointer at a client point, by eighths of a degree (120 a notch; a
+    // touchpad sends less, in proportion): with Control it zooms about the point (vertical delta, or
+    // horizontal when there is none), else it pans, Shift turning the vertical wheel horizontal.
+    void Wheel(ClientPoint point, int deltaX, int deltaY, KeyFlags keyFlags);
+    // A pinch: the zoom multiplied by factor about a client point.
+    void Pinch(ClientPoint point, double factor);
+    // The view shows one entity whole, as Fit Selection does; false when it has no extent.
+    bool FitEntity(const Entity& entity);
+    // Centres the view on an entity that does not lie wholly in view, the zoom kept.
+    void BringIntoView(const Entity& entity);
+    // The view's commands: Escape, Backspace, Space, Enter, snap to grid, the three grid step
+    // commands, the zoom commands and fitting. False for any other id, which the caller routes on to the
+    // document and the frame.
     bool OnCommand(int commandId);
     // Enabled and checked states of the view's commands (the snap toggle is checked while
     // snapping is on); nothing for other ids.
@@ -49,7 +60,8 @@ public:
     bool ArrowKey(int dx, int dy, NudgeStep step);
     // The view gained the keyboard focus: the panels and the command states follow its level.
     void FocusGained();
-    // The document's update notification: pane 3 shows this view's grid step, the view redraws.
+    // The document's update notification: panes 3 and 4 show this view's grid step and zoom, the
+    // view redraws.
     void OnUpdate();
 
     // Called by the render pass after each normal frame is on the screen. The new frame replaced
@@ -96,9 +108,13 @@ private:
     void Backspace(EditController& controller);
     void Space(EditController& controller);
     void ShowGridStep();
+    // After the camera moved or zoomed: the view redraws, panes 1 and 4 follow.
+    void CameraChanged();
     // True when the hovered entity was gone and has been forgotten.
     bool ForgetHoveredEntityIfGone();
     bool IsInside(ClientPoint point) const;
+    // The selected entity (the current entity while a tool is chosen), or null.
+    const Entity* Selection() const;
 
     CdocMain& document;
     ViewWindow& window;

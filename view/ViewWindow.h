@@ -14,7 +14,8 @@ public:
     // The 6 x 6 mouse marker XOR-ed onto what the window shows now, with its top-left corner at
     // topLeft, without drawing a new frame; the same call again erases it.
     virtual void XorMouseMarker(ClientPoint topLeft) = 0;
-    // Status-bar panes 1 (pointer position), 2 (entity under the pointer) and 3 (grid step).
+    // Status-bar panes 1 (pointer position), 2 (entity under the pointer), 3 (grid step) and 4
+    // (zoom).
     virtual void SetPaneText(int pane, const std::string& text) = 0;
     // The window keeps receiving mouse events outside its area until ReleaseMouse.
     virtual void CaptureMouse() = 0;

@@ -11,7 +11,7 @@ MARVANE_PACKAGES=(
     libgl-dev libglu1-mesa-dev libegl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0
     libgtest-dev libbenchmark-dev locales
     xvfb xauth fonts-dejavu-core
-    libx11-dev shared-mime-info desktop-file-utils git
+    libx11-dev libxtst-dev shared-mime-info desktop-file-utils git
     dpkg-dev file lintian appstream man-db groff-base bash-completion x11-utils
     dbus at-spi2-core python3-gi gir1.2-atspi-2.0
 )

@@ -279,7 +279,7 @@ TEST(LevelTool, HelpVersionAndUsage) {
         EXPECT_EQ(run.err, "marvane-level: " + e.message +
                                "\nUsage: marvane-level normalize FILE [-o OUT]\n"
                                "       marvane-level info FILE\n"
-                               "       marvane-level render FILE -o OUT [--size WxH] [--centre X,Y] [--fit] "
+                               "       marvane-level render FILE -o OUT [--size WxH] [--centre X,Y] [--zoom Z] [--fit] "
                                "[--no-grid]\n"
                                "       marvane-level diff OLD NEW [--json] [--png OUT.png] [--size WxH]\n"
                                "       marvane-level merge BASE OURS THEIRS [-o OUT]\n"

@@ -119,6 +119,38 @@ TEST_F(RenderCommand, CentreMovesTheViewAndNoGridLeavesItOut) {
     EXPECT_TRUE(Near(At(image, 0.5, 20.5, 50, 30.5), 51, 51, 51));
 }
 
+TEST_F(RenderCommand, ZoomDrawsThatManyPixelsALevelUnitAboutTheCentre) {
+    // At 2 pixels a unit around (0, 10): the road (y -10 .. 10) fills rows 100 .. 140 of 200 and ends at
+    // x = -60, pixel 80; the building's outline keeps its width in pixels.
+    ASSERT_EQ(RunTool({"render", level, "-o", png, "--size", "400x200", "--zoom", "2", "--centre", "0,10",
+                       "--no-grid"}),
+              0);
+    QImage image(QString::fromStdString(png));
+    ASSERT_EQ(image.size(), QSize(400, 200));
+    const auto pixel = [&](double x, double y) {
+        return image.pixel(static_cast<int>(std::floor(x * 2 + 200)),
+                           static_cast<int>(std::floor(100 - (y - 10) * 2)));
+    };
+    EXPECT_TRUE(Near(pixel(0, -9.8), 255, 128, 64));
+    EXPECT_TRUE(Near(pixel(0, 9.8), 255, 128, 64));
+    EXPECT_TRUE(Near(pixel(0, 10.3), 51, 51, 51));
+    EXPECT_TRUE(Near(pixel(-59.8, 0), 255, 128, 64));
+    EXPECT_TRUE(Near(pixel(-60.3, 0), 51, 51, 51));
+    EXPECT_TRUE(Near(pixel(30.25, 40), 0, 255, 255));
+    EXPECT_TRUE(Near(pixel(32.5, 40), 51, 51, 51));
+    // Zoom 1 is the picture without --zoom.
+    ASSERT_EQ(RunTool({"render", level, "-o", png, "--size", "201x101", "--centre", "3,4"}), 0);
+    const QImage plain(QString::fromStdString(png));
+    ASSERT_EQ(RunTool({"render", level, "-o", png, "--size", "201x101", "--centre", "3,4", "--zoom", "1"}),
+              0);
+    EXPECT_EQ(QImage(QString::fromStdString(png)), plain);
+
+    for (const char* zoom : {"0", "-1", "300", "1e-5", "x", "nan", "inf", ""}) {
+        EXPECT_EQ(RunTool({"render", level, "-o", png, "--zoom", zoom}), 1) << zoom;
+    }
+    EXPECT_EQ(RunTool({"render", level, "-o", png, "--fit", "--zoom", "2"}), 1);
+}
+
 TEST_F(RenderCommand, FitShowsTheWholeLevelAtOneScale) {
     ASSERT_EQ(RunTool({"render", level, "-o", png, "--size", "280x220", "--fit"}), 0);
     QImage image(QString::fromStdString(png));
@@ -198,7 +230,7 @@ TEST_F(RenderCommand, HelpDocumentsIt) {
     std::istringstream in;
     std::ostringstream out, err;
     EXPECT_EQ(RunLevelTool({"render", "--help"}, in, out, err), 0);
-    for (const char* word : {"--size", "--centre", "--fit", "--no-grid", "-o", "PNG"}) {
+    for (const char* word : {"--size", "--centre", "--zoom", "--fit", "--no-grid", "-o", "PNG"}) {
         EXPECT_NE(out.str().find(word), std::string::npos) << word;
     }
 }

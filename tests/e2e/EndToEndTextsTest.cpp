@@ -36,7 +36,13 @@ const QStringList kView129{"&Toolbar",
                            "Snap to grid\tS",
                            "Increase grid resolution\tNum+",
                            "Decrease grid resolution\tNum-",
-                           "Specify grid resolution"};
+                           "Specify grid resolution",
+                           "-",
+                           "Zoom &In\tCtrl++",
+                           "Zoom &Out\tCtrl+-",
+                           "&Actual Size\tCtrl+0",
+                           "&Fit Level\tHome",
+                           "Fit &Selection\tF"};
 const QStringList kTools{
     "Select\tE",  "Translate\tT",     "Rotate\tR", "Scale\tC",      "Move pivot point\tM", "Change width\tW",
     "Reshape\tH", "Texture scale\tX", "-",         "Flip vertical", "Flip horizontal"};
@@ -164,7 +170,7 @@ private slots:
         RunningEditor editor({"levels/town.kv"});
         QVERIFY(editor.started);
         QCOMPARE(editor.Frame().PaneText(0), QStringLiteral("Ready"));
-        QCOMPARE(editor.Frame().statusBar()->findChildren<QLabel*>().size(), 7);
+        QCOMPARE(editor.Frame().statusBar()->findChildren<QLabel*>().size(), 8);
 
         QMenu* tools = editor.OpenMenu(QStringLiteral("Tools"));
         QVERIFY(tools != nullptr);

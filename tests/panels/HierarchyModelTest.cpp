@@ -109,4 +109,40 @@ TEST_F(HierarchyModelTest, ReloadsOnOpeningAndForgetsADocumentThatGoes) {
     document.DeleteContents();
 }
 
+TEST_F(HierarchyModelTest, AFilterListsTheMatchingNamesInDrawingOrderAndFollowsChanges) {
+    for (const char* kind : {"Road", "Tree", "Road", "Building", "Tree"}) {
+        Add(kind);
+    }
+    model.SetDocument(&document);
+    model.SetFilter("rOaD");
+    EXPECT_EQ(Children(), (QStringList{"Road01", "Road02"}));
+    EXPECT_TRUE(model.IsFiltered());
+    // Items and entities map both ways under the filter.
+    Entity* second = document.GetEntityAt(2);
+    EXPECT_EQ(model.IndexOf(second).row(), 1);
+    EXPECT_EQ(model.EntityAt(model.IndexOf(second)), second);
+    EXPECT_FALSE(model.IndexOf(document.GetEntityAt(1)).isValid());
+
+    model.SetFilter("e0");
+    EXPECT_EQ(Children(), (QStringList{"Tree01", "Tree02"}));
+    Add("Tree");
+    EXPECT_EQ(Children(), (QStringList{"Tree01", "Tree02", "Tree03"}));
+    document.ChangeDrawingOrder(MoveToTop, document.GetEntityAt(4));
+    EXPECT_EQ(Children(), (QStringList{"Tree02", "Tree01", "Tree03"}));
+    document.TakeEntity(0);
+    EXPECT_EQ(Children(), (QStringList{"Tree01", "Tree03"}));
+    model.SetFilter("nothing");
+    EXPECT_EQ(Children(), QStringList());
+
+    model.SetFilter("");
+    EXPECT_FALSE(model.IsFiltered());
+    EXPECT_EQ(Children(), (QStringList{"Road01", "Tree01", "Road02", "Building01", "Tree03"}));
+    // Unfiltered, an insertion is one inserted row again, not a reset.
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+    Add("Sign");
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(inserts.count(), 1);
+}
+
 } // namespace

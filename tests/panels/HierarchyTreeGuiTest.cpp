@@ -5,6 +5,8 @@
 #include <QAccessible>
 #include <QLineEdit>
 
+#include <vector>
+
 // Drives the hierarchy tree with real mouse and keyboard input.
 class HierarchyTreeGuiTest : public QObject {
     Q_OBJECT
@@ -31,6 +33,16 @@ private:
     QString Selected() const {
         const QModelIndexList selected = h->tree->selectionModel()->selectedIndexes();
         return selected.size() == 1 ? selected.front().data().toString() : QString();
+    }
+    // The entities a signal of the tree reported while act ran.
+    template <typename Act>
+    std::vector<Entity*> Reported(void (CtreeLevelHierarchy::*signal)(Entity*), Act act) const {
+        std::vector<Entity*> reported;
+        const QMetaObject::Connection connection =
+            QObject::connect(h->tree, signal, [&reported](Entity* entity) { reported.push_back(entity); });
+        act();
+        QObject::disconnect(connection);
+        return reported;
     }
     QPoint CentreOf(const Entity* entity) const {
         return h->tree->visualRect(h->tree->Model().IndexOf(entity)).center();
@@ -201,6 +213,51 @@ private slots:
         h->tree->Refresh(nullptr);
         QCOMPARE(accessible->childCount(), 0);
         QVERIFY(!item->isValid());
+    }
+
+    void theFilterBoxShowsOnlyMatchingNamesUntilEscapeOrEmptied() {
+        QLineEdit* box = h->tree->FilterBox();
+        QCOMPARE(box->placeholderText(), QStringLiteral("Filter by name"));
+        QVERIFY(box->isVisible());
+        QVERIFY(box->geometry().bottom() < h->tree->viewport()->geometry().top());
+        h->Controller().SelectEntity(tree);
+        h->tree->FocusFilter();
+        QTest::keyClicks(box, QStringLiteral("TR"));
+        QCOMPARE(Rows(), (QStringList{"Root node", "Tree01"}));
+        QCOMPARE(Selected(), QStringLiteral("Tree01"));
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, QStringLiteral("x"));
+        QCOMPARE(Rows(), (QStringList{"Root node"}));
+        QTest::keyClick(box, Qt::Key_Escape);
+        QCOMPARE(box->text(), QString());
+        QCOMPARE(Rows(), (QStringList{"Root node", "Road01", "Tree01", "Building01"}));
+        QCOMPARE(Selected(), QStringLiteral("Tree01"));
+
+        // A click on a filtered row selects its entity; emptying the box shows all again.
+        QTest::keyClicks(box, QStringLiteral("b"));
+        QCOMPARE(Rows(), (QStringList{"Root node", "Building01"}));
+        const std::vector<Entity*> chosen = Reported(&CtreeLevelHierarchy::EntityChosen, [&] {
+            QTest::mouseClick(h->tree->viewport(), Qt::LeftButton, {}, CentreOf(building));
+        });
+        QCOMPARE(h->Controller().GetCurrentEntity(), building);
+        QCOMPARE(chosen, std::vector<Entity*>{building});
+        box->clear();
+        QCOMPARE(Rows(), (QStringList{"Root node", "Road01", "Tree01", "Building01"}));
+        QCOMPARE(Selected(), QStringLiteral("Building01"));
+    }
+
+    void choosingWithTheKeyboardOrDoubleClickingIsReported() {
+        const std::vector<Entity*> chosen = Reported(&CtreeLevelHierarchy::EntityChosen, [&] {
+            QTest::mouseClick(h->tree->viewport(), Qt::LeftButton, {}, CentreOf(road));
+            QTest::keyClick(h->tree, Qt::Key_Down);
+        });
+        QCOMPARE(h->Controller().GetCurrentEntity(), tree);
+        QCOMPARE(chosen, (std::vector<Entity*>{road, tree}));
+        const std::vector<Entity*> activated = Reported(&CtreeLevelHierarchy::EntityActivated, [&] {
+            QTest::mouseDClick(h->tree->viewport(), Qt::LeftButton, {}, CentreOf(building));
+        });
+        QCOMPARE(activated, std::vector<Entity*>{building});
+        QCOMPARE(h->Controller().GetCurrentEntity(), building);
     }
 
     void emptyWithoutALevel() {

@@ -155,6 +155,40 @@ TEST_F(Picking, FillsAreFoundWhereGlSelectionFindsThem) {
     EXPECT_GT(found, 500);
 }
 
+TEST_F(Picking, AtAnyZoomFillsAreFoundWhereGlSelectionFindsThemAndDiscsKeepTheirPixels) {
+    Add<Road>({{-90.3, -70.1, 0}, {-40.2, 30.3, 0}, {10.1, -60.2, 0}, {80.4, 20.3, 0}});
+    Add<KVPolygon>({{-80.2, 40.1, 0}, {-30.3, 70.2, 0}, {-60.1, 10.3, 0}, {-20.4, -10.2, 0}}, 0);
+    Add<KVPolygon>({{30.1, 30.3, 0}, {90.2, 40.4, 0}, {60.3, 75.1, 0}}, 0);
+    glViewport(0, 0, frame.camera.clientWidth, frame.camera.clientHeight);
+    for (const double zoom : {0.37, 1.25, 3.0}) {
+        frame.camera.ZoomAbout(zoom, {60, 50});
+        int found = 0;
+        for (int y = 0; y < frame.camera.clientHeight; y += 4) {
+            for (int x = 0; x < frame.camera.clientWidth; x += 4) {
+                Entity* e = renderer.PickEntity(frame, *document, {x, y});
+                const int expected = SelectedName({x, y});
+                ASSERT_EQ(e ? e->pickIndex.value : -1, expected) << zoom << ": " << x << "," << y;
+                found += e != nullptr;
+            }
+        }
+        EXPECT_GT(found, 50) << zoom;
+    }
+
+    // The selection's ring keeps its radius of 2 pixels: 2 pixels beside a point it is hit, 4 not.
+    Sign& sign = Add<Sign>({{-40, -30, 0}, {40, -30, 0}}, 0);
+    Add<KVPolygon>({{-300, -300, 0}, {300, -300, 0}, {300, 300, 0}, {-300, 300, 0}}, 0);
+    Controller().SelectTool(CommandTranslate);
+    Controller().SelectEntity(&sign);
+    for (const double zoom : {0.25, 4.0}) {
+        frame.camera.ZoomAboutCentre(zoom);
+        frame.camera.CentreOn({-40, -30, 0});
+        ClientPoint p;
+        ASSERT_TRUE(frame.camera.LevelToClient({-40, -30, 0}, p));
+        EXPECT_EQ(renderer.PickEntity(frame, *document, {p.x, p.y - 2}), &sign) << zoom;
+        EXPECT_NE(renderer.PickEntity(frame, *document, {p.x, p.y - 5}), &sign) << zoom;
+    }
+}
+
 TEST_F(Picking, AfterPanningTheEntityUnderThePointerIsFound) {
     KVPolygon& polygon = Add<KVPolygon>({{300, 300, 0}, {340, 300, 0}, {320, 340, 0}});
     EXPECT_EQ(renderer.PickEntity(frame, *document, {125, 85 - 20}), nullptr);

@@ -179,6 +179,34 @@ TEST_F(Rendering, GridOfAnyStepIsThePictureOfItsLines) {
     }
 }
 
+TEST_F(Rendering, ZoomedGridsKeepEveryKthLineAtLeastEightPixelsApart) {
+    const std::pair<double, double> thinning[] = {{8, 1},    {7.99, 2}, {4, 2},     {3.9, 5},    {1.6, 5},
+                                                  {1.5, 10}, {0.4, 20}, {0.16, 50}, {0.08, 100}, {0, 1}};
+    for (const auto& [spacing, k] : thinning) {
+        EXPECT_EQ(GridThinning(spacing), k) << spacing;
+    }
+    struct Case {
+        double zoom, step, drawn;
+    };
+    // 25 units at 0.2 pixels a unit lie 5 pixels apart: every second line; at 0.01, 0.25 pixels: every
+    // fiftieth. Lines 8 or more pixels apart are all drawn.
+    for (const Case& c : {Case{0.2, 25, 50}, Case{0.01, 25, 1250}, Case{0.5, 25, 25}, Case{3.0, 1, 5},
+                          Case{1.25, 25, 25}, Case{0.32, 25, 25}}) {
+        frame.camera.gridStep = c.step;
+        frame.camera.ZoomAboutCentre(c.zoom);
+        Render();
+        const std::vector<unsigned> drawn = Pixels();
+        glClear(GL_COLOR_BUFFER_BIT);
+        glPushMatrix();
+        glScaled(c.zoom, c.zoom, 1.0);
+        ReferenceGrid(c.drawn);
+        glPopMatrix();
+        EXPECT_EQ(Differences(drawn, Pixels()), 0) << c.zoom;
+        // Snapping keeps the grid step.
+        EXPECT_EQ(frame.camera.SnapToGrid({c.step * 1.2, 0, 0}).x, c.step) << c.zoom;
+    }
+}
+
 TEST_F(Rendering, GridOfAVanishingStepFinishesAndReadsGrey) {
     for (double step : {1e-9, 1e-14, 1e-300}) {
         frame.camera.gridStep = step;
@@ -299,6 +327,8 @@ TEST_F(Rendering, ACrowdOfTexturedAndPlainEntitiesIsDrawnInItsOrder) {
             e->SetTexture(std::move(binding));
         }
     }
+    // In full detail, as the reference draws everything.
+    renderer.ReduceDetail(false);
     for (double zoom : {1.0, 0.37, 2.5}) {
         frame.camera.zoom = zoom;
         Render();
@@ -514,6 +544,140 @@ TEST_F(Rendering, MarkersXorTheFrameAndXorTwiceRestoreIt) {
     ASSERT_TRUE(frame.camera.LevelToClient(Vector3(40, 30, 0), point));
     renderer.DrawMarker(frame, markers, point, false, 0x408000u);
     EXPECT_EQ(Differences(Pixels(), plain), 0);
+}
+
+TEST_F(Rendering, ZoomScalesThePictureAndActualSizeRestoresItToThePixel) {
+    Add<KVPolygon>({{-50, -40, 0}, {30, -40, 0}, {30, 20, 0}, {-50, 20, 0}});
+    Add<Road>({{-100, 60, 0}, {-30, 50, 0}, {30, 70, 0}, {100, 60, 0}});
+    Sign& sign = Add<Sign>({{-20, -60, 0}, {40, -10, 0}});
+    Controller().SelectTool(141);
+    Controller().SelectEntity(&sign);
+    Render();
+    const std::vector<unsigned> actual = Pixels();
+    const ViewCamera start = frame.camera;
+
+    frame.camera.ZoomAbout(3.0, {115, 85});
+    Render();
+    EXPECT_GT(Differences(Pixels(), actual), 1000);
+    // At 3 pixels a unit the polygon's corner (30, 20) lies three times as far from the fixed point.
+    const Vector3 fixed = frame.camera.ClientToLevel({115, 85}, false);
+    ClientPoint corner;
+    ASSERT_TRUE(frame.camera.LevelToClient({30, 20, 0}, corner));
+    EXPECT_NEAR(corner.x, 115 + (30 - fixed.x) * 3, 1.0);
+    EXPECT_NEAR(corner.y, 85 - (20 - fixed.y) * 3, 1.0);
+    EXPECT_NE(Client(corner.x - 2, corner.y + 2), kBackground) << "inside the polygon";
+    EXPECT_EQ(Client(corner.x + 2, corner.y - 2), kBackground) << "outside";
+
+    // Markers stay 6 by 6 pixels.
+    frame.camera = start;
+    ClientPoint point;
+    frame.drawGrid = false;
+    for (const double zoom : {0.5, 4.0}) {
+        frame.camera.ZoomAboutCentre(zoom);
+        frame.camera.CentreOn({-20, -60, 0});
+        Render();
+        ASSERT_TRUE(frame.camera.LevelToClient(Vector3(-20, -60, 0), point));
+        int marked = 0;
+        for (int y = point.y - 6; y <= point.y + 6; ++y) {
+            for (int x = point.x - 6; x <= point.x + 6; ++x) {
+                marked += (Client(x, y) == (kBackground ^ kWhite)) ? 1 : 0;
+            }
+        }
+        EXPECT_GE(marked, 30) << zoom;
+        EXPECT_LE(marked, 36) << zoom;
+    }
+    frame.drawGrid = true;
+
+    frame.camera = start;
+    frame.camera.ZoomAboutCentre(0.8);
+    frame.camera.ZoomAboutCentre(2.5);
+    frame.camera.ZoomAboutCentre(1.0);
+    Render();
+    EXPECT_EQ(Differences(Pixels(), actual), 0);
+}
+
+TEST_F(Rendering, ZoomedOutWhatIsSmallerThanAPixelIsDrawnAsThePixelItCovers) {
+    frame.drawGrid = false;
+    // At 0.1 pixels a unit: a large polygon, a row of polygons a third of a pixel wide and a road half
+    // a pixel wide, all placed between pixel centres, where full detail draws nothing of them.
+    KVPolygon& large = Add<KVPolygon>({{-600, -400, 0}, {-200, -400, 0}, {-200, 0, 0}, {-600, 0, 0}});
+    large.SetColour({0, 0, 1});
+    std::vector<Entity*> small;
+    for (int i = 0; i < 10; ++i) {
+        const double x = 80.0 * i + 6;
+        KVPolygon& p = Add<KVPolygon>({{x, 506, 0}, {x + 3.5, 506, 0}, {x + 3.5, 509.5, 0}, {x, 509.5, 0}});
+        p.SetColour({1, 0.1 * i, 0});
+        small.push_back(&p);
+    }
+    Road& road = Add<Road>({{-903, 609, 0}, {-703, 609, 0}, {-503, 609, 0}, {-303, 609, 0}});
+    road.SetWidth(5);
+    road.SetColour({0, 1, 0});
+    frame.camera.ZoomAboutCentre(0.1);
+    ClientPoint point;
+    // The client point of the pixel that holds a level position (LevelToClient gives its lower edge).
+    const auto pixelOf = [&](const Vector3& p) {
+        EXPECT_TRUE(frame.camera.LevelToClient(p, point));
+        point.y -= 1;
+    };
+
+    renderer.ReduceDetail(false);
+    Render();
+    const std::vector<unsigned> full = Pixels();
+    renderer.ReduceDetail(true);
+    Render();
+    const std::vector<unsigned> reduced = Pixels();
+
+    // Each small polygon is the pixel that holds its centre, in its colour.
+    std::vector<bool> mayDiffer(full.size(), false);
+    const auto allow = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int px = x + dx;
+                const int py = gl.Height() - 1 - (y + dy);
+                if (px >= 0 && py >= 0 && px < gl.Width() && py < gl.Height()) {
+                    mayDiffer[static_cast<std::size_t>(py) * gl.Width() + px] = true;
+                }
+            }
+        }
+    };
+    for (Entity* e : small) {
+        pixelOf({e->GetPoint(0).x + 1.75, 507.75, 0});
+        const Vector3 c = e->GetColour();
+        EXPECT_TRUE(Near(Client(point.x, point.y),
+                         unsigned(std::lround(c.x * 255)) << 16 | unsigned(std::lround(c.y * 255)) << 8))
+            << e->GetName();
+        allow(point.x, point.y);
+        EXPECT_EQ(renderer.PickEntity(frame, *document, point), e);
+    }
+    // The road is a line of one pixel along its centre.
+    for (double x = -900; x <= -320; x += 10) {
+        pixelOf({x, 609, 0});
+        EXPECT_EQ(Client(point.x, point.y), 0x00FF00u) << x;
+        allow(point.x, point.y);
+    }
+    pixelOf({-600, 609, 0});
+    EXPECT_EQ(renderer.PickEntity(frame, *document, point), &road);
+    // Nothing else changes.
+    int differences = 0;
+    for (std::size_t i = 0; i < full.size(); ++i) {
+        if (full[i] != reduced[i]) {
+            ++differences;
+            EXPECT_TRUE(mayDiffer[i]) << i % gl.Width() << "," << gl.Height() - 1 - int(i / gl.Width());
+        }
+    }
+    EXPECT_GT(differences, 60);
+
+    // At one pixel a unit or more everything is drawn in full.
+    for (const double zoom : {1.0, 1.25}) {
+        frame.camera.ZoomAboutCentre(zoom);
+        frame.camera.CentreOn({400, 500, 0});
+        renderer.ReduceDetail(false);
+        Render();
+        const std::vector<unsigned> plain = Pixels();
+        renderer.ReduceDetail(true);
+        Render();
+        EXPECT_EQ(Differences(Pixels(), plain), 0) << zoom;
+    }
 }
 
 TEST_F(Rendering, MouseMarkerFollowsWithoutAFrameAndEachFrameShowsOne) {

@@ -104,16 +104,17 @@ private slots:
         QCOMPARE(frame->ActiveChild()->windowTitle(), QStringLiteral("Marvane2"));
     }
 
-    void TheStatusBarHasTheMessagePaneAndThreeOfAHundredPixels() {
+    void TheStatusBarHasTheMessagePaneAndFourOfAHundredPixels() {
         frame->NewLevel();
         QCOMPARE(frame->PaneText(0), QStringLiteral("Ready"));
         QCOMPARE(frame->PaneText(3), QStringLiteral("25.00"));
+        QCOMPARE(frame->PaneText(4), QStringLiteral("100%"));
         const QList<QLabel*> labels = frame->statusBar()->findChildren<QLabel*>();
         int fixed = 0;
         for (const QLabel* label : labels) {
             fixed += label->width() == 100 ? 1 : 0;
         }
-        QCOMPARE(fixed, 3);
+        QCOMPARE(fixed, 4);
         frame->SetPaneText(2, QStringLiteral("Road01"));
         QCOMPARE(frame->PaneText(2), QStringLiteral("Road01"));
 
@@ -490,14 +491,14 @@ private slots:
     }
 
     void TheLockPanesFollowTheKeyboard() {
-        const auto capsPane = [this] { return frame->PaneText(4); };
+        const auto capsPane = [this] { return frame->PaneText(5); };
         QCOMPARE(capsPane(), QString());
         QVERIFY(SetCapsLock(true));
         // Read again at the next key event.
         QTest::keyClick(frame, Qt::Key_Shift);
         QCOMPARE(capsPane(), QStringLiteral("CAP"));
-        QCOMPARE(frame->PaneText(5), QString());
         QCOMPARE(frame->PaneText(6), QString());
+        QCOMPARE(frame->PaneText(7), QString());
         QVERIFY(SetCapsLock(false));
         QTest::keyClick(frame, Qt::Key_Shift);
         QCOMPARE(capsPane(), QString());

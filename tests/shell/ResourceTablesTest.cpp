@@ -97,6 +97,7 @@ TEST(ResourceTables, MenuKeysAreTheTablesKeys) {
     const std::map<std::string, std::pair<int, Qt::KeyboardModifiers>> named = {
         {"Del", {Qt::Key_Delete, Qt::NoModifier}},
         {"F1", {Qt::Key_F1, Qt::NoModifier}},
+        {"Home", {Qt::Key_Home, Qt::NoModifier}},
         {"Num+", {Qt::Key_Plus, Qt::KeypadModifier}},
         {"Num-", {Qt::Key_Minus, Qt::KeypadModifier}},
     };
@@ -126,14 +127,14 @@ TEST(ResourceTables, MenuKeysAreTheTablesKeys) {
             EXPECT_TRUE(found) << text;
         }
     }
-    EXPECT_EQ(shown, 22);
+    EXPECT_EQ(shown, 27);
     for (int tool : kToolCommands) {
         const std::string text = MenuItemText(tool);
         EXPECT_NE(text.find('\t'), std::string::npos) << text;
     }
     for (const Accelerator& a : Accelerators()) {
         if (a.modifiers == Qt::NoModifier && a.key >= Qt::Key_A && a.key <= Qt::Key_Z &&
-            a.command != CommandSnapToGrid) {
+            a.command != CommandSnapToGrid && a.command != CommandFitSelection) {
             EXPECT_TRUE(IsToolCommand(a.command)) << a.key;
             EXPECT_NE(a.key, Qt::Key_F);
         }

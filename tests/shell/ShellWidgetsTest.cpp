@@ -238,6 +238,16 @@ void ShellWidgetsTest::levelsRenderAsTheViewDrawsThemAndPrintToPdf() {
     const QImage half = LevelPrinter::Render(document, lower, 1.0, &error);
     QCOMPARE(half.pixel(55, 20), inside);
     QCOMPARE(half.pixel(55, 90) & 0xffffff, 0x333333u);
+    // A zoomed view prints as it shows: at 4 pixels a unit about the polygon's corner (100, 100), the
+    // polygon fills the lower left quarter of the picture only.
+    ViewCamera zoomed = camera;
+    zoomed.ZoomAboutCentre(4.0);
+    zoomed.CentreOn({100, 100, 0});
+    const QImage close = LevelPrinter::Render(document, zoomed, 1.0, &error);
+    QCOMPARE(close.size(), QSize(110, 110));
+    QCOMPARE(close.pixel(20, 90), inside);
+    QCOMPARE(close.pixel(90, 20) & 0xffffff, 0x333333u);
+    QCOMPARE(close.pixel(90, 90) & 0xffffff, 0x333333u);
     // Large views are scaled down to the limit.
     ViewCamera large;
     large.Resize(10000, 5000);

@@ -281,4 +281,146 @@ TEST(ViewCamera, SnappingRuleFollowsTheController) {
     EXPECT_EQ(position(), raw);
 }
 
+TEST(ViewCamera, ZoomingAboutAPointKeepsItsLevelPositionUnderIt) {
+    struct Case {
+        int width, height;
+        double zoom;
+        ClientPoint point;
+    };
+    const Case cases[] = {
+        {800, 600, 1.25, {0, 0}},      {800, 600, 0.8, {799, 599}}, {801, 601, 3.0, {123, 457}},
+        {800, 600, 256.0, {400, 300}}, {800, 600, 1e-4, {17, 590}}, {640, 480, 1.25 * 1.25, {-30, 700}},
+    };
+    for (const Case& c : cases) {
+        ViewCamera camera;
+        camera.Resize(c.width, c.height);
+        camera.Pan({0, 0}, {37, -11});
+        const Vector3 before = camera.ClientToLevel(c.point, false);
+        camera.ZoomAbout(c.zoom, c.point);
+        EXPECT_EQ(camera.zoom, c.zoom);
+        const Vector3 after = camera.ClientToLevel(c.point, false);
+        const double unit = 1e-9 * std::max(1.0, 1.0 / c.zoom);
+        EXPECT_NEAR(after.x, before.x, unit) << c.zoom;
+        EXPECT_NEAR(after.y, before.y, unit) << c.zoom;
+        // One level unit is zoom pixels, in both directions.
+        const Vector3 right = camera.ClientToLevel({c.point.x + 100, c.point.y - 100}, false);
+        EXPECT_NEAR((right.x - after.x) * c.zoom, 100.0 * (c.width / 2 * 2) / c.width, 1e-6);
+        EXPECT_NEAR((right.y - after.y) * c.zoom, 100.0 * (c.height / 2 * 2) / c.height, 1e-6);
+        // The projection is viewBox at the zoom, as the model-view scale expects.
+        EXPECT_DOUBLE_EQ(camera.GetProjection().left, camera.viewBox.left * c.zoom);
+        EXPECT_DOUBLE_EQ(camera.GetProjection().top, camera.viewBox.top * c.zoom);
+    }
+}
+
+TEST(ViewCamera, SnappingStaysOnTheGridStepAtAnyZoom) {
+    for (const double zoom : {0.01, 0.5, 1.25, 8.0}) {
+        ViewCamera camera;
+        camera.Resize(800, 600);
+        camera.ZoomAbout(zoom, {123, 45});
+        for (const ClientPoint p : {ClientPoint{0, 0}, ClientPoint{401, 299}, ClientPoint{777, 555}}) {
+            const Vector3 raw = camera.ClientToLevel(p, false);
+            const Vector3 snapped = camera.ClientToLevel(p, true);
+            EXPECT_NEAR(std::remainder(snapped.x, 25.0), 0.0, 1e-6) << zoom;
+            EXPECT_NEAR(std::remainder(snapped.y, 25.0), 0.0, 1e-6) << zoom;
+            EXPECT_LE(std::abs(snapped.x - raw.x), 12.5 + 1e-6) << zoom;
+            EXPECT_LE(std::abs(snapped.y - raw.y), 12.5 + 1e-6) << zoom;
+        }
+    }
+}
+
+TEST(ViewCamera, ZoomStaysInItsRangeAndShowsAsAPercentage) {
+    ViewCamera camera;
+    camera.ZoomAbout(2.0, {0, 0});
+    EXPECT_EQ(camera.zoom, 1.0) << "no view yet";
+    camera.Resize(800, 600);
+    const std::pair<double, const char*> cases[] = {
+        {1.0, "100%"},   {1.25, "125%"},    {0.8, "80%"}, {1e9, "25600%"},
+        {1e-9, "0.01%"}, {0.0999, "9.99%"}, {0.1, "10%"}, {1.25 * 1.25 * 1.25, "195%"},
+    };
+    for (const auto& [zoom, text] : cases) {
+        camera.ZoomAboutCentre(zoom);
+        EXPECT_EQ(camera.ZoomText(), text) << zoom;
+    }
+    camera.ZoomAboutCentre(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(camera.ZoomText(), "195%");
+}
+
+TEST(ViewCamera, ZoomingAboutTheCentreAndBackRestoresTheFirstView) {
+    ViewCamera camera;
+    camera.Resize(800, 600);
+    camera.Pan({0, 0}, {40, 20});
+    const BoundingBox panned = camera.viewBox;
+    camera.ZoomAboutCentre(4.0);
+    ExpectBox(camera.viewBox, -50 - 100, 25 - 75, -50 + 100, 25 + 75);
+    camera.ZoomAboutCentre(1.0);
+    ExpectBox(camera.viewBox, panned.left, panned.bottom, panned.right, panned.top);
+    EXPECT_EQ(camera.GetProjection(),
+              (OrthoProjection{panned.left, panned.right, panned.bottom, panned.top}));
+    // A resize keeps the centre and the zoom.
+    camera.ZoomAboutCentre(2.0);
+    camera.Resize(400, 200);
+    ExpectBox(camera.viewBox, -50 - 100, 25 - 50, -50 + 100, 25 + 50);
+    camera.ResetView();
+    EXPECT_EQ(camera.zoom, 1.0);
+    ExpectBox(camera.viewBox, -200, -100, 200, 100);
+}
+
+TEST(ViewCamera, PanningMovesThePictureByTheSamePixelsAtAnyZoom) {
+    for (const double zoom : {1.0, 2.0, 0.01, 256.0}) {
+        for (const double step : {25.0, 100.0}) {
+            ViewCamera camera;
+            camera.Resize(800, 600);
+            camera.gridStep = step;
+            camera.ZoomAboutCentre(zoom);
+            const Vector3 before = camera.ClientToLevel({300, 300}, false);
+            camera.Pan({10, 10}, {110, 10});
+            const Vector3 after = camera.ClientToLevel({300 + int(step * 5), 300}, false);
+            EXPECT_NEAR(after.x, before.x, 1e-9 / zoom) << zoom << " " << step;
+        }
+    }
+    // A wheel notch is an eighth of the view.
+    ViewCamera camera;
+    camera.Resize(800, 600);
+    camera.ZoomAboutCentre(0.5);
+    camera.PanByViewSize(0.125, -0.25);
+    ExpectBox(camera.viewBox, -800 + 200, -600 - 300, 800 + 200, 600 - 300);
+}
+
+TEST(ViewCamera, FittingShowsTheBoundsWithAMargin) {
+    ViewCamera camera;
+    BoundingBox bounds;
+    bounds.Set(1000, 2000, 1400, 2100);
+    EXPECT_FALSE(camera.Fit(bounds)) << "no view yet";
+    camera.Resize(800, 600);
+    ASSERT_TRUE(camera.Fit(bounds));
+    // 440 by 110 units with the margins: the width decides.
+    EXPECT_DOUBLE_EQ(camera.zoom, 800 / 440.0);
+    EXPECT_DOUBLE_EQ(camera.viewBox.Centre().x, 1200);
+    EXPECT_DOUBLE_EQ(camera.viewBox.Centre().y, 2050);
+    EXPECT_NEAR(camera.viewBox.left, 1000 - 20, 1e-9);
+    EXPECT_NEAR(camera.viewBox.right, 1400 + 20, 1e-9);
+
+    // Tiny bounds stop at the largest zoom; a point is only centred on.
+    bounds.Set(5, 5, 5.001, 5);
+    ASSERT_TRUE(camera.Fit(bounds));
+    EXPECT_EQ(camera.zoom, ViewCamera::kMaxZoom);
+    camera.ZoomAboutCentre(3.0);
+    bounds.Set(-7, 9, -7, 9);
+    ASSERT_TRUE(camera.Fit(bounds));
+    EXPECT_EQ(camera.zoom, 3.0);
+    EXPECT_EQ(camera.viewBox.Centre(), Vector3(-7, 9, 0));
+    // Huge bounds stop at the smallest.
+    bounds.Set(-1e12, -1e12, 1e12, 1e12);
+    ASSERT_TRUE(camera.Fit(bounds));
+    EXPECT_EQ(camera.zoom, ViewCamera::kMinZoom);
+
+    const BoundingBox before = camera.viewBox;
+    bounds.Set(0, 0, std::numeric_limits<double>::infinity(), 1);
+    EXPECT_FALSE(camera.Fit(bounds));
+    bounds.Set(10, 0, 0, 10); // inverted
+    EXPECT_FALSE(camera.Fit(bounds));
+    EXPECT_EQ(camera.viewBox.left, before.left);
+    EXPECT_EQ(camera.zoom, ViewCamera::kMinZoom);
+}
+
 } // namespace

@@ -7,11 +7,13 @@
 #include "Entity.h"
 #include "FakeViewWindow.h"
 #include "RecordingShell.h"
+#include "StatusText.h"
 #include "Tool.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -594,6 +596,88 @@ TEST_F(ViewInputTest, GridCommandsRedrawAndShowTheStep) {
     EXPECT_EQ(window.invalidations, 4);
 
     EXPECT_FALSE(input.OnCommand(CommandDelete));
+}
+
+TEST_F(ViewInputTest, ControlWheelZoomsAboutThePointerAndThePlainWheelPans) {
+    const ClientPoint p{600, 100};
+    const Vector3 under = input.camera.ClientToLevel(p, false);
+    input.Wheel(p, 0, 120, KeyControl);
+    EXPECT_DOUBLE_EQ(input.camera.zoom, 1.25);
+    EXPECT_EQ(window.panes[4], "125%");
+    EXPECT_EQ(window.invalidations, 1);
+    input.Wheel(p, 0, -60, KeyControl); // half a notch, from a touchpad
+    EXPECT_DOUBLE_EQ(input.camera.zoom, 1.25 / std::sqrt(1.25));
+    input.Wheel(p, 0, -60, KeyControl);
+    EXPECT_NEAR(input.camera.zoom, 1.0, 1e-15);
+    EXPECT_NEAR(input.camera.ClientToLevel(p, false).x, under.x, 1e-9);
+    EXPECT_NEAR(input.camera.ClientToLevel(p, false).y, under.y, 1e-9);
+
+    input.camera.ZoomAboutCentre(2.0);
+    const BoundingBox start = input.camera.viewBox; // 400 by 300 units
+    input.Wheel(p, 0, 120, KeyNone);
+    EXPECT_DOUBLE_EQ(input.camera.viewBox.bottom, start.bottom + 300 / 8.0);
+    input.Wheel(p, 0, -240, KeyNone);
+    EXPECT_DOUBLE_EQ(input.camera.viewBox.bottom, start.bottom - 300 / 8.0);
+    EXPECT_EQ(input.camera.viewBox.left, start.left);
+    input.Wheel(p, 0, 120, KeyShift);
+    EXPECT_DOUBLE_EQ(input.camera.viewBox.left, start.left - 400 / 8.0);
+    input.Wheel(p, -240, 0, KeyNone);
+    EXPECT_DOUBLE_EQ(input.camera.viewBox.left, start.left + 400 / 8.0);
+    EXPECT_EQ(input.camera.zoom, 2.0);
+    // The position pane follows what now lies under the pointer.
+    const Vector3 now = input.camera.ClientToLevel(p, false);
+    EXPECT_EQ(window.panes[1], FormatStatus("%.3f,%.3f", {now.x, now.y}));
+
+    // A pinch zooms about its centre; a factor that is no number changes nothing.
+    const ClientPoint centre{100, 500};
+    const Vector3 pinched = input.camera.ClientToLevel(centre, false);
+    input.Pinch(centre, 1.5);
+    EXPECT_DOUBLE_EQ(input.camera.zoom, 3.0);
+    EXPECT_NEAR(input.camera.ClientToLevel(centre, false).x, pinched.x, 1e-9);
+    input.Pinch(centre, std::nan(""));
+    input.Pinch(centre, -1);
+    EXPECT_DOUBLE_EQ(input.camera.zoom, 3.0);
+}
+
+TEST_F(ViewInputTest, ZoomAndFitCommands) {
+    input.OnCommand(CommandZoomIn);
+    input.OnCommand(CommandZoomIn);
+    EXPECT_DOUBLE_EQ(input.camera.zoom, 1.5625);
+    EXPECT_EQ(window.panes[4], "156%");
+    EXPECT_EQ(input.camera.viewBox.Centre(), Vector3(0, 0, 0));
+    input.OnCommand(CommandZoomOut);
+    EXPECT_DOUBLE_EQ(input.camera.zoom, 1.25);
+    input.OnCommand(CommandActualSize);
+    EXPECT_EQ(input.camera.zoom, 1.0);
+    EXPECT_EQ(window.panes[4], "100%");
+
+    // An empty level fits to the first view.
+    input.camera.Pan({0, 0}, {10, 10});
+    input.OnCommand(CommandFitLevel);
+    EXPECT_EQ(input.camera.viewBox.left, -400);
+    EXPECT_EQ(input.camera.viewBox.top, 300);
+
+    EXPECT_FALSE(input.GetCommandState(CommandFitSelection)->enabled);
+    PlaceTree(1000, 500, 25); // selected
+    Controller().BeginCreate("Road");
+    for (const Vector3& p :
+         {Vector3(-1000, -500, 0), Vector3(-900, -500, 0), Vector3(-800, -500, 0), Vector3(-700, -500, 0)}) {
+        Controller().GetCurrentEntity()->InsertPoint(p, -1);
+    }
+    Controller().EndCreate(false);
+    Controller().SelectEntity(document->GetEntityAt(0));
+    input.OnCommand(CommandFitLevel);
+    // The road's half width of 12.5 counts: -1012.5 .. 1025 by -512.5 .. 525, 5% more on each side.
+    EXPECT_DOUBLE_EQ(input.camera.zoom, 800 / (2037.5 * 1.1));
+    EXPECT_NEAR(input.camera.viewBox.Centre().x, 6.25, 1e-9);
+    EXPECT_NEAR(input.camera.viewBox.Centre().y, 6.25, 1e-9);
+
+    ASSERT_TRUE(input.GetCommandState(CommandFitSelection)->enabled);
+    input.OnCommand(CommandFitSelection);
+    EXPECT_NEAR(input.camera.viewBox.Centre().x, -850, 1e-9);
+    EXPECT_NEAR(input.camera.viewBox.Centre().y, -500, 1e-9);
+    EXPECT_DOUBLE_EQ(input.camera.zoom, 800 / (325 * 1.1));
+    EXPECT_EQ(window.panes[4], FormatStatus("%.0f%%", {input.camera.zoom * 100}));
 }
 
 TEST_F(ViewInputTest, GainingTheFocusRefreshesPanelsAndCommands) {

@@ -19,7 +19,8 @@ struct DrawnView {
 
 // A run of one kind of primitive, in one colour, within an entity's geometry.
 struct GeometryPart {
-    enum Type : std::uint8_t { Triangles, Lines };
+    // Points are one pixel each (entities smaller than a pixel, see DetailLevel).
+    enum Type : std::uint8_t { Triangles, Lines, Points };
     Type type = Triangles;
     // Drawn with the entity's texture binding applied (its texture coordinates are set).
     bool textured = false;

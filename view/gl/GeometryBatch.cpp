@@ -54,6 +54,30 @@ void GeometryBatch::Add(const EntityGeometry& geometry, const TextureBinding* bi
     }
 }
 
+void GeometryBatch::AddPoint(float x, float y, const float* colour) {
+    const int first = static_cast<int>(xy.size() / 2);
+    xy.push_back(x);
+    xy.push_back(y);
+    rgb.insert(rgb.end(), colour, colour + 3);
+    st.push_back(0.0f);
+    st.push_back(0.0f);
+    BoundingBox at;
+    at.Set(x, y, x, y);
+    if (!pieces.empty()) {
+        Piece& last = pieces.back();
+        if (last.type == GeometryPart::Points && last.first + last.count == first) {
+            ++last.count;
+            last.bounds.left = std::min(last.bounds.left, at.left);
+            last.bounds.right = std::max(last.bounds.right, at.right);
+            last.bounds.bottom = std::min(last.bounds.bottom, at.bottom);
+            last.bounds.top = std::max(last.bounds.top, at.top);
+            return;
+        }
+    }
+    pieces.push_back(
+        {GeometryPart::Points, 1.0f, nullptr, first, 1, at, std::isfinite(x) && std::isfinite(y), 0.5f});
+}
+
 // Each piece gets a layer, looking only at the earlier pieces whose footprints it may share a pixel
 // with: the lowest layer at or above theirs where they have its texture, and above theirs where they
 // have another (no texture counts as one more texture). Drawing layer by layer, and within a layer
@@ -185,7 +209,8 @@ void GeometryBatch::Draw(float pixelRatio, const BatchWindow* window) {
             order[i] = static_cast<int>(i);
         }
     }
-    glPushAttrib(GL_TEXTURE_BIT | GL_LINE_BIT | GL_ENABLE_BIT);
+    glPushAttrib(GL_TEXTURE_BIT | GL_LINE_BIT | GL_POINT_BIT | GL_ENABLE_BIT);
+    glPointSize(pixelRatio);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
@@ -220,8 +245,10 @@ void GeometryBatch::Draw(float pixelRatio, const BatchWindow* window) {
             }
             applied = texture;
         }
-        glMultiDrawArrays(run->type == GeometryPart::Lines ? GL_LINES : GL_TRIANGLES, firsts.data(),
-                          counts.data(), static_cast<GLsizei>(firsts.size()));
+        const GLenum mode = run->type == GeometryPart::Lines    ? GL_LINES
+                            : run->type == GeometryPart::Points ? GL_POINTS
+                                                                : GL_TRIANGLES;
+        glMultiDrawArrays(mode, firsts.data(), counts.data(), static_cast<GLsizei>(firsts.size()));
         firsts.clear();
         counts.clear();
     };

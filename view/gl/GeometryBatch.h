@@ -29,6 +29,9 @@ public:
     std::size_t VertexCount() const { return xy.size() / 2; }
     // Appends geometry; binding is what its textured parts are drawn with.
     void Add(const EntityGeometry& geometry, const TextureBinding* binding);
+    // Appends one untextured pixel at a level position, in the colour (red, green, blue); points
+    // added one after another share a piece.
+    void AddPoint(float x, float y, const float* colour);
     // Draws everything added, line widths in pixels times pixelRatio; GL state other than the current
     // colour is left as it was. Without window, everything is drawn in the order it was added.
     void Draw(float pixelRatio, const BatchWindow* window = nullptr);

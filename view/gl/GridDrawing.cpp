@@ -118,6 +118,17 @@ void DrawRun(const Run& run, GridLines& lines) {
 
 } // namespace
 
+double GridThinning(double spacing) {
+    if (!(spacing > 0.0) || !std::isfinite(spacing)) {
+        return 1.0;
+    }
+    double k = 1.0;
+    for (int i = 0; k * spacing < kMinGridSpacing && std::isfinite(k); ++i) {
+        k *= i % 3 == 1 ? 2.5 : 2.0;
+    }
+    return std::isfinite(k) ? k : 1.0;
+}
+
 void DrawGrid(const ViewCamera& camera, float lineWidth) {
     const BoundingBox& box = camera.viewBox;
     const OrthoProjection& projection = camera.GetProjection();
@@ -135,24 +146,29 @@ void DrawGrid(const ViewCamera& camera, float lineWidth) {
     const double yPixels = camera.clientHeight / height * camera.zoom;
     const double xOrigin = projection.left / camera.zoom;
     const double yOrigin = projection.bottom / camera.zoom;
+    // A view at zoom 1 draws every line, as it always has.
+    const double xStep = camera.zoom == 1.0 ? s : s * GridThinning(s * xPixels);
+    const double yStep = camera.zoom == 1.0 ? s : s * GridThinning(s * yPixels);
     GridLines lines;
     if (box.right >= 0.0) {
-        DrawRun({true, +1, s, box.left, box.right, box.bottom, box.top, camera.clientWidth, xPixels, xOrigin},
-                lines);
+        DrawRun(
+            {true, +1, xStep, box.left, box.right, box.bottom, box.top, camera.clientWidth, xPixels, xOrigin},
+            lines);
     }
     if (box.left <= 0.0) {
-        DrawRun({true, -1, s, box.right, box.left, box.bottom, box.top, camera.clientWidth, xPixels, xOrigin},
-                lines);
+        DrawRun(
+            {true, -1, xStep, box.right, box.left, box.bottom, box.top, camera.clientWidth, xPixels, xOrigin},
+            lines);
     }
     if (box.bottom <= 0.0) {
-        DrawRun(
-            {false, -1, s, box.top, box.bottom, box.left, box.right, camera.clientHeight, yPixels, yOrigin},
-            lines);
+        DrawRun({false, -1, yStep, box.top, box.bottom, box.left, box.right, camera.clientHeight, yPixels,
+                 yOrigin},
+                lines);
     }
     if (box.top >= 0.0) {
-        DrawRun(
-            {false, +1, s, box.bottom, box.top, box.left, box.right, camera.clientHeight, yPixels, yOrigin},
-            lines);
+        DrawRun({false, +1, yStep, box.bottom, box.top, box.left, box.right, camera.clientHeight, yPixels,
+                 yOrigin},
+                lines);
     }
     lines.Draw(lineWidth);
 }

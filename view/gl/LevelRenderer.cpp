@@ -2,6 +2,7 @@
 #include "LevelRenderer.h"
 
 #include "CdocMain.h"
+#include "DetailLevel.h"
 #include "EditController.h"
 #include "Entity.h"
 #include "GridDrawing.h"
@@ -11,6 +12,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -22,6 +24,8 @@ constexpr double kDiscRadius = 2.0;
 constexpr int kDiscSlices = 10;
 // How many vertices a frame gathers before it draws them.
 constexpr std::size_t kBatchVertices = 1 << 18;
+// How many a frame that keeps its geometry gathers, at most, before it draws what it drew as pixels.
+constexpr std::size_t kPixelBatchVertices = 1 << 16;
 
 // What a painter drawing over an earlier frame may have left behind; the fixed-function drawing below
 // needs none of it.
@@ -86,11 +90,11 @@ bool GeometryHits(const EntityGeometry& g, const WindowMap& map, const PickBox& 
     return false;
 }
 
-// The picking disc at p, seen along its axis: the 10-sided ring of radius 2 that GLU's cylinder sides
-// project to.
+// The picking disc at p, seen along its axis: the 10-sided ring of radius 2 pixels that GLU's cylinder
+// sides project to.
 bool DiscHits(const Vector3& p, const WindowMap& map, const PickBox& box) {
     WindowPoint ring[kDiscSlices + 1];
-    const float r = static_cast<float>(kDiscRadius);
+    const float r = static_cast<float>(kDiscRadius / map.zoom);
     for (int i = 0; i < kDiscSlices; ++i) {
         const float angle = static_cast<float>(2.0 * 3.14159265358979323846 * i / kDiscSlices);
         ring[i] = map(p.x + r * std::sin(angle), p.y + r * std::cos(angle));
@@ -145,8 +149,11 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         (projection.right - projection.left) / camera.zoom / std::max(1, camera.clientWidth);
     const double unitsY =
         (projection.top - projection.bottom) / camera.zoom / std::max(1, camera.clientHeight);
+    // Zoomed out, what is smaller than a pixel is drawn as that pixel, and hairline roads as lines.
+    const bool reduced = reduceDetail && camera.PixelsPerUnit() < 1.0;
+    const double hairline = std::min(unitsX, unitsY);
     if (keepGeometry) {
-        cache.Query(area, unitsX, unitsY, visible, view);
+        cache.Query(area, unitsX, unitsY, visible, view, reduced ? &pixelsVisible : nullptr);
     }
     batch.Clear();
     // Where the batch's pieces land, so that it may draw those of one texture together.
@@ -159,7 +166,19 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
                   -projection.bottom * sy, camera.clientWidth,    camera.clientHeight};
         windowKnown = &window;
     }
+    const auto drawPixel = [&](const Entity& entity, const BoundingBox& reach) {
+        const Vector3 colour = entity.GetColour();
+        const float rgb[3] = {static_cast<float>(colour.x), static_cast<float>(colour.y),
+                              static_cast<float>(colour.z)};
+        const Vector3 centre = reach.Centre();
+        batch.AddPoint(static_cast<float>(centre.x), static_cast<float>(centre.y), rgb);
+    };
     const auto draw = [&](Entity& entity, const EntityGeometry& geometry) {
+        if (reduced && IsHairlineRoad(entity, hairline)) {
+            BuildRoadCentreLine(entity, hairline, centreLine);
+            batch.Add(centreLine, nullptr);
+            return;
+        }
         if (geometry.known) {
             batch.Add(geometry, DrawnBinding(entity));
             return;
@@ -176,15 +195,38 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         }
     };
     if (keepGeometry) {
-        for (auto it = visible.rbegin(); it != visible.rend(); ++it) {
-            draw(cache.EntityAt(*it), cache.GeometryAt(*it));
-            drawFullBatch();
+        // Both lists are in drawing order from the top: the bottom is drawn first.
+        auto full = visible.rbegin();
+        auto pixel = pixelsVisible.rbegin();
+        while (full != visible.rend() || pixel != pixelsVisible.rend()) {
+            if (pixel == pixelsVisible.rend() || (full != visible.rend() && *full > *pixel)) {
+                draw(cache.EntityAt(*full), cache.GeometryAt(*full));
+                ++full;
+                drawFullBatch();
+            } else {
+                const Vector3 centre = cache.ReachAt(*pixel).bounds.Centre();
+                batch.AddPoint(static_cast<float>(centre.x), static_cast<float>(centre.y),
+                               cache.ColourAt(*pixel));
+                ++pixel;
+                // A zoomed-out view of a large level goes to GL in parts, so that neither holds it all.
+                if (batch.VertexCount() >= kPixelBatchVertices) {
+                    batch.Draw(ratio, windowKnown);
+                    batch.Clear();
+                }
+            }
         }
     } else {
         const auto& entities = document.Entities();
         for (auto it = entities.rbegin(); it != entities.rend(); ++it) {
             if (!MayReach(**it, area, unitsX, unitsY)) {
                 continue;
+            }
+            if (reduced) {
+                const GeometryReach reach = ReachOf(**it);
+                if (FitsInPixel(reach, unitsX, unitsY)) {
+                    drawPixel(**it, reach.bounds);
+                    continue;
+                }
             }
             BuildEntityGeometry(**it, scratch, view);
             draw(**it, scratch);
@@ -268,9 +310,31 @@ int LevelRenderer::Pick(const RenderFrame& frame, const CdocMain& document, Clie
             hits.push_back(static_cast<unsigned>(current->pickIndex.value));
         }
     }
-    cache.Query(area, unitsX, unitsY, visible, view);
-    for (int position : visible) {
-        if (GeometryHits(cache.GeometryAt(position), map, box)) {
+    // As the frame draws them: what is smaller than a pixel is the pixel that holds its centre.
+    const bool reduced = reduceDetail && camera.PixelsPerUnit() < 1.0;
+    const double hairline = std::min(unitsX, unitsY);
+    cache.Query(area, unitsX, unitsY, visible, view, reduced ? &pixelsVisible : nullptr);
+    const auto hit = [&](int position, bool pixel) {
+        const Entity& entity = cache.EntityAt(position);
+        if (pixel) {
+            const Vector3 c = cache.ReachAt(position).bounds.Centre();
+            const WindowPoint at = map(static_cast<float>(c.x), static_cast<float>(c.y));
+            const double x = std::floor(at.x);
+            const double y = std::floor(at.y);
+            return x < box.x1 && x + 1.0 > box.x0 && y < box.y1 && y + 1.0 > box.y0;
+        }
+        if (reduced && IsHairlineRoad(entity, hairline)) {
+            BuildRoadCentreLine(entity, hairline, centreLine);
+            return GeometryHits(centreLine, map, box);
+        }
+        return GeometryHits(cache.GeometryAt(position), map, box);
+    };
+    auto full = visible.begin();
+    auto pixel = pixelsVisible.begin();
+    while (full != visible.end() || pixel != pixelsVisible.end()) {
+        const bool isPixel = full == visible.end() || (pixel != pixelsVisible.end() && *pixel < *full);
+        const int position = isPixel ? *pixel++ : *full++;
+        if (hit(position, isPixel)) {
             hits.push_back(static_cast<unsigned>(cache.EntityAt(position).pickIndex.value));
         }
     }

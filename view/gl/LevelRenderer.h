@@ -60,6 +60,11 @@ public:
     // view's camera applies is read here and nowhere else.
     static double PixelsPerLevelUnit(const RenderFrame& frame);
 
+    // With reduce (the default), a view zoomed out below one pixel a level unit draws what is
+    // smaller than a pixel as that pixel and roads narrower than a pixel as one-pixel lines (see
+    // DetailLevel); without, everything is drawn in full at any zoom. Picks follow the frames.
+    void ReduceDetail(bool reduce) { reduceDetail = reduce; }
+
     ContextTextures& Textures() { return textures; }
     // Drops everything that belongs to the current GL context: call it while the context is still
     // current, before it is destroyed.
@@ -72,11 +77,15 @@ private:
                          unsigned colour) const;
 
     bool keepGeometry = true;
+    bool reduceDetail = true;
     int firstRow = 0;
     int rowCount = 0;
     RenderCache cache;
     ContextTextures textures;
     GeometryBatch batch;
     EntityGeometry scratch;
+    EntityGeometry centreLine;
     std::vector<int> visible;
+    // The entities in view drawn as a single pixel.
+    std::vector<int> pixelsVisible;
 };

@@ -1,6 +1,7 @@
 #include "RenderCache.h"
 
 #include "CdocMain.h"
+#include "DetailLevel.h"
 #include "Entity.h"
 
 #include <algorithm>
@@ -35,22 +36,23 @@ void RenderCache::Update(const CdocMain& document) {
         for (std::size_t i = 0; i < entities.size(); ++i) {
             previous.emplace(entities[i], i);
         }
-        std::vector<EntityGeometry> movedGeometry(list.size());
+        std::vector<std::unique_ptr<EntityGeometry>> movedGeometry(list.size());
         std::vector<GeometryReach> movedReaches(list.size());
         std::vector<std::uint64_t> movedRevisions(list.size(), ~std::uint64_t{0});
+        std::vector<PixelColour> movedColours(list.size());
         for (std::size_t i = 0; i < list.size(); ++i) {
             const auto found = previous.find(list[i].get());
             if (found != previous.end()) {
                 movedGeometry[i] = std::move(geometry[found->second]);
                 movedReaches[i] = reaches[found->second];
                 movedRevisions[i] = reachRevisions[found->second];
-            } else {
-                movedGeometry[i].revision = ~std::uint64_t{0};
+                movedColours[i] = colours[found->second];
             }
         }
         geometry = std::move(movedGeometry);
         reaches = std::move(movedReaches);
         reachRevisions = std::move(movedRevisions);
+        colours = std::move(movedColours);
         entities.clear();
         entities.reserve(list.size());
         for (const auto& e : list) {
@@ -75,17 +77,23 @@ void RenderCache::Update(const CdocMain& document) {
         }
         reaches[i] = now;
         reachRevisions[i] = entity.Revision();
+        const Vector3 colour = entity.GetColour();
+        colours[i] = {static_cast<float>(colour.x), static_cast<float>(colour.y),
+                      static_cast<float>(colour.z)};
     }
     // Following a tree's radius sets its width, which counts as a change; that one is already seen.
     seenRevision = Entity::AnyRevision();
 }
 
 const EntityGeometry& RenderCache::Current(std::uint32_t position, const DrawnView& view) {
-    EntityGeometry& g = geometry[position];
-    if (!g.IsCurrent(*entities[position], view)) {
-        BuildEntityGeometry(*entities[position], g, view);
+    std::unique_ptr<EntityGeometry>& g = geometry[position];
+    if (!g) {
+        g = std::make_unique<EntityGeometry>();
+        BuildEntityGeometry(*entities[position], *g, view);
+    } else if (!g->IsCurrent(*entities[position], view)) {
+        BuildEntityGeometry(*entities[position], *g, view);
     }
-    return g;
+    return *g;
 }
 
 void RenderCache::BuildIndex() {
@@ -181,8 +189,11 @@ void RenderCache::BuildIndex() {
 }
 
 void RenderCache::Query(const BoundingBox& area, double unitsPerPixelX, double unitsPerPixelY,
-                        std::vector<int>& positions, const DrawnView& view) {
+                        std::vector<int>& positions, const DrawnView& view, std::vector<int>* pixels) {
     positions.clear();
+    if (pixels) {
+        pixels->clear();
+    }
     candidates.clear();
     if (!indexValid) {
         BuildIndex();
@@ -198,12 +209,33 @@ void RenderCache::Query(const BoundingBox& area, double unitsPerPixelX, double u
         const GeometryReach& r = reaches[i];
         return !r.bounded || meets(r.bounds, r.halfWidth);
     };
-    for (std::uint32_t i : everywhere) {
-        if (near(i)) {
-            candidates.push_back(i);
+    // An area over most of the cells (a zoomed-out view) looks at every entity in order instead: no
+    // cell is walked and nothing needs sorting.
+    bool scanAll = false;
+    if (columns > 0) {
+        const double padX = widestHalfLine * unitsPerPixelX * 1.01 + unitsPerPixelX;
+        const double padY = widestHalfLine * unitsPerPixelY * 1.01 + unitsPerPixelY;
+        const double coveredX =
+            std::min(area.right + padX, gridLeft + columns * cellSize) - std::max(area.left - padX, gridLeft);
+        const double coveredY = std::min(area.top + padY, gridBottom + rows * cellSize) -
+                                std::max(area.bottom - padY, gridBottom);
+        scanAll = coveredX > 0.0 && coveredY > 0.0 &&
+                  coveredX * coveredY * 2.0 >= columns * cellSize * rows * cellSize;
+    }
+    if (scanAll) {
+        for (std::uint32_t i = 0; i < reaches.size(); ++i) {
+            if (reaches[i].draws && near(i)) {
+                candidates.push_back(i);
+            }
+        }
+    } else {
+        for (std::uint32_t i : everywhere) {
+            if (near(i)) {
+                candidates.push_back(i);
+            }
         }
     }
-    if (columns > 0) {
+    if (columns > 0 && !scanAll) {
         const double padX = widestHalfLine * unitsPerPixelX * 1.01 + unitsPerPixelX;
         const double padY = widestHalfLine * unitsPerPixelY * 1.01 + unitsPerPixelY;
         const auto cellOf = [&](double v, double origin, int cells) {
@@ -238,9 +270,15 @@ void RenderCache::Query(const BoundingBox& area, double unitsPerPixelX, double u
             }
         }
     }
-    std::sort(candidates.begin(), candidates.end());
+    if (!scanAll) {
+        std::sort(candidates.begin(), candidates.end());
+    }
     // The geometry itself decides, as closely as its extent tells.
     for (std::uint32_t i : candidates) {
+        if (pixels && FitsInPixel(reaches[i], unitsPerPixelX, unitsPerPixelY)) {
+            pixels->push_back(static_cast<int>(i));
+            continue;
+        }
         const EntityGeometry& g = Current(i, view);
         if ((!g.xy.empty() || !g.known) && (!g.hasBounds || meets(g.bounds, g.halfWidth))) {
             positions.push_back(static_cast<int>(i));

@@ -2,7 +2,9 @@
 
 #include "EntityGeometry.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CdocMain;
@@ -21,15 +23,21 @@ public:
     int GetCount() const { return static_cast<int>(entities.size()); }
     Entity& EntityAt(int position) const { return *entities[position]; }
     // Built by the query that listed position.
-    const EntityGeometry& GeometryAt(int position) const { return geometry[position]; }
+    const EntityGeometry& GeometryAt(int position) const { return *geometry[position]; }
 
     // The positions, in increasing order, of the entities whose geometry, with its lines as wide as
     // they are drawn, may reach the rectangle; unitsPerPixel converts pixel widths to level units.
     // Entities with vertices that are not finite, and kinds drawn by their own Draw, are always listed.
     // The geometry of every entity listed is current and suits view, the frame it is drawn in (which
     // holds the rectangle).
+    // With pixels given, the entities whose reach fits within a pixel go there instead (in increasing
+    // order too), and their geometry is not built: they are drawn as the pixel they cover.
     void Query(const BoundingBox& area, double unitsPerPixelX, double unitsPerPixelY,
-               std::vector<int>& positions, const DrawnView& view);
+               std::vector<int>& positions, const DrawnView& view, std::vector<int>* pixels = nullptr);
+    // Where the entity at position may draw, as its control points tell.
+    const GeometryReach& ReachAt(int position) const { return reaches[position]; }
+    // The entity's colour, kept beside its reach so that drawing it as a pixel reads nothing else.
+    const float* ColourAt(int position) const { return colours[position].data(); }
 
 private:
     void BuildIndex();
@@ -37,9 +45,12 @@ private:
     const EntityGeometry& Current(std::uint32_t position, const DrawnView& view);
 
     std::vector<Entity*> entities;
-    std::vector<EntityGeometry> geometry;
+    // Null until a query first needs it: a zoomed-out view draws most entities without it.
+    std::vector<std::unique_ptr<EntityGeometry>> geometry;
     std::vector<GeometryReach> reaches;
-    // The entity revision each reach was taken at.
+    using PixelColour = std::array<float, 3>;
+    std::vector<PixelColour> colours;
+    // The entity revision each reach and colour was taken at.
     std::vector<std::uint64_t> reachRevisions;
     std::uint64_t seenRevision = ~std::uint64_t{0};
 

@@ -13,10 +13,12 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QOffscreenSurface>
+#include <QNativeGestureEvent>
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <cstdio>
@@ -394,6 +396,30 @@ void CviewLevel::keyPressEvent(QKeyEvent* event) {
     }
     input.ArrowKey(dx, dy, *step);
     event->accept();
+}
+
+void CviewLevel::wheelEvent(QWheelEvent* event) {
+    const QPointF p = event->position();
+    KeyFlags flags = KeyNone;
+    flags |= event->modifiers().testFlag(Qt::ShiftModifier) ? KeyShift : KeyNone;
+    flags |= event->modifiers().testFlag(Qt::ControlModifier) ? KeyControl : KeyNone;
+    const QPoint delta = event->angleDelta();
+    input.Wheel({static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y()))}, delta.x(),
+                delta.y(), flags);
+    event->accept();
+}
+
+bool CviewLevel::event(QEvent* event) {
+    if (event->type() == QEvent::NativeGesture) {
+        const auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            const QPointF p = mapFromGlobal(gesture->globalPosition());
+            input.Pinch({static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y()))},
+                        1.0 + gesture->value());
+            return true;
+        }
+    }
+    return QOpenGLWidget::event(event);
 }
 
 void CviewLevel::focusInEvent(QFocusEvent* event) {

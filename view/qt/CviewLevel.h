@@ -32,7 +32,8 @@ public:
     ~CviewLevel() override;
 
     CdocMain& GetDocument() const { return document; }
-    // The document's update notification: pane 3 shows this view's grid step, and the view redraws.
+    // The document's update notification: panes 3 and 4 show this view's grid step and zoom, and
+    // the view redraws.
     void OnUpdate();
     // Carries out one of the view's commands; false when commandId is not one of them.
     bool OnCommand(int commandId);
@@ -46,6 +47,7 @@ public:
     const QString& ContextError() const { return contextError; }
 
     const ViewInput& Input() const { return input; }
+    ViewInput& Input() { return input; }
     ViewCamera& Camera() { return input.camera; }
     // What the next frame is drawn from.
     RenderFrame Frame() const;
@@ -73,8 +75,8 @@ public:
     void LineTo(int x, int y) override;
 
 signals:
-    // A status bar pane (1 the pointer's position, 2 the entity under it, 3 the grid step) is to
-    // show text.
+    // A status bar pane (1 the pointer's position, 2 the entity under it, 3 the grid step, 4 the
+    // zoom) is to show text.
     void PaneTextChanged(int pane, const QString& text);
     // The popup menu is to open at a point on the screen.
     void PopupRequested(const QPoint& screenPoint);
@@ -89,6 +91,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
