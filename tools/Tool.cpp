@@ -58,6 +58,13 @@ void Tool::Reset() {
     }
 }
 
+void Tool::FollowView(const std::function<ClientPoint(const Vector3&)>& toClient) {
+    startPoint = toClient(startPosition);
+    if (HasEntity()) {
+        pivotPoint = toClient(backup->GetPivot());
+    }
+}
+
 std::string Tool::GetStatusText() const {
     return statusText;
 }
