@@ -58,7 +58,10 @@ void Tool::Reset() {
     }
 }
 
-void Tool::FollowView(const std::function<ClientPoint(const Vector3&)>& toClient) {
+void Tool::FollowView(const ToolView& moved, const std::function<ClientPoint(const Vector3&)>& toClient) {
+    if (&moved != view) {
+        return;
+    }
     startPoint = toClient(startPosition);
     if (HasEntity()) {
         pivotPoint = toClient(backup->GetPivot());

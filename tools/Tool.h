@@ -29,10 +29,10 @@ public:
     virtual void Finish();
     virtual void Revert();
     virtual void Reset();
-    // The view under the drag moved or zoomed: the press point and the pivot's point become the
-    // client points that toClient now gives the press position and the pivot at the press, so that
-    // the overlay and a reset's pointer warp stay on them.
-    void FollowView(const std::function<ClientPoint(const Vector3&)>& toClient);
+    // A view moved or zoomed. When it is the view of the drag, the press point and the pivot's point
+    // become the client points that toClient now gives the press position and the pivot at the
+    // press, so that the overlay and a reset's pointer warp stay on them.
+    void FollowView(const ToolView& moved, const std::function<ClientPoint(const Vector3&)>& toClient);
     virtual std::string GetStatusText() const;
     virtual bool CanUseOn(const Entity& entity, ClientPoint point, const Vector3& position,
                           double zoom) const;

@@ -185,7 +185,7 @@ void ViewInput::ToolFollowsView() {
     if (const EditController* controller = Controller()) {
         if (Tool* tool = controller->GetTool()) {
             tool->FollowView(
-                [this](const Vector3& position) { return camera.LevelToClientAnywhere(position); });
+                window, [this](const Vector3& position) { return camera.LevelToClientAnywhere(position); });
         }
     }
 }

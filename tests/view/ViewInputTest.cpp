@@ -709,6 +709,28 @@ TEST_F(ViewInputTest, ADragFollowsTheViewMovingUnderAStillPointer) {
     }
 }
 
+// Another view of the level moving leaves the drag of this one as it was.
+TEST_F(ViewInputTest, ADragKeepsItsGuideWhenAnotherViewMoves) {
+    Entity* tree = PlaceTree(-100, 50, 50);
+    Controller().SelectTool(CommandRotate);
+    Move(At(-50, 50));
+    Press(At(-50, 50));
+    Move(At(-75, 100));
+    const std::vector<Vector3> dragged = Points(*tree);
+    FakeViewWindow otherWindow;
+    ViewInput other(*document, otherWindow);
+    other.Resize(400, 300);
+    other.Wheel({10, 10}, 0, 120, KeyControl);
+    other.OnCommand(CommandFitLevel);
+    FakeOverlayCanvas canvas;
+    Controller().GetTool()->DrawOverlay(canvas);
+    ASSERT_EQ(canvas.ellipses.size(), 1u);
+    EXPECT_EQ(canvas.ellipses[0].left, At(-100, 50).x - 100);
+    EXPECT_EQ(canvas.ellipses[0].top, At(-100, 50).y - 100);
+    EXPECT_EQ(Points(*tree), dragged);
+    Release(At(-75, 100));
+}
+
 // The view moving under a still pointer is a movement of the pointer over the level: panes 1 and
 // 2, the hovered entity and the point being placed follow it.
 TEST_F(ViewInputTest, WhatIsUnderAStillPointerFollowsTheViewMoving) {
