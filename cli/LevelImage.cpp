@@ -79,6 +79,9 @@ ViewCamera LevelImageCamera(const CdocMain& document, const LevelImageOptions& o
     const OrthoProjection& p = camera.GetProjection();
     camera.MoveBy(Vector3(centre.x * scale - (p.left + p.right) * 0.5,
                           centre.y * scale - (p.bottom + p.top) * 0.5, 0.0));
+    // The view's conversions read viewBox: it is what the projection shows, in level units.
+    const OrthoProjection& shown = camera.GetProjection();
+    camera.viewBox.Set(shown.left / scale, shown.bottom / scale, shown.right / scale, shown.top / scale);
     return camera;
 }
 

@@ -33,6 +33,16 @@ const char* const kTutorial[] = {
     "one unit.",
     "Each tool has a letter, shown in the Tools menu: Select E, Translate T, Rotate R, Scale C, Move pivot "
     "point M, Change width W, Reshape H, Texture scale X.",
+    "Ctrl+Z (or Alt+Backspace) undoes the last change, Ctrl+Y (or Ctrl+Shift+Z) redoes it. The History "
+    "panel under the hierarchy lists the steps; a click on one goes back or forward to it.",
+    "Ctrl + mouse wheel (or a touchpad pinch) zooms about the pointer; Ctrl++ and Ctrl+- zoom about the "
+    "middle of the view, Ctrl+0 goes back to one level unit a pixel. The last status bar pane shows the "
+    "zoom.",
+    "The mouse wheel alone pans up and down, Shift + wheel left and right.",
+    "Home fits the whole level into the view, F the selected entity.",
+    "A click on an entity in the hierarchy selects it (the view moves to it when it lies outside), a "
+    "double-click fits the view to it. Ctrl+F types into the box above the tree, which lists only the "
+    "entities whose names contain the text; Escape lists all again.",
 };
 
 // The template is 412 by 401 dialog units of an 8-point font.

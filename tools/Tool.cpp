@@ -58,6 +58,16 @@ void Tool::Reset() {
     }
 }
 
+void Tool::FollowView(const ToolView& moved, const std::function<ClientPoint(const Vector3&)>& toClient) {
+    if (&moved != view) {
+        return;
+    }
+    startPoint = toClient(startPosition);
+    if (HasEntity()) {
+        pivotPoint = toClient(backup->GetPivot());
+    }
+}
+
 std::string Tool::GetStatusText() const {
     return statusText;
 }

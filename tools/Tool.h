@@ -8,6 +8,7 @@
 #include "ToolView.h"
 #include "Vector3.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,10 @@ public:
     virtual void Finish();
     virtual void Revert();
     virtual void Reset();
+    // A view moved or zoomed. When it is the view of the drag, the press point and the pivot's point
+    // become the client points that toClient now gives the press position and the pivot at the
+    // press, so that the overlay and a reset's pointer warp stay on them.
+    void FollowView(const ToolView& moved, const std::function<ClientPoint(const Vector3&)>& toClient);
     virtual std::string GetStatusText() const;
     virtual bool CanUseOn(const Entity& entity, ClientPoint point, const Vector3& position,
                           double zoom) const;

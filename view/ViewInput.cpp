@@ -34,6 +34,7 @@ Vector3 ViewInput::ClientToLevel(ClientPoint point) const {
 
 void ViewInput::Resize(int width, int height) {
     camera.Resize(width, height);
+    ToolFollowsView();
     window.Invalidate();
 }
 
@@ -124,15 +125,22 @@ void ViewInput::MouseRelease(MouseButton button, ClientPoint p, KeyFlags) {
 void ViewInput::MouseMove(ClientPoint p, KeyFlags keyFlags) {
     if (buttons & ButtonMiddle) {
         camera.Pan(lastMousePoint, p);
+        ToolFollowsView();
         window.Invalidate();
     }
     lastMousePoint = p;
+    lastKeyFlags = keyFlags;
+    document.Shell().ResetEntityList(true);
+    FollowPointer(false);
+}
+
+void ViewInput::FollowPointer(bool viewMoved) {
+    const ClientPoint p = lastMousePoint;
     const Vector3 position = ClientToLevel(p);
     if (buttons != 0 && position != lastMousePosition) {
         dragged = true;
     }
     lastMousePosition = position;
-    document.Shell().ResetEntityList(true);
     window.SetPaneText(1, FormatStatus("%.3f,%.3f", {position.x, position.y}));
 
     EditController* controller = Controller();
@@ -153,20 +161,31 @@ void ViewInput::MouseMove(ClientPoint p, KeyFlags keyFlags) {
                 e->SetPoint(position, -1);
             }
             window.Invalidate();
-        } else {
+        } else if (!viewMoved) {
+            // A new frame after the view moved carries the marker already.
             DrawMouseMarker(p);
         }
     } else if (controller->GetMode() == ModeTool) {
         if (dragged) {
             if (skipNextDrag) {
-                skipNextDrag = false;
+                // The pointer has not yet arrived where a reset sent it: only its own movement counts.
+                skipNextDrag = viewMoved;
             } else if (Tool* tool = controller->GetTool()) {
                 controller->UseCursor(0, window);
-                tool->Track(p, position, keyFlags);
+                tool->Track(p, position, lastKeyFlags);
                 document.Shell().SetMessageText(tool->GetStatusText());
             }
         } else {
             Pick(*controller, p, position);
+        }
+    }
+}
+
+void ViewInput::ToolFollowsView() {
+    if (const EditController* controller = Controller()) {
+        if (Tool* tool = controller->GetTool()) {
+            tool->FollowView(
+                window, [this](const Vector3& position) { return camera.LevelToClientAnywhere(position); });
         }
     }
 }
@@ -191,6 +210,8 @@ void ViewInput::Wheel(ClientPoint p, int deltaX, int deltaY, KeyFlags keyFlags) 
         camera.PanByViewSize(-deltaX / notch / 8.0, deltaY / notch / 8.0);
     }
     lastMousePoint = p;
+    // The wheel's modifiers are the ones held now; the buttons are those of the last mouse event.
+    lastKeyFlags = (lastKeyFlags & ~(KeyShift | KeyControl)) | (keyFlags & (KeyShift | KeyControl));
     CameraChanged();
 }
 
@@ -227,9 +248,9 @@ void ViewInput::BringIntoView(const Entity& entity) {
 
 void ViewInput::CameraChanged() {
     window.Invalidate();
-    const Vector3 position = ClientToLevel(lastMousePoint);
-    window.SetPaneText(1, FormatStatus("%.3f,%.3f", {position.x, position.y}));
+    ToolFollowsView();
     window.SetPaneText(4, camera.ZoomText());
+    FollowPointer(true);
 }
 
 void ViewInput::Pick(EditController& controller, ClientPoint p, const Vector3& position) {

@@ -90,6 +90,8 @@ public:
     int placedPoints = 0;
     ClientPoint lastMousePoint;
     Vector3 lastMousePosition;
+    // The key flags of the last mouse event, which a drag followed after the view moved uses.
+    KeyFlags lastKeyFlags = KeyNone;
     // The entity under the pointer as the latest pick found it; not owned.
     Entity* hoveredEntity = nullptr;
     // The next drag movement is ignored: it is the one caused by a reset tool moving the pointer.
@@ -108,8 +110,15 @@ private:
     void Backspace(EditController& controller);
     void Space(EditController& controller);
     void ShowGridStep();
-    // After the camera moved or zoomed: the view redraws, panes 1 and 4 follow.
+    // After the camera moved or zoomed: the view redraws, pane 4 follows, and so does all that
+    // follows the pointer (FollowPointer).
     void CameraChanged();
+    // The pointer, at lastMousePoint, is over a new level position, because it moved or because the
+    // view moved under it (viewMoved): pane 1, the point being placed, the live tool's drag, or
+    // else the hovered entity with the cursor and pane 2, follow the position now under it.
+    void FollowPointer(bool viewMoved);
+    // The live tool's client anchors follow the camera.
+    void ToolFollowsView();
     // True when the hovered entity was gone and has been forgotten.
     bool ForgetHoveredEntityIfGone();
     bool IsInside(ClientPoint point) const;

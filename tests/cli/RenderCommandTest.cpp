@@ -16,9 +16,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sstream>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -378,6 +380,36 @@ TEST_F(RenderCommand, FitMakesRoomForTheWidestRoadWhicheverWayItsWidthRuns) {
     const ViewCamera backwards = cameraFor("-20");
     EXPECT_EQ(backwards.zoom, 2.0);
     EXPECT_EQ(backwards.GetProjection(), forwards.GetProjection());
+}
+
+// The fitted camera converts as the picture shows: the image's edges are the fitted area's.
+TEST_F(RenderCommand, AFittedCameraMapsTheImageOntoTheFittedArea) {
+    HeadlessEditor editor;
+    std::unique_ptr<CdocMain> document = editor.NewDocument();
+    ASSERT_TRUE(
+        document->OnOpenDocument(dir.Write("fit.kv", "Building 0 255 255 null 1.0 2 0 0 100 50\r\n")));
+    // 100 by 50 across the whole width, centred on (50, 25) upwards.
+    for (const auto& [width, height] : {std::pair{400, 300}, {301, 201}, {200, 400}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        LevelImageOptions options;
+        options.width = width;
+        options.height = height;
+        options.fit = true;
+        const ViewCamera camera = LevelImageCamera(*document, options);
+        const double halfHeight = height / 2.0 / camera.zoom;
+        const Vector3 topLeft = camera.ClientToLevel({0, 0}, false);
+        const Vector3 bottomRight = camera.ClientToLevel({width, height}, false);
+        EXPECT_NEAR(topLeft.x, 0, 1e-9);
+        EXPECT_NEAR(topLeft.y, 25 + halfHeight, 1e-9);
+        EXPECT_NEAR(bottomRight.x, 100, 1e-9);
+        EXPECT_NEAR(bottomRight.y, 25 - halfHeight, 1e-9);
+        ClientPoint point;
+        ASSERT_TRUE(camera.LevelToClient({100, 0, 0}, point));
+        EXPECT_EQ(point.x, width);
+        ASSERT_TRUE(camera.LevelToClient({0, 25, 0}, point));
+        EXPECT_EQ(point.x, 0);
+        EXPECT_NEAR(point.y, height / 2.0, 1.0);
+    }
 }
 
 TEST_F(RenderCommand, FitCentresTheLevelAlsoInAnImageOfOddSize) {

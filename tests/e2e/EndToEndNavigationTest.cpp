@@ -47,6 +47,37 @@ private slots:
         QCOMPARE(ZoomPane(editor), QStringLiteral("100%"));
     }
 
+    // A wheel turned under a still pointer moves the level under it: panes 1 and 2 show what is
+    // there now.
+    void thePanesFollowTheLevelMovingUnderAStillPointer() {
+        RunningEditor editor({"levels/town.kv"});
+        QVERIFY(editor.started);
+        CviewLevel* view = editor.View();
+        QTRY_VERIFY(Camera(editor).clientHeight == view->height());
+        // The ground lies under everything else: just above its top edge there is nothing, an
+        // eighth of the view further up the level is on it.
+        CdocMain& level = *editor.Document();
+        BoundingBox ground;
+        QVERIFY(level.GetEntityAt(level.GetEntityCount() - 1)->GetBounds(ground));
+        const BoundingBox shown = Camera(editor).viewBox;
+        const double eighth = (shown.top - shown.bottom) / 8;
+        QVERIFY(ground.top + eighth / 2 < shown.top);
+        ClientPoint p;
+        QVERIFY(Camera(editor).LevelToClient({ground.Centre().x, ground.top + eighth / 2, 0}, p));
+        const QPoint at(p.x, p.y);
+        QVERIFY(ClickXButton(*view, at, kWheelBack));
+        QTRY_VERIFY(Camera(editor).viewBox.top < shown.top);
+        const Vector3 under = Camera(editor).ClientToLevel(p, false);
+        QTRY_COMPARE(editor.Frame().PaneText(1), QString::asprintf("%.3f,%.3f", under.x, under.y));
+        QVERIFY(under.y < ground.top);
+        const int picked = view->PickEntity(p);
+        QVERIFY(picked >= 0);
+        QCOMPARE(editor.Frame().PaneText(2), QString::fromStdString(level.GetEntityAt(picked)->GetName()));
+        // Turned away again, nothing is under it.
+        QVERIFY(ClickXButton(*view, at, kWheelAway));
+        QTRY_COMPARE(editor.Frame().PaneText(2), QString());
+    }
+
     void theZoomKeysAndFitting() {
         RunningEditor editor({"levels/town.kv"});
         QVERIFY(editor.started);

@@ -16,8 +16,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWheelEvent>
 
+#include <cmath>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -529,6 +532,45 @@ private slots:
         for (int dx = -1; dx <= 1; ++dx) {
             QVERIFY(!Near(after.pixel(pivot.x + 100 + dx, pivot.y), 0, 0, 255));
         }
+    }
+
+    // A zoom or a wheel pan mid-drag leaves no guide behind: the next frame draws it around the
+    // pivot where the view now shows it, and nowhere else.
+    void TheRotateGuideFollowsAZoomOrAPanMidDrag() {
+        OpenLevel("Road 255 127 63 null 1.0 4 -100.0 0.0 -50.0 0.0 50.0 0.0 100.0 0.0 30.0\r\n");
+        editor->frame->UpdateCommandStates();
+        editor->frame->CommandAction(CommandRotate)->trigger();
+        const ClientPoint press = At(100, 0);
+        Move(press);
+        Press(Qt::LeftButton, press);
+        const ClientPoint pointer = At(50, -100);
+        Move(At(100, -50));
+        Move(pointer);
+        const QString rotating = editor->frame->PaneText(0);
+        for (const auto& [delta, modifiers] : {std::pair{120, Qt::ControlModifier}, {-120, Qt::NoModifier}}) {
+            const QPointF at(pointer.x + 0.5, pointer.y + 0.5);
+            QWheelEvent wheel(at, view->mapToGlobal(at), {}, {0, delta}, Qt::LeftButton, modifiers,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view, &wheel);
+            const ClientPoint centre = view->Camera().LevelToClientAnywhere({0, 0, 0});
+            const QImage frame = view->grabFramebuffer();
+            int blue = 0;
+            for (int y = 0; y < frame.height(); ++y) {
+                for (int x = 0; x < frame.width(); ++x) {
+                    if (Near(frame.pixel(x, y), 0, 0, 255)) {
+                        ++blue;
+                        QVERIFY2(std::abs(std::hypot(x - centre.x, y - centre.y) - 100) < 2,
+                                 qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+                    }
+                }
+            }
+            QVERIFY(blue > 400);
+        }
+        // The zoom kept the pointer's level position, and the pan turned the road towards the new one.
+        const Vector3 under = view->Camera().ClientToLevel(pointer, true);
+        QCOMPARE(editor->frame->PaneText(1), QString::asprintf("%.3f,%.3f", under.x, under.y));
+        QVERIFY(editor->frame->PaneText(0) != rotating);
+        Release(Qt::LeftButton, pointer);
     }
 
     void GainingTheFocusRefreshesThePanelsAndTheCommands() {

@@ -187,7 +187,12 @@ void ShellWidgetsTest::helpShowsTheTutorialAndCloses() {
                                 "The clipboard commands",
                                 "Coordinates are ordinary Cartesian",
                                 "The arrow keys move the selected entity",
-                                "Each tool has a letter"};
+                                "Each tool has a letter",
+                                "Ctrl+Z (or Alt+Backspace) undoes",
+                                "Ctrl + mouse wheel (or a touchpad pinch) zooms",
+                                "The mouse wheel alone pans",
+                                "Home fits the whole level",
+                                "A click on an entity in the hierarchy"};
     qsizetype at = 0;
     for (const QString& start : starts) {
         const qsizetype found = text.indexOf(start, at);

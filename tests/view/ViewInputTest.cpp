@@ -5,6 +5,7 @@
 #include "EditController.h"
 #include "EditorServices.h"
 #include "Entity.h"
+#include "FakeOverlayCanvas.h"
 #include "FakeViewWindow.h"
 #include "RecordingShell.h"
 #include "StatusText.h"
@@ -637,6 +638,124 @@ TEST_F(ViewInputTest, ControlWheelZoomsAboutThePointerAndThePlainWheelPans) {
     input.Pinch(centre, std::nan(""));
     input.Pinch(centre, -1);
     EXPECT_DOUBLE_EQ(input.camera.zoom, 3.0);
+}
+
+// Whatever moves the view under a still pointer during a Rotate drag, the guide is drawn around
+// the pivot where the view now shows it, the drag follows the position now under the pointer, and
+// a reset sends the pointer to where the view now shows the press.
+TEST_F(ViewInputTest, ADragFollowsTheViewMovingUnderAStillPointer) {
+    struct Case {
+        const char* name;
+        // Moves the view; the middle button moves the pointer too.
+        std::function<void(ClientPoint& pointer)> move;
+    };
+    const Case cases[] = {
+        {"Ctrl+wheel", [this](ClientPoint& p) { input.Wheel(p, 0, 120, KeyControl); }},
+        {"zoom in", [this](ClientPoint&) { input.OnCommand(CommandZoomIn); }},
+        {"zoom out", [this](ClientPoint&) { input.OnCommand(CommandZoomOut); }},
+        {"pinch",
+         [this](ClientPoint&) {
+             input.Pinch({100, 500}, 2.0);
+         }},
+        {"fit level", [this](ClientPoint&) { input.OnCommand(CommandFitLevel); }},
+        {"wheel", [this](ClientPoint& p) { input.Wheel(p, 0, -240, KeyNone); }},
+        {"shift+wheel", [this](ClientPoint& p) { input.Wheel(p, 0, 120, KeyShift); }},
+        {"middle button",
+         [this](ClientPoint& p) {
+             Press(p, ButtonMiddle);
+             p = {p.x + 40, p.y + 30};
+             Move(p);
+             Release(p, ButtonMiddle);
+         }},
+    };
+    Entity* tree = PlaceTree(-100, 50, 50);
+    const Vector3 pivot = tree->GetPivot();
+    Controller().SelectTool(CommandRotate);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        input.camera.ResetView();
+        Move(At(-50, 50));
+        Press(At(-50, 50));
+        ClientPoint pointer = At(-75, 100);
+        Move(pointer);
+        ASSERT_NE(Controller().GetTool(), nullptr);
+        c.move(pointer);
+        const ClientPoint pivotPoint = input.camera.LevelToClientAnywhere(pivot);
+        ASSERT_NE(pivotPoint, At(pivot.x, pivot.y));
+
+        FakeOverlayCanvas canvas;
+        Controller().GetTool()->DrawOverlay(canvas);
+        ASSERT_EQ(canvas.ellipses.size(), 1u);
+        EXPECT_EQ(canvas.ellipses[0].left, pivotPoint.x - 100);
+        EXPECT_EQ(canvas.ellipses[0].top, pivotPoint.y - 100);
+        ASSERT_EQ(canvas.lines.size(), 1u);
+        EXPECT_EQ(canvas.lines[0].x0, pivotPoint.x);
+        EXPECT_EQ(canvas.lines[0].y0, pivotPoint.y);
+        // The rim point turned towards the position now under the pointer, which pane 1 shows.
+        const Vector3 under = input.ClientToLevel(pointer);
+        EXPECT_EQ(window.panes[1], FormatStatus("%.3f,%.3f", {under.x, under.y}));
+        const Vector3 towards = under - pivot;
+        const Vector3 rim = Points(*tree)[1] - pivot;
+        EXPECT_NEAR(rim.x * towards.y - rim.y * towards.x, 0.0, 1e-6);
+        EXPECT_GT(rim.x * towards.x + rim.y * towards.y, 0.0);
+
+        window.pointerMoves.clear();
+        input.OnCommand(CommandBackspace);
+        const ClientPoint press = input.camera.LevelToClientAnywhere({-50, 50, 0});
+        EXPECT_EQ(window.pointerMoves, (std::vector<ScreenPoint>{window.ClientToScreen(press)}));
+        input.OnCommand(CommandEscape);
+        Release(pointer);
+        EXPECT_EQ(Points(*tree)[1], Vector3(-50, 50, 0));
+    }
+}
+
+// Another view of the level moving leaves the drag of this one as it was.
+TEST_F(ViewInputTest, ADragKeepsItsGuideWhenAnotherViewMoves) {
+    Entity* tree = PlaceTree(-100, 50, 50);
+    Controller().SelectTool(CommandRotate);
+    Move(At(-50, 50));
+    Press(At(-50, 50));
+    Move(At(-75, 100));
+    const std::vector<Vector3> dragged = Points(*tree);
+    FakeViewWindow otherWindow;
+    ViewInput other(*document, otherWindow);
+    other.Resize(400, 300);
+    other.Wheel({10, 10}, 0, 120, KeyControl);
+    other.OnCommand(CommandFitLevel);
+    FakeOverlayCanvas canvas;
+    Controller().GetTool()->DrawOverlay(canvas);
+    ASSERT_EQ(canvas.ellipses.size(), 1u);
+    EXPECT_EQ(canvas.ellipses[0].left, At(-100, 50).x - 100);
+    EXPECT_EQ(canvas.ellipses[0].top, At(-100, 50).y - 100);
+    EXPECT_EQ(Points(*tree), dragged);
+    Release(At(-75, 100));
+}
+
+// The view moving under a still pointer is a movement of the pointer over the level: panes 1 and
+// 2, the hovered entity and the point being placed follow it.
+TEST_F(ViewInputTest, WhatIsUnderAStillPointerFollowsTheViewMoving) {
+    Entity* tree = PlaceTree(200, 75, 20);
+    Controller().SelectTool(CommandTranslate);
+    const ClientPoint pointer = At(200, 0);
+    Move(pointer);
+    EXPECT_EQ(window.panes[2], "");
+    input.Wheel(pointer, 0, 120, KeyNone); // a notch shows 75 units more above
+    EXPECT_EQ(window.panes[1], "200.000,75.000");
+    EXPECT_EQ(window.panes[2], "Tree01");
+    EXPECT_EQ(input.hoveredEntity, tree);
+    EXPECT_EQ(window.cursor, CursorShape::SizeAll);
+    input.OnCommand(CommandZoomOut); // about the centre, (0, 75): the pointer is at (250, 75)
+    EXPECT_EQ(window.panes[1], "250.000,75.000");
+    EXPECT_EQ(window.panes[2], "");
+    EXPECT_EQ(input.hoveredEntity, nullptr);
+
+    // The last point of a road being placed stays under the pointer, snapped.
+    input.OnCommand(CommandActualSize);
+    Controller().BeginCreate("Road");
+    Click(pointer);
+    input.Wheel(pointer, 0, -120, KeyNone);
+    EXPECT_EQ(Points(*Current()), (std::vector<Vector3>{{200, 75, 0}, {200, 0, 0}}));
+    EXPECT_EQ(window.panes[1], "200.000,0.000");
 }
 
 TEST_F(ViewInputTest, ZoomAndFitCommands) {
