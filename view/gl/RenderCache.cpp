@@ -5,7 +5,9 @@
 #include "Entity.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -14,6 +16,11 @@ namespace {
 constexpr int kIndexThreshold = 512;
 // An entity that would cover more cells than this is checked on every query instead.
 constexpr long long kMaxCellsPerEntity = 64;
+// Building geometry is shared among threads when there is this much of it for each, in runs of
+// kBuildRun entities.
+constexpr std::size_t kBuildsPerThread = 2048;
+constexpr std::size_t kMaxBuildThreads = 8;
+constexpr std::size_t kBuildRun = 256;
 
 bool Overlaps(const BoundingBox& a, const BoundingBox& b) {
     return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
@@ -85,15 +92,40 @@ void RenderCache::Update(const CdocMain& document) {
     seenRevision = Entity::AnyRevision();
 }
 
-const EntityGeometry& RenderCache::Current(std::uint32_t position, const DrawnView& view) {
-    std::unique_ptr<EntityGeometry>& g = geometry[position];
-    if (!g) {
-        g = std::make_unique<EntityGeometry>();
-        BuildEntityGeometry(*entities[position], *g, view);
-    } else if (!g->IsCurrent(*entities[position], view)) {
-        BuildEntityGeometry(*entities[position], *g, view);
+void RenderCache::Build(const std::vector<std::uint32_t>& positions, const DrawnView& view) {
+    const auto buildFrom = [&](std::size_t first, std::size_t last) {
+        for (std::size_t k = first; k < last; ++k) {
+            std::unique_ptr<EntityGeometry>& g = geometry[positions[k]];
+            if (!g) {
+                g = std::make_unique<EntityGeometry>();
+            }
+            BuildEntityGeometry(*entities[positions[k]], *g, view);
+        }
+    };
+    const std::size_t count = positions.size();
+    const auto threads = static_cast<std::size_t>(
+        std::clamp(std::min<std::size_t>(std::thread::hardware_concurrency(), count / kBuildsPerThread),
+                   std::size_t{1}, kMaxBuildThreads));
+    if (threads == 1) {
+        buildFrom(0, count);
+        return;
     }
-    return *g;
+    // Entities of one kind lie together in some levels: handing out small runs keeps the threads equally
+    // busy.
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t first; (first = next.fetch_add(kBuildRun)) < count;) {
+            buildFrom(first, std::min(count, first + kBuildRun));
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        helpers.emplace_back(work);
+    }
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
 }
 
 void RenderCache::BuildIndex() {
@@ -273,13 +305,21 @@ void RenderCache::Query(const BoundingBox& area, double unitsPerPixelX, double u
     if (!scanAll) {
         std::sort(candidates.begin(), candidates.end());
     }
+    stale.clear();
+    for (std::uint32_t i : candidates) {
+        if (!(pixels && FitsInPixel(reaches[i], unitsPerPixelX, unitsPerPixelY)) &&
+            !(geometry[i] && geometry[i]->IsCurrent(*entities[i], view))) {
+            stale.push_back(i);
+        }
+    }
+    Build(stale, view);
     // The geometry itself decides, as closely as its extent tells.
     for (std::uint32_t i : candidates) {
         if (pixels && FitsInPixel(reaches[i], unitsPerPixelX, unitsPerPixelY)) {
             pixels->push_back(static_cast<int>(i));
             continue;
         }
-        const EntityGeometry& g = Current(i, view);
+        const EntityGeometry& g = *geometry[i];
         if ((!g.xy.empty() || !g.known) && (!g.hasBounds || meets(g.bounds, g.halfWidth))) {
             positions.push_back(static_cast<int>(i));
         }

@@ -41,8 +41,8 @@ public:
 
 private:
     void BuildIndex();
-    // The geometry of position, built again when its entity changed since or it does not suit view.
-    const EntityGeometry& Current(std::uint32_t position, const DrawnView& view);
+    // Builds the geometry of the positions for view, on several threads when there are many.
+    void Build(const std::vector<std::uint32_t>& positions, const DrawnView& view);
 
     std::vector<Entity*> entities;
     // Null until a query first needs it: a zoomed-out view draws most entities without it.
@@ -69,4 +69,5 @@ private:
     std::vector<std::uint32_t> stamps;
     std::uint32_t stamp = 0;
     std::vector<std::uint32_t> candidates;
+    std::vector<std::uint32_t> stale;
 };
