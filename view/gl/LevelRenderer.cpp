@@ -153,7 +153,8 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     const bool reduced = reduceDetail && camera.PixelsPerUnit() < 1.0;
     const double hairline = std::min(unitsX, unitsY);
     if (keepGeometry) {
-        cache.Query(area, unitsX, unitsY, visible, view, reduced ? &pixelsVisible : nullptr);
+        cache.Query(area, unitsX, unitsY, visible, view, reduced ? &pixelsVisible : nullptr,
+                    reduced ? hairline : 0.0);
     }
     batch.Clear();
     // Where the batch's pieces land, so that it may draw those of one texture together.
@@ -173,12 +174,14 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         const Vector3 centre = reach.Centre();
         batch.AddPoint(static_cast<float>(centre.x), static_cast<float>(centre.y), rgb);
     };
-    const auto draw = [&](Entity& entity, const EntityGeometry& geometry) {
+    // The geometry is read only for what is not a hairline road.
+    const auto draw = [&](Entity& entity, const auto& geometryOf) {
         if (reduced && IsHairlineRoad(entity, hairline)) {
             BuildRoadCentreLine(entity, hairline, centreLine);
             batch.Add(centreLine, nullptr);
             return;
         }
+        const EntityGeometry& geometry = geometryOf();
         if (geometry.known) {
             batch.Add(geometry, DrawnBinding(entity));
             return;
@@ -200,7 +203,8 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         auto pixel = pixelsVisible.rbegin();
         while (full != visible.rend() || pixel != pixelsVisible.rend()) {
             if (pixel == pixelsVisible.rend() || (full != visible.rend() && *full > *pixel)) {
-                draw(cache.EntityAt(*full), cache.GeometryAt(*full));
+                draw(cache.EntityAt(*full),
+                     [&]() -> const EntityGeometry& { return cache.GeometryAt(*full); });
                 ++full;
                 drawFullBatch();
             } else {
@@ -228,8 +232,10 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
                     continue;
                 }
             }
-            BuildEntityGeometry(**it, scratch, view);
-            draw(**it, scratch);
+            draw(**it, [&]() -> const EntityGeometry& {
+                BuildEntityGeometry(**it, scratch, view);
+                return scratch;
+            });
             drawFullBatch();
         }
     }
@@ -237,8 +243,10 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     const EditMode mode = controller->GetMode();
     if (mode == ModeCreate && current) {
         FollowTreeRadius(*current);
-        BuildEntityGeometry(*current, scratch, view);
-        draw(*current, scratch);
+        draw(*current, [&]() -> const EntityGeometry& {
+            BuildEntityGeometry(*current, scratch, view);
+            return scratch;
+        });
     }
     batch.Draw(ratio, windowKnown);
     glPopMatrix();
@@ -313,7 +321,8 @@ int LevelRenderer::Pick(const RenderFrame& frame, const CdocMain& document, Clie
     // As the frame draws them: what is smaller than a pixel is the pixel that holds its centre.
     const bool reduced = reduceDetail && camera.PixelsPerUnit() < 1.0;
     const double hairline = std::min(unitsX, unitsY);
-    cache.Query(area, unitsX, unitsY, visible, view, reduced ? &pixelsVisible : nullptr);
+    cache.Query(area, unitsX, unitsY, visible, view, reduced ? &pixelsVisible : nullptr,
+                reduced ? hairline : 0.0);
     const auto hit = [&](int position, bool pixel) {
         const Entity& entity = cache.EntityAt(position);
         if (pixel) {

@@ -221,7 +221,8 @@ void RenderCache::BuildIndex() {
 }
 
 void RenderCache::Query(const BoundingBox& area, double unitsPerPixelX, double unitsPerPixelY,
-                        std::vector<int>& positions, const DrawnView& view, std::vector<int>* pixels) {
+                        std::vector<int>& positions, const DrawnView& view, std::vector<int>* pixels,
+                        double hairline) {
     positions.clear();
     if (pixels) {
         pixels->clear();
@@ -305,18 +306,26 @@ void RenderCache::Query(const BoundingBox& area, double unitsPerPixelX, double u
     if (!scanAll) {
         std::sort(candidates.begin(), candidates.end());
     }
+    // Hairline roads are drawn along their centres: their own geometry is not needed.
+    const auto ownGeometry = [&](std::uint32_t i) {
+        return !(pixels && FitsInPixel(reaches[i], unitsPerPixelX, unitsPerPixelY)) &&
+               !IsHairlineRoad(*entities[i], hairline);
+    };
     stale.clear();
     for (std::uint32_t i : candidates) {
-        if (!(pixels && FitsInPixel(reaches[i], unitsPerPixelX, unitsPerPixelY)) &&
-            !(geometry[i] && geometry[i]->IsCurrent(*entities[i], view))) {
+        if (ownGeometry(i) && !(geometry[i] && geometry[i]->IsCurrent(*entities[i], view))) {
             stale.push_back(i);
         }
     }
     Build(stale, view);
-    // The geometry itself decides, as closely as its extent tells.
+    // The geometry itself decides, as closely as its extent tells; for the rest their reach does.
     for (std::uint32_t i : candidates) {
         if (pixels && FitsInPixel(reaches[i], unitsPerPixelX, unitsPerPixelY)) {
             pixels->push_back(static_cast<int>(i));
+            continue;
+        }
+        if (!ownGeometry(i)) {
+            positions.push_back(static_cast<int>(i));
             continue;
         }
         const EntityGeometry& g = *geometry[i];

@@ -22,7 +22,7 @@ public:
 
     int GetCount() const { return static_cast<int>(entities.size()); }
     Entity& EntityAt(int position) const { return *entities[position]; }
-    // Built by the query that listed position.
+    // Built by the query that listed position, unless it listed a hairline road.
     const EntityGeometry& GeometryAt(int position) const { return *geometry[position]; }
 
     // The positions, in increasing order, of the entities whose geometry, with its lines as wide as
@@ -31,9 +31,12 @@ public:
     // The geometry of every entity listed is current and suits view, the frame it is drawn in (which
     // holds the rectangle).
     // With pixels given, the entities whose reach fits within a pixel go there instead (in increasing
-    // order too), and their geometry is not built: they are drawn as the pixel they cover.
+    // order too), and their geometry is not built: they are drawn as the pixel they cover. Roads
+    // narrower than hairline units (see IsHairlineRoad) are listed by their reach, without geometry:
+    // they are drawn along their centres.
     void Query(const BoundingBox& area, double unitsPerPixelX, double unitsPerPixelY,
-               std::vector<int>& positions, const DrawnView& view, std::vector<int>* pixels = nullptr);
+               std::vector<int>& positions, const DrawnView& view, std::vector<int>* pixels = nullptr,
+               double hairline = 0.0);
     // Where the entity at position may draw, as its control points tell.
     const GeometryReach& ReachAt(int position) const { return reaches[position]; }
     // The entity's colour, kept beside its reach so that drawing it as a pixel reads nothing else.
