@@ -191,10 +191,16 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         entity.Draw(0);
     };
     // A batch holds a copy of what it draws: drawn in parts, a frame takes no more memory than a part.
+    // Each part is flushed, so that GL rasterises it on its own threads while the next is gathered
+    // and holds no more than a part either.
+    const auto drawPart = [&] {
+        batch.Draw(ratio, windowKnown);
+        batch.Clear();
+        glFlush();
+    };
     const auto drawFullBatch = [&] {
         if (batch.VertexCount() >= kBatchVertices) {
-            batch.Draw(ratio, windowKnown);
-            batch.Clear();
+            drawPart();
         }
     };
     if (keepGeometry) {
@@ -214,8 +220,7 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
                 ++pixel;
                 // A zoomed-out view of a large level goes to GL in parts, so that neither holds it all.
                 if (batch.VertexCount() >= kPixelBatchVertices) {
-                    batch.Draw(ratio, windowKnown);
-                    batch.Clear();
+                    drawPart();
                 }
             }
         }
