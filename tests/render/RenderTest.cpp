@@ -391,6 +391,25 @@ TEST_F(Rendering, RegionsFirstDrawnAfterPanningLookAsAFreshBuildDrawsThem) {
     }
 }
 
+TEST_F(Rendering, ManyEntitiesFirstBuiltAtOnceLookAsAFreshBuildDrawsThem) {
+    // Enough entities new to the view that their geometry is built on several threads, at full
+    // detail and zoomed out to where the roads are hairlines.
+    frame.drawGrid = false;
+    Scatter(9000, 200.0);
+    for (const double zoom : {1.0, 0.2}) {
+        frame.camera.ZoomAboutCentre(zoom);
+        LevelRenderer kept;
+        kept.Render(frame, *document, markers);
+        const std::vector<unsigned> drawn = Pixels();
+        LevelRenderer fresh;
+        fresh.KeepGeometry(false);
+        fresh.Render(frame, *document, markers);
+        EXPECT_EQ(Differences(drawn, Pixels()), 0) << zoom;
+        kept.ReleaseContext();
+        fresh.ReleaseContext();
+    }
+}
+
 TEST_F(Rendering, EntitiesChangedOutOfViewAreDrawnAsTheyAreNowWhenPannedTo) {
     frame.drawGrid = false;
     Scatter(800, 2000.0);
