@@ -37,6 +37,7 @@ void RenderCache::Update(const CdocMain& document) {
     if (sameList && seenRevision == Entity::AnyRevision()) {
         return;
     }
+    ++changes;
     if (!sameList) {
         std::unordered_map<const Entity*, std::size_t> previous;
         previous.reserve(entities.size());

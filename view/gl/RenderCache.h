@@ -21,6 +21,8 @@ public:
     void Update(const CdocMain& document);
 
     int GetCount() const { return static_cast<int>(entities.size()); }
+    // Counts the updates that found the document's entities or their list changed.
+    std::uint64_t Changes() const { return changes; }
     Entity& EntityAt(int position) const { return *entities[position]; }
     // Built by the query that listed position, unless it listed a hairline road.
     const EntityGeometry& GeometryAt(int position) const { return *geometry[position]; }
@@ -56,6 +58,7 @@ private:
     // The entity revision each reach and colour was taken at.
     std::vector<std::uint64_t> reachRevisions;
     std::uint64_t seenRevision = ~std::uint64_t{0};
+    std::uint64_t changes = 0;
 
     // Cells of the index: the positions in cell c are cellItems[cellStart[c] .. cellStart[c + 1]).
     bool indexValid = false;
