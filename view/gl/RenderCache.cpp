@@ -256,13 +256,7 @@ void RenderCache::Query(const BoundingBox& area, double unitsPerPixelX, double u
         scanAll = coveredX > 0.0 && coveredY > 0.0 &&
                   coveredX * coveredY * 2.0 >= columns * cellSize * rows * cellSize;
     }
-    if (scanAll) {
-        for (std::uint32_t i = 0; i < reaches.size(); ++i) {
-            if (reaches[i].draws && near(i)) {
-                candidates.push_back(i);
-            }
-        }
-    } else {
+    if (!scanAll) {
         for (std::uint32_t i : everywhere) {
             if (near(i)) {
                 candidates.push_back(i);
@@ -312,26 +306,40 @@ void RenderCache::Query(const BoundingBox& area, double unitsPerPixelX, double u
         return !(pixels && FitsInPixel(reaches[i], unitsPerPixelX, unitsPerPixelY)) &&
                !IsHairlineRoad(*entities[i], hairline);
     };
+    // Calls f with each candidate in increasing order; a scan of every entity keeps no list of them.
+    const auto eachCandidate = [&](auto&& f) {
+        if (scanAll) {
+            for (std::uint32_t i = 0; i < reaches.size(); ++i) {
+                if (reaches[i].draws && near(i)) {
+                    f(i);
+                }
+            }
+        } else {
+            for (std::uint32_t i : candidates) {
+                f(i);
+            }
+        }
+    };
     stale.clear();
-    for (std::uint32_t i : candidates) {
+    eachCandidate([&](std::uint32_t i) {
         if (ownGeometry(i) && !(geometry[i] && geometry[i]->IsCurrent(*entities[i], view))) {
             stale.push_back(i);
         }
-    }
+    });
     Build(stale, view);
     // The geometry itself decides, as closely as its extent tells; for the rest their reach does.
-    for (std::uint32_t i : candidates) {
+    eachCandidate([&](std::uint32_t i) {
         if (pixels && FitsInPixel(reaches[i], unitsPerPixelX, unitsPerPixelY)) {
             pixels->push_back(static_cast<int>(i));
-            continue;
+            return;
         }
         if (!ownGeometry(i)) {
             positions.push_back(static_cast<int>(i));
-            continue;
+            return;
         }
         const EntityGeometry& g = *geometry[i];
         if ((!g.xy.empty() || !g.known) && (!g.hasBounds || meets(g.bounds, g.halfWidth))) {
             positions.push_back(static_cast<int>(i));
         }
-    }
+    });
 }
