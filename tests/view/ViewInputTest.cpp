@@ -6,6 +6,8 @@
 #include "EditorServices.h"
 #include "Entity.h"
 #include "FakeViewWindow.h"
+#include "KVPolygon.h"
+#include "LevelExtent.h"
 #include "RecordingShell.h"
 #include "StatusText.h"
 #include "Tool.h"
@@ -637,6 +639,26 @@ TEST_F(ViewInputTest, ControlWheelZoomsAboutThePointerAndThePlainWheelPans) {
     input.Pinch(centre, std::nan(""));
     input.Pinch(centre, -1);
     EXPECT_DOUBLE_EQ(input.camera.zoom, 3.0);
+}
+
+TEST_F(ViewInputTest, TheExtentOfALargeLevelHoldsEveryEntity) {
+    // Enough entities to be measured in parts, each extreme in another part; one has no points.
+    const int count = 300000;
+    for (int i = 0; i < count; ++i) {
+        auto e = std::make_unique<KVPolygon>();
+        if (i != 7) {
+            const double x = i == 100000 ? -5000.0 : i % 1000;
+            const double y = i == 250000 ? 7000.0 : i == count - 1 ? -3000.0 : 0.0;
+            e->InsertPoint(Vector3(x, y, 0), -1);
+        }
+        document->InsertEntity(i, std::move(e));
+    }
+    BoundingBox extent;
+    ASSERT_TRUE(LevelExtent(*document, extent));
+    EXPECT_EQ(extent.left, -5000.0);
+    EXPECT_EQ(extent.right, 999.0);
+    EXPECT_EQ(extent.bottom, -3000.0);
+    EXPECT_EQ(extent.top, 7000.0);
 }
 
 TEST_F(ViewInputTest, ZoomAndFitCommands) {
