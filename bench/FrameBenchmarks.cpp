@@ -200,7 +200,8 @@ double ResidentMegabytes() {
 
 // A million entities of ordinary sizes (points within 40 units of their place over 200,000 x 200,000
 // units) opened to the first frame on the screen, then Fit Level until that frame is on the screen,
-// then one more fitted frame; the resident memory with the level open at 100% and fitted.
+// then one more fitted frame; the resident memory with the level open at 100% and fitted. A frame drawn
+// in parts counts until its first part is on the screen and, as "whole", until its last.
 void BM_OpenMillionAndFit(benchmark::State& state) {
     Editor& editor = Shared();
     const std::string p =
@@ -220,11 +221,21 @@ void BM_OpenMillionAndFit(benchmark::State& state) {
         editor.frame.OnCommand(CommandFitLevel);
         const bool fitted = WaitForFrame(*view);
         const auto fit = std::chrono::steady_clock::now();
+        // A frame longer than a paint's budget is drawn in parts, one paint each.
+        bool whole = fitted;
+        while (whole && view->Drawing()) {
+            whole = WaitForFrame(*view);
+        }
+        const auto fitWhole = std::chrono::steady_clock::now();
         view->Invalidate();
-        const bool again = WaitForFrame(*view);
+        bool again = WaitForFrame(*view);
         const auto second = std::chrono::steady_clock::now();
+        while (again && view->Drawing()) {
+            again = WaitForFrame(*view);
+        }
+        const auto secondWhole = std::chrono::steady_clock::now();
         state.PauseTiming();
-        if (!fitted || !again) {
+        if (!whole || !again) {
             state.SkipWithError("the fitted frame did not show");
         }
         const auto ms = [](auto a, auto b) {
@@ -232,7 +243,9 @@ void BM_OpenMillionAndFit(benchmark::State& state) {
         };
         state.counters["open_ms"] = ms(start, opened);
         state.counters["fit_frame_ms"] = ms(opened, fit);
-        state.counters["next_fitted_frame_ms"] = ms(fit, second);
+        state.counters["fit_frame_whole_ms"] = ms(opened, fitWhole);
+        state.counters["next_fitted_frame_ms"] = ms(fitWhole, second);
+        state.counters["next_fitted_frame_whole_ms"] = ms(fitWhole, secondWhole);
         state.counters["resident_opened_mb"] = openedMegabytes;
         state.counters["resident_fitted_mb"] = ResidentMegabytes();
         CloseAll(editor);

@@ -6,8 +6,8 @@
 #include "HeadlessContext.h"
 #include "HeadlessShell.h"
 #include "KVPolygon.h"
-#include "LevelGenerator.h"
 #include "LevelExtent.h"
+#include "LevelGenerator.h"
 #include "LevelRenderer.h"
 #include "LevelTool.h"
 #include "Road.h"
@@ -363,17 +363,27 @@ void BM_FitFrameMillion(benchmark::State& state) {
     FitFrame(state, *level.document);
 }
 
-// Ctrl+wheel from the fitted million-entity level: each frame one notch in about a point of the view,
-// 24 notches in (to about 0.5 pixels a unit), then fitted again.
+// Ctrl+wheel from the fitted million-entity level: each step one notch in about a point of the view,
+// 24 notches in (to about 0.5 pixels a unit), then fitted again. Each step's frame is drawn in parts of
+// 150 ms, as the editor's view draws it: slowest_ms is the longest part, slowest_whole_ms the longest
+// step until its last part, parts_per_step their mean count.
 void BM_WheelZoomFrameMillion(benchmark::State& state) {
     const MillionDocument level;
     View view;
+    view.renderer.LimitFrameTime(150.0);
     BoundingBox all;
     LevelExtent(*level.document, all);
     view.frame.camera.Fit(all);
-    view.renderer.Render(view.frame, *level.document, view.markers);
+    do {
+        view.renderer.Render(view.frame, *level.document, view.markers);
+    } while (view.renderer.Drawing());
     int step = 0;
+    int parts = 0;
     double slowest = 0.0;
+    double slowestWhole = 0.0;
+    const auto since = [](auto start) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (++step % 25 == 0) {
@@ -382,13 +392,18 @@ void BM_WheelZoomFrameMillion(benchmark::State& state) {
             view.frame.camera.ZoomAbout(view.frame.camera.zoom * ViewCamera::kZoomStep,
                                         {(step * 397) % 1280, (step * 211) % 1024});
         }
-        view.renderer.Render(view.frame, *level.document, view.markers);
-        glFinish();
-        slowest = std::max(
-            slowest,
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        do {
+            const auto part = std::chrono::steady_clock::now();
+            view.renderer.Render(view.frame, *level.document, view.markers);
+            glFinish();
+            slowest = std::max(slowest, since(part));
+            ++parts;
+        } while (view.renderer.Drawing());
+        slowestWhole = std::max(slowestWhole, since(start));
     }
     state.counters["slowest_ms"] = slowest;
+    state.counters["slowest_whole_ms"] = slowestWhole;
+    state.counters["parts_per_step"] = static_cast<double>(parts) / std::max(1, step);
 }
 
 // Picks all over the fitted million-entity level and, zoomed in 16 notches, over part of it.

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 bool EntityExtent(const Entity& entity, BoundingBox& out) {
     BoundingBox box;
@@ -25,22 +27,62 @@ bool EntityExtent(const Entity& entity, BoundingBox& out) {
     return true;
 }
 
-bool LevelExtent(const CdocMain& document, BoundingBox& out) {
+namespace {
+
+// A large level is measured on several threads, this many entities or more each.
+constexpr std::size_t kEntitiesPerThread = 65536;
+constexpr std::size_t kMaxThreads = 8;
+
+struct Extent {
     bool any = false;
-    for (const auto& entity : document.Entities()) {
-        BoundingBox box;
-        if (!EntityExtent(*entity, box)) {
-            continue;
-        }
+    BoundingBox box;
+
+    void Add(const BoundingBox& other) {
         if (!any) {
-            out = box;
+            box = other;
             any = true;
-            continue;
+            return;
         }
-        out.left = std::min(out.left, box.left);
-        out.right = std::max(out.right, box.right);
-        out.bottom = std::min(out.bottom, box.bottom);
-        out.top = std::max(out.top, box.top);
+        box.left = std::min(box.left, other.left);
+        box.right = std::max(box.right, other.right);
+        box.bottom = std::min(box.bottom, other.bottom);
+        box.top = std::max(box.top, other.top);
     }
-    return any;
+};
+
+} // namespace
+
+bool LevelExtent(const CdocMain& document, BoundingBox& out) {
+    const auto& entities = document.Entities();
+    const std::size_t count = entities.size();
+    const std::size_t threads = std::clamp<std::size_t>(
+        std::min<std::size_t>(std::thread::hardware_concurrency(), count / kEntitiesPerThread), 1,
+        kMaxThreads);
+    std::vector<Extent> parts(threads);
+    const auto measure = [&](std::size_t part) {
+        for (std::size_t i = count * part / threads; i < count * (part + 1) / threads; ++i) {
+            BoundingBox box;
+            if (EntityExtent(*entities[i], box)) {
+                parts[part].Add(box);
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t part = 1; part < threads; ++part) {
+        helpers.emplace_back(measure, part);
+    }
+    measure(0);
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    Extent all;
+    for (const Extent& part : parts) {
+        if (part.any) {
+            all.Add(part.box);
+        }
+    }
+    if (all.any) {
+        out = all.box;
+    }
+    return all.any;
 }

@@ -391,6 +391,64 @@ TEST_F(Rendering, RegionsFirstDrawnAfterPanningLookAsAFreshBuildDrawsThem) {
     }
 }
 
+TEST_F(Rendering, ManyEntitiesFirstBuiltAtOnceLookAsAFreshBuildDrawsThem) {
+    // Enough entities new to the view that their geometry is built on several threads, at full
+    // detail and zoomed out to where the roads are hairlines.
+    frame.drawGrid = false;
+    Scatter(9000, 200.0);
+    for (const double zoom : {1.0, 0.2}) {
+        frame.camera.ZoomAboutCentre(zoom);
+        LevelRenderer kept;
+        kept.Render(frame, *document, markers);
+        const std::vector<unsigned> drawn = Pixels();
+        LevelRenderer fresh;
+        fresh.KeepGeometry(false);
+        fresh.Render(frame, *document, markers);
+        EXPECT_EQ(Differences(drawn, Pixels()), 0) << zoom;
+        kept.ReleaseContext();
+        fresh.ReleaseContext();
+    }
+}
+
+TEST_F(Rendering, AFrameDrawnInPartsEndsAsAFrameDrawnAtOnce) {
+    frame.drawGrid = true;
+    Scatter(3000, 400.0);
+    Controller().SelectEntity(document->GetEntityAt(5));
+    for (const double zoom : {1.0, 0.3}) {
+        frame.camera.ZoomAboutCentre(zoom);
+        renderer.LimitFrameTime(0.0);
+        Render();
+        const std::vector<unsigned> whole = Pixels();
+        EXPECT_FALSE(renderer.Drawing());
+
+        // A budget spent at once: each part draws one run of entities. A pick between parts, or
+        // drawing another frame, changes nothing of what they draw.
+        renderer.LimitFrameTime(1e-9);
+        int parts = 0;
+        for (Render(); renderer.Drawing() && parts < 1000; Render()) {
+            ++parts;
+            renderer.PickEntity(frame, *document, {parts % 200, 80});
+        }
+        EXPECT_GT(parts, 2) << zoom;
+        EXPECT_EQ(Differences(Pixels(), whole), 0) << zoom;
+
+        // A change between parts starts the frame afresh.
+        Render();
+        ASSERT_TRUE(renderer.Drawing());
+        Entity& moved = *document->GetEntityAt(2000);
+        const Vector3 was = moved.GetPoint(0);
+        moved.ReplacePoint(was + Vector3(15, 0, 0), 0);
+        while (renderer.Drawing()) {
+            Render();
+        }
+        const std::vector<unsigned> changed = Pixels();
+        renderer.LimitFrameTime(0.0);
+        Render();
+        EXPECT_EQ(Differences(changed, Pixels()), 0) << zoom;
+        moved.ReplacePoint(was, 0);
+    }
+}
+
 TEST_F(Rendering, EntitiesChangedOutOfViewAreDrawnAsTheyAreNowWhenPannedTo) {
     frame.drawGrid = false;
     Scatter(800, 2000.0);

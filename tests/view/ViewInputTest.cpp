@@ -7,6 +7,8 @@
 #include "Entity.h"
 #include "FakeOverlayCanvas.h"
 #include "FakeViewWindow.h"
+#include "KVPolygon.h"
+#include "LevelExtent.h"
 #include "RecordingShell.h"
 #include "StatusText.h"
 #include "Tool.h"
@@ -756,6 +758,26 @@ TEST_F(ViewInputTest, WhatIsUnderAStillPointerFollowsTheViewMoving) {
     input.Wheel(pointer, 0, -120, KeyNone);
     EXPECT_EQ(Points(*Current()), (std::vector<Vector3>{{200, 75, 0}, {200, 0, 0}}));
     EXPECT_EQ(window.panes[1], "200.000,0.000");
+}
+
+TEST_F(ViewInputTest, TheExtentOfALargeLevelHoldsEveryEntity) {
+    // Enough entities to be measured in parts, each extreme in another part; one has no points.
+    const int count = 300000;
+    for (int i = 0; i < count; ++i) {
+        auto e = std::make_unique<KVPolygon>();
+        if (i != 7) {
+            const double x = i == 100000 ? -5000.0 : i % 1000;
+            const double y = i == 250000 ? 7000.0 : i == count - 1 ? -3000.0 : 0.0;
+            e->InsertPoint(Vector3(x, y, 0), -1);
+        }
+        document->InsertEntity(i, std::move(e));
+    }
+    BoundingBox extent;
+    ASSERT_TRUE(LevelExtent(*document, extent));
+    EXPECT_EQ(extent.left, -5000.0);
+    EXPECT_EQ(extent.right, 999.0);
+    EXPECT_EQ(extent.bottom, -3000.0);
+    EXPECT_EQ(extent.top, 7000.0);
 }
 
 TEST_F(ViewInputTest, ZoomAndFitCommands) {

@@ -69,14 +69,15 @@ struct EntityGeometry {
 
 // Where an entity's geometry may lie, known from its kind, control points and width without building it.
 struct GeometryReach {
-    // False when the geometry is sure to be empty.
-    bool draws = false;
-    // False when no extent is known: vertices that may not be finite, or a kind drawn by its own Draw.
-    bool bounded = false;
     // Holds every vertex of the geometry, in level units.
     BoundingBox bounds;
     // At least the geometry's halfWidth.
     float halfWidth = 0.0f;
+    // False when the geometry is sure to be empty.
+    bool draws = false;
+    // False when no extent is known: vertices that may not be finite, or a kind drawn by its own Draw.
+    // (The flags come last, so that a level's million reaches take no padding between them.)
+    bool bounded = false;
 };
 
 // Builds the geometry of entity as its Draw draws it, as far as it shows in view. The entity is not

@@ -13,6 +13,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -26,6 +27,8 @@ constexpr int kDiscSlices = 10;
 constexpr std::size_t kBatchVertices = 1 << 18;
 // How many a frame that keeps its geometry gathers, at most, before it draws what it drew as pixels.
 constexpr std::size_t kPixelBatchVertices = 1 << 16;
+// How many entities a frame with a time budget draws between looks at the clock.
+constexpr int kEntitiesPerCheck = 256;
 
 // What a painter drawing over an earlier frame may have left behind; the fixed-function drawing below
 // needs none of it.
@@ -130,19 +133,29 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         glEnable(GL_SCISSOR_TEST);
         glScissor(0, firstRow, viewport.width, rowCount);
     }
-    glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    const auto started = std::chrono::steady_clock::now();
+    if (keepGeometry) {
+        cache.Update(document);
+    }
+    const FrameKey key{&document,         cache.Changes(),    projection.left,     projection.right,
+                       projection.bottom, projection.top,     camera.zoom,         frame.devicePixelRatio,
+                       camera.gridStep,   camera.clientWidth, camera.clientHeight, frame.drawGrid,
+                       reduceDetail};
+    // A frame drawn in parts carries on over what its earlier parts drew while nothing has changed.
+    const bool resuming = resume.active && keepGeometry && frameBudget > 0.0 && resume.key == key;
+    resume.active = false;
+    if (!resuming) {
+        glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
 
     glPushMatrix();
     glScaled(camera.zoom, camera.zoom, 1.0);
-    if (frame.drawGrid) {
+    if (frame.drawGrid && !resuming) {
         DrawGrid(camera, static_cast<float>(frame.devicePixelRatio));
     }
     const float ratio = static_cast<float>(frame.devicePixelRatio);
     const UseTextureBinder useTextures(&textures);
-    if (keepGeometry) {
-        cache.Update(document);
-    }
     const DrawnView view = ViewOf(frame);
     const BoundingBox& area = view.area;
     const double unitsX =
@@ -152,8 +165,9 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     // Zoomed out, what is smaller than a pixel is drawn as that pixel, and hairline roads as lines.
     const bool reduced = reduceDetail && camera.PixelsPerUnit() < 1.0;
     const double hairline = std::min(unitsX, unitsY);
-    if (keepGeometry) {
-        cache.Query(area, unitsX, unitsY, visible, view, reduced ? &pixelsVisible : nullptr);
+    if (keepGeometry && !resuming) {
+        cache.Query(area, unitsX, unitsY, visible, view, reduced ? &pixelsVisible : nullptr,
+                    reduced ? hairline : 0.0);
     }
     batch.Clear();
     // Where the batch's pieces land, so that it may draw those of one texture together.
@@ -173,12 +187,14 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         const Vector3 centre = reach.Centre();
         batch.AddPoint(static_cast<float>(centre.x), static_cast<float>(centre.y), rgb);
     };
-    const auto draw = [&](Entity& entity, const EntityGeometry& geometry) {
+    // The geometry is read only for what is not a hairline road.
+    const auto draw = [&](Entity& entity, const auto& geometryOf) {
         if (reduced && IsHairlineRoad(entity, hairline)) {
             BuildRoadCentreLine(entity, hairline, centreLine);
             batch.Add(centreLine, nullptr);
             return;
         }
+        const EntityGeometry& geometry = geometryOf();
         if (geometry.known) {
             batch.Add(geometry, DrawnBinding(entity));
             return;
@@ -188,19 +204,35 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         entity.Draw(0);
     };
     // A batch holds a copy of what it draws: drawn in parts, a frame takes no more memory than a part.
+    // Each part is flushed, so that GL rasterises it on its own threads while the next is gathered
+    // and holds no more than a part either.
+    const auto drawPart = [&] {
+        batch.Draw(ratio, windowKnown);
+        batch.Clear();
+        glFlush();
+    };
     const auto drawFullBatch = [&] {
         if (batch.VertexCount() >= kBatchVertices) {
-            batch.Draw(ratio, windowKnown);
-            batch.Clear();
+            drawPart();
         }
     };
     if (keepGeometry) {
         // Both lists are in drawing order from the top: the bottom is drawn first.
-        auto full = visible.rbegin();
-        auto pixel = pixelsVisible.rbegin();
+        auto full = visible.rbegin() + (resuming ? resume.full : 0);
+        auto pixel = pixelsVisible.rbegin() + (resuming ? resume.pixels : 0);
+        int sinceCheck = 0;
         while (full != visible.rend() || pixel != pixelsVisible.rend()) {
+            if (frameBudget > 0.0 && ++sinceCheck == kEntitiesPerCheck) {
+                sinceCheck = 0;
+                if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                        .count() >= frameBudget) {
+                    resume = {true, key, full - visible.rbegin(), pixel - pixelsVisible.rbegin()};
+                    break;
+                }
+            }
             if (pixel == pixelsVisible.rend() || (full != visible.rend() && *full > *pixel)) {
-                draw(cache.EntityAt(*full), cache.GeometryAt(*full));
+                draw(cache.EntityAt(*full),
+                     [&]() -> const EntityGeometry& { return cache.GeometryAt(*full); });
                 ++full;
                 drawFullBatch();
             } else {
@@ -210,8 +242,7 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
                 ++pixel;
                 // A zoomed-out view of a large level goes to GL in parts, so that neither holds it all.
                 if (batch.VertexCount() >= kPixelBatchVertices) {
-                    batch.Draw(ratio, windowKnown);
-                    batch.Clear();
+                    drawPart();
                 }
             }
         }
@@ -228,17 +259,29 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
                     continue;
                 }
             }
-            BuildEntityGeometry(**it, scratch, view);
-            draw(**it, scratch);
+            draw(**it, [&]() -> const EntityGeometry& {
+                BuildEntityGeometry(**it, scratch, view);
+                return scratch;
+            });
             drawFullBatch();
         }
+    }
+    if (resume.active) {
+        // The rest, the entity being created, the markers and the overlay come with the next parts.
+        batch.Draw(ratio, windowKnown);
+        glPopMatrix();
+        glDisable(GL_SCISSOR_TEST);
+        markers.markerShown = false;
+        return;
     }
     Entity* current = controller->GetCurrentEntity();
     const EditMode mode = controller->GetMode();
     if (mode == ModeCreate && current) {
         FollowTreeRadius(*current);
-        BuildEntityGeometry(*current, scratch, view);
-        draw(*current, scratch);
+        draw(*current, [&]() -> const EntityGeometry& {
+            BuildEntityGeometry(*current, scratch, view);
+            return scratch;
+        });
     }
     batch.Draw(ratio, windowKnown);
     glPopMatrix();
@@ -313,7 +356,8 @@ int LevelRenderer::Pick(const RenderFrame& frame, const CdocMain& document, Clie
     // As the frame draws them: what is smaller than a pixel is the pixel that holds its centre.
     const bool reduced = reduceDetail && camera.PixelsPerUnit() < 1.0;
     const double hairline = std::min(unitsX, unitsY);
-    cache.Query(area, unitsX, unitsY, visible, view, reduced ? &pixelsVisible : nullptr);
+    cache.Query(area, unitsX, unitsY, picked, view, reduced ? &pickedPixels : nullptr,
+                reduced ? hairline : 0.0);
     const auto hit = [&](int position, bool pixel) {
         const Entity& entity = cache.EntityAt(position);
         if (pixel) {
@@ -329,10 +373,10 @@ int LevelRenderer::Pick(const RenderFrame& frame, const CdocMain& document, Clie
         }
         return GeometryHits(cache.GeometryAt(position), map, box);
     };
-    auto full = visible.begin();
-    auto pixel = pixelsVisible.begin();
-    while (full != visible.end() || pixel != pixelsVisible.end()) {
-        const bool isPixel = full == visible.end() || (pixel != pixelsVisible.end() && *pixel < *full);
+    auto full = picked.begin();
+    auto pixel = pickedPixels.begin();
+    while (full != picked.end() || pixel != pickedPixels.end()) {
+        const bool isPixel = full == picked.end() || (pixel != pickedPixels.end() && *pixel < *full);
         const int position = isPixel ? *pixel++ : *full++;
         if (hit(position, isPixel)) {
             hits.push_back(static_cast<unsigned>(cache.EntityAt(position).pickIndex.value));

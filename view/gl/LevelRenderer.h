@@ -5,6 +5,8 @@
 #include "RenderCache.h"
 #include "RenderFrame.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class CdocMain;
@@ -65,6 +67,15 @@ public:
     // DetailLevel); without, everything is drawn in full at any zoom. Picks follow the frames.
     void ReduceDetail(bool reduce) { reduceDetail = reduce; }
 
+    // With a budget (milliseconds; 0, the default, has none), a frame of a view that keeps its
+    // geometry stops drawing entities once the budget is spent since it began, and Drawing() is true:
+    // the next Render of the same frame (the same view of the same, unchanged level) carries on over
+    // what is in the framebuffer, and so on until one finishes it, with the entity being created, the
+    // markers and the overlay. Anything else starts the frame afresh. The finished picture is the one a
+    // frame without a budget draws.
+    void LimitFrameTime(double milliseconds) { frameBudget = milliseconds; }
+    bool Drawing() const { return resume.active; }
+
     ContextTextures& Textures() { return textures; }
     // Drops everything that belongs to the current GL context: call it while the context is still
     // current, before it is destroyed.
@@ -76,7 +87,27 @@ private:
     void DrawPointMarker(const RenderFrame& frame, MarkerState& markers, const Vector3& position,
                          unsigned colour) const;
 
+    // What a frame is drawn from, as far as its parts must share it.
+    struct FrameKey {
+        const CdocMain* document = nullptr;
+        std::uint64_t changes = 0;
+        double left = 0.0, right = 0.0, bottom = 0.0, top = 0.0, zoom = 0.0, ratio = 0.0, gridStep = 0.0;
+        int width = 0, height = 0;
+        bool grid = false;
+        bool reduce = false;
+        bool operator==(const FrameKey&) const = default;
+    };
+    // Where an unfinished frame carries on: how many of each list it has drawn.
+    struct Resume {
+        bool active = false;
+        FrameKey key;
+        std::ptrdiff_t full = 0;
+        std::ptrdiff_t pixels = 0;
+    };
+
     bool keepGeometry = true;
+    double frameBudget = 0.0;
+    Resume resume;
     bool reduceDetail = true;
     int firstRow = 0;
     int rowCount = 0;
@@ -88,4 +119,7 @@ private:
     std::vector<int> visible;
     // The entities in view drawn as a single pixel.
     std::vector<int> pixelsVisible;
+    // The same for picks, which may come between the parts of a frame.
+    std::vector<int> picked;
+    std::vector<int> pickedPixels;
 };

@@ -5,7 +5,9 @@
 #include "Entity.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -14,6 +16,11 @@ namespace {
 constexpr int kIndexThreshold = 512;
 // An entity that would cover more cells than this is checked on every query instead.
 constexpr long long kMaxCellsPerEntity = 64;
+// Building geometry is shared among threads when there is this much of it for each, in runs of
+// kBuildRun entities.
+constexpr std::size_t kBuildsPerThread = 2048;
+constexpr std::size_t kMaxBuildThreads = 8;
+constexpr std::size_t kBuildRun = 256;
 
 bool Overlaps(const BoundingBox& a, const BoundingBox& b) {
     return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
@@ -30,6 +37,7 @@ void RenderCache::Update(const CdocMain& document) {
     if (sameList && seenRevision == Entity::AnyRevision()) {
         return;
     }
+    ++changes;
     if (!sameList) {
         std::unordered_map<const Entity*, std::size_t> previous;
         previous.reserve(entities.size());
@@ -85,15 +93,40 @@ void RenderCache::Update(const CdocMain& document) {
     seenRevision = Entity::AnyRevision();
 }
 
-const EntityGeometry& RenderCache::Current(std::uint32_t position, const DrawnView& view) {
-    std::unique_ptr<EntityGeometry>& g = geometry[position];
-    if (!g) {
-        g = std::make_unique<EntityGeometry>();
-        BuildEntityGeometry(*entities[position], *g, view);
-    } else if (!g->IsCurrent(*entities[position], view)) {
-        BuildEntityGeometry(*entities[position], *g, view);
+void RenderCache::Build(const std::vector<std::uint32_t>& positions, const DrawnView& view) {
+    const auto buildFrom = [&](std::size_t first, std::size_t last) {
+        for (std::size_t k = first; k < last; ++k) {
+            std::unique_ptr<EntityGeometry>& g = geometry[positions[k]];
+            if (!g) {
+                g = std::make_unique<EntityGeometry>();
+            }
+            BuildEntityGeometry(*entities[positions[k]], *g, view);
+        }
+    };
+    const std::size_t count = positions.size();
+    const auto threads = static_cast<std::size_t>(
+        std::clamp(std::min<std::size_t>(std::thread::hardware_concurrency(), count / kBuildsPerThread),
+                   std::size_t{1}, kMaxBuildThreads));
+    if (threads == 1) {
+        buildFrom(0, count);
+        return;
     }
-    return *g;
+    // Entities of one kind lie together in some levels: handing out small runs keeps the threads equally
+    // busy.
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t first; (first = next.fetch_add(kBuildRun)) < count;) {
+            buildFrom(first, std::min(count, first + kBuildRun));
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        helpers.emplace_back(work);
+    }
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
 }
 
 void RenderCache::BuildIndex() {
@@ -189,7 +222,8 @@ void RenderCache::BuildIndex() {
 }
 
 void RenderCache::Query(const BoundingBox& area, double unitsPerPixelX, double unitsPerPixelY,
-                        std::vector<int>& positions, const DrawnView& view, std::vector<int>* pixels) {
+                        std::vector<int>& positions, const DrawnView& view, std::vector<int>* pixels,
+                        double hairline) {
     positions.clear();
     if (pixels) {
         pixels->clear();
@@ -222,13 +256,7 @@ void RenderCache::Query(const BoundingBox& area, double unitsPerPixelX, double u
         scanAll = coveredX > 0.0 && coveredY > 0.0 &&
                   coveredX * coveredY * 2.0 >= columns * cellSize * rows * cellSize;
     }
-    if (scanAll) {
-        for (std::uint32_t i = 0; i < reaches.size(); ++i) {
-            if (reaches[i].draws && near(i)) {
-                candidates.push_back(i);
-            }
-        }
-    } else {
+    if (!scanAll) {
         for (std::uint32_t i : everywhere) {
             if (near(i)) {
                 candidates.push_back(i);
@@ -273,15 +301,45 @@ void RenderCache::Query(const BoundingBox& area, double unitsPerPixelX, double u
     if (!scanAll) {
         std::sort(candidates.begin(), candidates.end());
     }
-    // The geometry itself decides, as closely as its extent tells.
-    for (std::uint32_t i : candidates) {
+    // Hairline roads are drawn along their centres: their own geometry is not needed.
+    const auto ownGeometry = [&](std::uint32_t i) {
+        return !(pixels && FitsInPixel(reaches[i], unitsPerPixelX, unitsPerPixelY)) &&
+               !IsHairlineRoad(*entities[i], hairline);
+    };
+    // Calls f with each candidate in increasing order; a scan of every entity keeps no list of them.
+    const auto eachCandidate = [&](auto&& f) {
+        if (scanAll) {
+            for (std::uint32_t i = 0; i < reaches.size(); ++i) {
+                if (reaches[i].draws && near(i)) {
+                    f(i);
+                }
+            }
+        } else {
+            for (std::uint32_t i : candidates) {
+                f(i);
+            }
+        }
+    };
+    stale.clear();
+    eachCandidate([&](std::uint32_t i) {
+        if (ownGeometry(i) && !(geometry[i] && geometry[i]->IsCurrent(*entities[i], view))) {
+            stale.push_back(i);
+        }
+    });
+    Build(stale, view);
+    // The geometry itself decides, as closely as its extent tells; for the rest their reach does.
+    eachCandidate([&](std::uint32_t i) {
         if (pixels && FitsInPixel(reaches[i], unitsPerPixelX, unitsPerPixelY)) {
             pixels->push_back(static_cast<int>(i));
-            continue;
+            return;
         }
-        const EntityGeometry& g = Current(i, view);
+        if (!ownGeometry(i)) {
+            positions.push_back(static_cast<int>(i));
+            return;
+        }
+        const EntityGeometry& g = *geometry[i];
         if ((!g.xy.empty() || !g.known) && (!g.hasBounds || meets(g.bounds, g.halfWidth))) {
             positions.push_back(static_cast<int>(i));
         }
-    }
+    });
 }

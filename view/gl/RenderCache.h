@@ -21,8 +21,10 @@ public:
     void Update(const CdocMain& document);
 
     int GetCount() const { return static_cast<int>(entities.size()); }
+    // Counts the updates that found the document's entities or their list changed.
+    std::uint64_t Changes() const { return changes; }
     Entity& EntityAt(int position) const { return *entities[position]; }
-    // Built by the query that listed position.
+    // Built by the query that listed position, unless it listed a hairline road.
     const EntityGeometry& GeometryAt(int position) const { return *geometry[position]; }
 
     // The positions, in increasing order, of the entities whose geometry, with its lines as wide as
@@ -31,9 +33,12 @@ public:
     // The geometry of every entity listed is current and suits view, the frame it is drawn in (which
     // holds the rectangle).
     // With pixels given, the entities whose reach fits within a pixel go there instead (in increasing
-    // order too), and their geometry is not built: they are drawn as the pixel they cover.
+    // order too), and their geometry is not built: they are drawn as the pixel they cover. Roads
+    // narrower than hairline units (see IsHairlineRoad) are listed by their reach, without geometry:
+    // they are drawn along their centres.
     void Query(const BoundingBox& area, double unitsPerPixelX, double unitsPerPixelY,
-               std::vector<int>& positions, const DrawnView& view, std::vector<int>* pixels = nullptr);
+               std::vector<int>& positions, const DrawnView& view, std::vector<int>* pixels = nullptr,
+               double hairline = 0.0);
     // Where the entity at position may draw, as its control points tell.
     const GeometryReach& ReachAt(int position) const { return reaches[position]; }
     // The entity's colour, kept beside its reach so that drawing it as a pixel reads nothing else.
@@ -41,8 +46,8 @@ public:
 
 private:
     void BuildIndex();
-    // The geometry of position, built again when its entity changed since or it does not suit view.
-    const EntityGeometry& Current(std::uint32_t position, const DrawnView& view);
+    // Builds the geometry of the positions for view, on several threads when there are many.
+    void Build(const std::vector<std::uint32_t>& positions, const DrawnView& view);
 
     std::vector<Entity*> entities;
     // Null until a query first needs it: a zoomed-out view draws most entities without it.
@@ -53,6 +58,7 @@ private:
     // The entity revision each reach and colour was taken at.
     std::vector<std::uint64_t> reachRevisions;
     std::uint64_t seenRevision = ~std::uint64_t{0};
+    std::uint64_t changes = 0;
 
     // Cells of the index: the positions in cell c are cellItems[cellStart[c] .. cellStart[c + 1]).
     bool indexValid = false;
@@ -69,4 +75,5 @@ private:
     std::vector<std::uint32_t> stamps;
     std::uint32_t stamp = 0;
     std::vector<std::uint32_t> candidates;
+    std::vector<std::uint32_t> stale;
 };

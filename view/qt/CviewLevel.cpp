@@ -12,8 +12,8 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QOffscreenSurface>
 #include <QNativeGestureEvent>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QPixmap>
@@ -122,6 +122,8 @@ std::string CviewLevel::MissingOpenGl() {
 
 CviewLevel::CviewLevel(CdocMain& document_, QWidget* parent)
     : QOpenGLWidget(parent), document(document_), input(document_, *this) {
+    // A frame of a large level drawn at once would hold up the interface.
+    renderer.LimitFrameTime(kFrameBudgetMs);
     // Markers move by XOR onto the frame that is there, without a new frame.
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     setFocusPolicy(Qt::StrongFocus);
@@ -328,7 +330,14 @@ void CviewLevel::paintGL() {
         frameInvalid = false;
         pendingMarkers.clear();
         renderer.Render(frame, document, markers, this);
-        input.FrameDrawn();
+        // A frame drawn in parts shows each and carries on after the events that came meanwhile; until
+        // it is finished, markers wait for it.
+        frameInvalid = renderer.Drawing();
+        if (frameInvalid) {
+            QTimer::singleShot(0, this, [this] { update(); });
+        } else {
+            input.FrameDrawn();
+        }
     } else {
         for (const ClientPoint& topLeft : pendingMarkers) {
             MarkerState single;

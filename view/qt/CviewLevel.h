@@ -46,6 +46,12 @@ public:
     // Why the view has no usable GL context ("Error: Failed to ..."), empty while it has one.
     const QString& ContextError() const { return contextError; }
 
+    // How long one paint of a frame may draw, in milliseconds: a frame that needs longer is drawn in
+    // parts, one paint each, with the events that come between them handled meanwhile.
+    static constexpr double kFrameBudgetMs = 150.0;
+    // True while the last frame is shown only in part and its rest is still to be drawn.
+    bool Drawing() const { return renderer.Drawing(); }
+
     const ViewInput& Input() const { return input; }
     ViewInput& Input() { return input; }
     ViewCamera& Camera() { return input.camera; }
