@@ -132,16 +132,21 @@ void PanFrame(benchmark::State& state, int count, double extent) {
     }
 }
 
-void Pick(benchmark::State& state, int count, double extent) {
-    View view;
-    Level level(count, extent);
-    view.renderer.Render(view.frame, *level.document, view.markers);
+// Picks at points spread over the whole 1280 x 1024 view, one a timing.
+void PickAllOver(benchmark::State& state, View& view, const CdocMain& document) {
     std::vector<unsigned> hits;
     int x = 0;
     for (auto _ : state) {
         x = (x + 37) % 1280;
-        benchmark::DoNotOptimize(view.renderer.Pick(view.frame, *level.document, {x, (x * 7) % 1024}, hits));
+        benchmark::DoNotOptimize(view.renderer.Pick(view.frame, document, {x, (x * 7) % 1024}, hits));
     }
+}
+
+void Pick(benchmark::State& state, int count, double extent) {
+    View view;
+    Level level(count, extent);
+    view.renderer.Render(view.frame, *level.document, view.markers);
+    PickAllOver(state, view, *level.document);
 }
 
 // The grid as the plain pass draws it: one immediate-mode batch of lines, each run from an axis
@@ -415,12 +420,7 @@ void PickMillion(benchmark::State& state, int notches) {
     view.frame.camera.Fit(all);
     view.frame.camera.ZoomAboutCentre(view.frame.camera.zoom * std::pow(ViewCamera::kZoomStep, notches));
     view.renderer.Render(view.frame, *level.document, view.markers);
-    std::vector<unsigned> hits;
-    int x = 0;
-    for (auto _ : state) {
-        x = (x + 37) % 1280;
-        benchmark::DoNotOptimize(view.renderer.Pick(view.frame, *level.document, {x, (x * 7) % 1024}, hits));
-    }
+    PickAllOver(state, view, *level.document);
 }
 void BM_PickFittedMillion(benchmark::State& state) {
     PickMillion(state, 0);

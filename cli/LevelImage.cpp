@@ -56,10 +56,7 @@ ViewCamera LevelImageCamera(const CdocMain& document, const LevelImageOptions& o
             any = true;
             continue;
         }
-        bounds.left = std::min(bounds.left, box.left);
-        bounds.right = std::max(bounds.right, box.right);
-        bounds.bottom = std::min(bounds.bottom, box.bottom);
-        bounds.top = std::max(bounds.top, box.top);
+        bounds.Include(box);
     }
     if (!any || !finite) {
         return camera;

@@ -558,9 +558,8 @@ const CommandLine& LevelToolCommands() {
              "one level unit a pixel; --centre moves its centre, --zoom draws Z pixels a level unit\n"
              "as the editor's zoomed view does (grid lines closer than 8 pixels thinned out), --fit\n"
              "shows the whole level instead (the entities' extents, roads' widths included, at one\n"
-             "scale, line widths still in pixels, no grid). OUT may be - for standard output. When reading "
-             "stopped\n"
-             "early (status 3) the image of what was read is still written.\n",
+             "scale, line widths still in pixels, no grid). OUT may be - for standard output.\n"
+             "When reading stopped early (status 3) the image of what was read is still written.\n",
              {{"-o", "--output", "OUT", "the PNG image to write", true},
               {"", "--size", "WxH", "the image size in pixels (default 1280x1024)"},
               {"", "--centre", "X,Y", "the level position at the centre of the image (default 0,0)"},

@@ -2,6 +2,8 @@
 
 #include "Vector3.h"
 
+#include <algorithm>
+
 // An axis-aligned extent. Nothing keeps left <= right or bottom <= top; an inverted box contains nothing.
 struct BoundingBox {
     double bottom = 0.0;
@@ -27,6 +29,13 @@ struct BoundingBox {
     // Half the extent added to the lower bound; entity pivots use the same form.
     constexpr Vector3 Centre() const {
         return {left + (right - left) * 0.5, bottom + (top - bottom) * 0.5, 0.0};
+    }
+    // Grows the box to hold other as well.
+    constexpr void Include(const BoundingBox& other) {
+        left = std::min(left, other.left);
+        right = std::max(right, other.right);
+        bottom = std::min(bottom, other.bottom);
+        top = std::max(top, other.top);
     }
     constexpr void Inflate(const Vector3& d) {
         left -= d.x;

@@ -28,10 +28,7 @@ ViewCamera WholeLevel(const CdocMain& document) {
             all = box;
             any = true;
         } else {
-            all.left = std::min(all.left, box.left);
-            all.right = std::max(all.right, box.right);
-            all.bottom = std::min(all.bottom, box.bottom);
-            all.top = std::max(all.top, box.top);
+            all.Include(box);
         }
     }
     ViewCamera camera;

@@ -43,10 +43,7 @@ struct Extent {
             any = true;
             return;
         }
-        box.left = std::min(box.left, other.left);
-        box.right = std::max(box.right, other.right);
-        box.bottom = std::min(box.bottom, other.bottom);
-        box.top = std::max(box.top, other.top);
+        box.Include(other);
     }
 };
 

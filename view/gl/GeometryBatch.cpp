@@ -67,10 +67,7 @@ void GeometryBatch::AddPoint(float x, float y, const float* colour) {
         Piece& last = pieces.back();
         if (last.type == GeometryPart::Points && last.first + last.count == first) {
             ++last.count;
-            last.bounds.left = std::min(last.bounds.left, at.left);
-            last.bounds.right = std::max(last.bounds.right, at.right);
-            last.bounds.bottom = std::min(last.bounds.bottom, at.bottom);
-            last.bounds.top = std::max(last.bounds.top, at.top);
+            last.bounds.Include(at);
             return;
         }
     }

@@ -150,10 +150,7 @@ void RenderCache::BuildIndex() {
                 extent = r.bounds;
                 any = true;
             } else {
-                extent.left = std::min(extent.left, r.bounds.left);
-                extent.right = std::max(extent.right, r.bounds.right);
-                extent.bottom = std::min(extent.bottom, r.bounds.bottom);
-                extent.top = std::max(extent.top, r.bounds.top);
+                extent.Include(r.bounds);
             }
         }
     }
