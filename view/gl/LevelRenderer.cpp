@@ -6,13 +6,17 @@
 #include "EditController.h"
 #include "Entity.h"
 #include "GridDrawing.h"
+#include "ParallelChunks.h"
 #include "PickTest.h"
+#include "PixelLayer.h"
 #include "Tool.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 
@@ -27,6 +31,9 @@ constexpr int kDiscSlices = 10;
 constexpr std::size_t kBatchVertices = 1 << 18;
 // How many a frame that keeps its geometry gathers, at most, before it draws what it drew as pixels.
 constexpr std::size_t kPixelBatchVertices = 1 << 16;
+// Gathering the pixels of a zoomed-out frame is shared among threads when there are this many for each.
+constexpr std::size_t kPixelsPerThread = 16384;
+constexpr std::size_t kMaxPixelThreads = 8;
 // How many entities a frame with a time budget draws between looks at the clock.
 constexpr int kEntitiesPerCheck = 256;
 
@@ -144,18 +151,8 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     // A frame drawn in parts carries on over what its earlier parts drew while nothing has changed.
     const bool resuming = resume.active && keepGeometry && frameBudget > 0.0 && resume.key == key;
     resume.active = false;
-    if (!resuming) {
-        glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
 
-    glPushMatrix();
-    glScaled(camera.zoom, camera.zoom, 1.0);
-    if (frame.drawGrid && !resuming) {
-        DrawGrid(camera, static_cast<float>(frame.devicePixelRatio));
-    }
     const float ratio = static_cast<float>(frame.devicePixelRatio);
-    const UseTextureBinder useTextures(&textures);
     const DrawnView view = ViewOf(frame);
     const BoundingBox& area = view.area;
     const double unitsX =
@@ -165,11 +162,47 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     // Zoomed out, what is smaller than a pixel is drawn as that pixel, and hairline roads as lines.
     const bool reduced = reduceDetail && camera.PixelsPerUnit() < 1.0;
     const double hairline = std::min(unitsX, unitsY);
+    const auto& entities = document.Entities();
+    // Ranks in the drawing order: the bottom of the list is drawn first, the entity being created last.
+    const auto count = static_cast<std::uint32_t>(keepGeometry ? cache.GetCount() : entities.size());
+    const auto rankOf = [count](std::size_t position) {
+        return count - static_cast<std::uint32_t>(position);
+    };
+    // Those pixels go to GL as one image where the framebuffer's depth can keep them in order.
+    const bool layered = reduced && PixelLayer::Holds(count + 1);
     if (keepGeometry && !resuming) {
         cache.Query(area, unitsX, unitsY, visible, view, reduced ? &pixelsVisible : nullptr,
                     reduced ? hairline : 0.0);
     }
-    batch.Clear();
+
+    if (layered && !resuming) {
+        GatherPixels(frame, document, area, unitsX, unitsY);
+    }
+
+    if (!resuming) {
+        glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
+        glClearDepth(0.0);
+        glClear(GL_COLOR_BUFFER_BIT | (layered ? GL_DEPTH_BUFFER_BIT : 0));
+    }
+
+    glPushMatrix();
+    glScaled(camera.zoom, camera.zoom, 1.0);
+    if (frame.drawGrid && !resuming) {
+        DrawGrid(camera, ratio);
+    }
+    if (layered) {
+        if (resuming) {
+            layer.DrawDepth();
+        } else {
+            layer.Draw();
+        }
+
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_GEQUAL);
+        glDepthMask(GL_FALSE);
+    }
+    const UseTextureBinder useTextures(&textures);
+    batch.Clear(layered);
     // Where the batch's pieces land, so that it may draw those of one texture together.
     BatchWindow window;
     const BatchWindow* windowKnown = nullptr;
@@ -188,27 +221,31 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         batch.AddPoint(static_cast<float>(centre.x), static_cast<float>(centre.y), rgb);
     };
     // The geometry is read only for what is not a hairline road.
-    const auto draw = [&](Entity& entity, const auto& geometryOf) {
+    const auto draw = [&](Entity& entity, std::uint32_t rank, const auto& geometryOf) {
+        const float z = layered ? PixelLayer::EyeZ(rank) : 0.0f;
         if (reduced && IsHairlineRoad(entity, hairline)) {
             BuildRoadCentreLine(entity, hairline, centreLine);
-            batch.Add(centreLine, nullptr);
+            batch.Add(centreLine, nullptr, z);
             return;
         }
         const EntityGeometry& geometry = geometryOf();
         if (geometry.known) {
-            batch.Add(geometry, DrawnBinding(entity));
+            batch.Add(geometry, DrawnBinding(entity), z);
             return;
         }
         batch.Draw(ratio, windowKnown);
-        batch.Clear();
+        batch.Clear(layered);
+        glPushMatrix();
+        glTranslatef(0.0f, 0.0f, z);
         entity.Draw(0);
+        glPopMatrix();
     };
     // A batch holds a copy of what it draws: drawn in parts, a frame takes no more memory than a part.
     // Each part is flushed, so that GL rasterises it on its own threads while the next is gathered
     // and holds no more than a part either.
     const auto drawPart = [&] {
         batch.Draw(ratio, windowKnown);
-        batch.Clear();
+        batch.Clear(layered);
         glFlush();
     };
     const auto drawFullBatch = [&] {
@@ -217,9 +254,10 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         }
     };
     if (keepGeometry) {
-        // Both lists are in drawing order from the top: the bottom is drawn first.
+        // Both lists are in drawing order from the top: the bottom is drawn first. The layer holds
+        // the pixels already.
         auto full = visible.rbegin() + (resuming ? resume.full : 0);
-        auto pixel = pixelsVisible.rbegin() + (resuming ? resume.pixels : 0);
+        auto pixel = layered ? pixelsVisible.rend() : pixelsVisible.rbegin() + (resuming ? resume.pixels : 0);
         int sinceCheck = 0;
         while (full != visible.rend() || pixel != pixelsVisible.rend()) {
             if (frameBudget > 0.0 && ++sinceCheck == kEntitiesPerCheck) {
@@ -231,7 +269,7 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
                 }
             }
             if (pixel == pixelsVisible.rend() || (full != visible.rend() && *full > *pixel)) {
-                draw(cache.EntityAt(*full),
+                draw(cache.EntityAt(*full), rankOf(*full),
                      [&]() -> const EntityGeometry& { return cache.GeometryAt(*full); });
                 ++full;
                 drawFullBatch();
@@ -247,30 +285,38 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
             }
         }
     } else {
-        const auto& entities = document.Entities();
-        for (auto it = entities.rbegin(); it != entities.rend(); ++it) {
-            if (!MayReach(**it, area, unitsX, unitsY)) {
+        for (std::size_t i = entities.size(); i-- > 0;) {
+            Entity& entity = *entities[i];
+            if (!MayReach(entity, area, unitsX, unitsY)) {
                 continue;
             }
             if (reduced) {
-                const GeometryReach reach = ReachOf(**it);
+                const GeometryReach reach = ReachOf(entity);
                 if (FitsInPixel(reach, unitsX, unitsY)) {
-                    drawPixel(**it, reach.bounds);
+                    if (!layered) {
+                        drawPixel(entity, reach.bounds);
+                    }
                     continue;
                 }
             }
-            draw(**it, [&]() -> const EntityGeometry& {
-                BuildEntityGeometry(**it, scratch, view);
+            draw(entity, rankOf(i), [&]() -> const EntityGeometry& {
+                BuildEntityGeometry(entity, scratch, view);
                 return scratch;
             });
             drawFullBatch();
         }
     }
-    if (resume.active) {
-        // The rest, the entity being created, the markers and the overlay come with the next parts.
+    const auto endEntities = [&] {
         batch.Draw(ratio, windowKnown);
         glPopMatrix();
         glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+    };
+    if (resume.active) {
+        // The rest, the entity being created, the markers and the overlay come with the next parts.
+        endEntities();
+
         markers.markerShown = false;
         return;
     }
@@ -278,15 +324,12 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     const EditMode mode = controller->GetMode();
     if (mode == ModeCreate && current) {
         FollowTreeRadius(*current);
-        draw(*current, [&]() -> const EntityGeometry& {
+        draw(*current, count + 1, [&]() -> const EntityGeometry& {
             BuildEntityGeometry(*current, scratch, view);
             return scratch;
         });
     }
-    batch.Draw(ratio, windowKnown);
-    glPopMatrix();
-    glDisable(GL_SCISSOR_TEST);
-
+    endEntities();
     bool forget = true;
     if (frame.drawMarkers && current) {
         for (int i = 0; i < current->GetPointCount(); ++i) {
@@ -308,6 +351,110 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     if (forget) {
         markers.markerShown = false;
     }
+}
+
+void LevelRenderer::GatherPixels(const RenderFrame& frame, const CdocMain& document, const BoundingBox& area,
+                                 double unitsX, double unitsY) {
+    const ViewCamera& camera = frame.camera;
+    const ViewViewport viewport = camera.GetViewport(frame.devicePixelRatio);
+    const int bottom = rowCount > 0 ? firstRow : 0;
+    layer.Begin(0, bottom, viewport.width, rowCount > 0 ? rowCount : viewport.height);
+    const WindowMap map(camera);
+    const double ratio = frame.devicePixelRatio;
+    // The pixel that holds the centre, as a pick finds it; on a screen with more physical pixels than
+    // logical ones, the physical pixels whose centres lie in it.
+    const auto plot = [&](const Vector3& centre, std::uint32_t rank) {
+        const WindowPoint at = map(static_cast<float>(centre.x), static_cast<float>(centre.y));
+        if (!(std::abs(at.x) < 1e9 && std::abs(at.y) < 1e9)) {
+            return;
+        }
+        const double x = std::floor(at.x);
+        const double y = std::floor(at.y);
+        if (ratio == 1.0) {
+            layer.Plot(static_cast<int>(x), static_cast<int>(y), rank);
+            return;
+        }
+        const int x0 = static_cast<int>(std::ceil(x * ratio - 0.5));
+        const int x1 = static_cast<int>(std::ceil((x + 1.0) * ratio - 0.5));
+        const int y0 = static_cast<int>(std::ceil(y * ratio - 0.5));
+        const int y1 = static_cast<int>(std::ceil((y + 1.0) * ratio - 0.5));
+        for (int py = y0; py < y1; ++py) {
+            for (int px = x0; px < x1; ++px) {
+                layer.Plot(px, py, rank);
+            }
+        }
+    };
+    // The bytes of colours never drawn in this context are asked of it before the frame clears it.
+    const auto learn = [&] {
+        if (framebufferBytes.Wanting()) {
+            framebufferBytes.Learn(0, bottom, viewport.width, viewport.width, viewport.height);
+        }
+    };
+    if (keepGeometry) {
+        const auto count = static_cast<std::uint32_t>(cache.GetCount());
+        std::atomic<bool> unknown{false};
+        const std::size_t chunks = ChunkCount(pixelsVisible.size(), kPixelsPerThread, kMaxPixelThreads);
+        ForEachChunk(chunks, pixelsVisible.size(), [&](std::size_t, std::size_t first, std::size_t last) {
+            bool missing = false;
+            for (std::size_t k = first; k < last; ++k) {
+                const int p = pixelsVisible[k];
+                missing = missing || cache.PixelBytesAt(p) == 0;
+                plot(cache.ReachAt(p).bounds.Centre(), count - static_cast<std::uint32_t>(p));
+            }
+            if (missing) {
+                unknown = true;
+            }
+        });
+        if (unknown) {
+            for (const int p : pixelsVisible) {
+                std::uint32_t rgba = 0;
+                if (cache.PixelBytesAt(p) != 0) {
+                    continue;
+                }
+                if (framebufferBytes.Find(cache.ColourAt(p), rgba)) {
+                    cache.SetPixelBytes(p, rgba);
+                } else {
+                    framebufferBytes.Want(cache.ColourAt(p));
+                }
+            }
+            learn();
+            for (const int p : pixelsVisible) {
+                std::uint32_t rgba = 0;
+                if (cache.PixelBytesAt(p) == 0 && framebufferBytes.Find(cache.ColourAt(p), rgba)) {
+                    cache.SetPixelBytes(p, rgba);
+                }
+            }
+        }
+        layer.Resolve([&](std::uint32_t rank) { return cache.PixelBytesAt(static_cast<int>(count - rank)); });
+        return;
+    }
+    const auto& entities = document.Entities();
+    const auto count = static_cast<std::uint32_t>(entities.size());
+    const auto colourOf = [](const Entity& entity) {
+        const Vector3 c = entity.GetColour();
+        return std::array<float, 3>{static_cast<float>(c.x), static_cast<float>(c.y),
+                                    static_cast<float>(c.z)};
+    };
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+        const Entity& entity = *entities[i];
+        if (!MayReach(entity, area, unitsX, unitsY)) {
+            continue;
+        }
+        const GeometryReach reach = ReachOf(entity);
+        if (FitsInPixel(reach, unitsX, unitsY)) {
+            std::uint32_t rgba = 0;
+            if (!framebufferBytes.Find(colourOf(entity).data(), rgba)) {
+                framebufferBytes.Want(colourOf(entity).data());
+            }
+            plot(reach.bounds.Centre(), count - static_cast<std::uint32_t>(i));
+        }
+    }
+    learn();
+    layer.Resolve([&](std::uint32_t rank) {
+        std::uint32_t rgba = 0;
+        framebufferBytes.Find(colourOf(*entities[count - rank]).data(), rgba);
+        return rgba;
+    });
 }
 
 int LevelRenderer::Pick(const RenderFrame& frame, const CdocMain& document, ClientPoint point,
@@ -383,6 +530,13 @@ int LevelRenderer::Pick(const RenderFrame& frame, const CdocMain& document, Clie
         }
     }
     return static_cast<int>(hits.size());
+}
+
+void LevelRenderer::ReleaseContext() {
+    textures.Release();
+    framebufferBytes.Forget();
+    cache.ForgetPixelBytes();
+    layer.Release();
 }
 
 double LevelRenderer::PixelsPerLevelUnit(const RenderFrame& frame) {

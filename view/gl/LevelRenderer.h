@@ -1,7 +1,9 @@
 #pragma once
 
 #include "ContextTextures.h"
+#include "FramebufferBytes.h"
 #include "GeometryBatch.h"
+#include "PixelLayer.h"
 #include "RenderCache.h"
 #include "RenderFrame.h"
 
@@ -79,11 +81,14 @@ public:
     ContextTextures& Textures() { return textures; }
     // Drops everything that belongs to the current GL context: call it while the context is still
     // current, before it is destroyed.
-    void ReleaseContext() { textures.Release(); }
+    void ReleaseContext();
 
 private:
     // The level area a frame of the view draws (its rows only, when limited) and its scale.
     DrawnView ViewOf(const RenderFrame& frame) const;
+    // Puts the entities of a zoomed-out frame that are drawn as single pixels into the layer.
+    void GatherPixels(const RenderFrame& frame, const CdocMain& document, const BoundingBox& area,
+                      double unitsX, double unitsY);
     void DrawPointMarker(const RenderFrame& frame, MarkerState& markers, const Vector3& position,
                          unsigned colour) const;
 
@@ -113,6 +118,8 @@ private:
     int rowCount = 0;
     RenderCache cache;
     ContextTextures textures;
+    FramebufferBytes framebufferBytes;
+    PixelLayer layer;
     GeometryBatch batch;
     EntityGeometry scratch;
     EntityGeometry centreLine;

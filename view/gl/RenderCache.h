@@ -2,6 +2,7 @@
 
 #include "EntityGeometry.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -43,6 +44,12 @@ public:
     const GeometryReach& ReachAt(int position) const { return reaches[position]; }
     // The entity's colour, kept beside its reach so that drawing it as a pixel reads nothing else.
     const float* ColourAt(int position) const { return colours[position].data(); }
+    // That colour as the bytes the framebuffer holds for it (see FramebufferBytes), once set; 0 until
+    // then and again after the entity changes.
+    std::uint32_t PixelBytesAt(int position) const { return pixelBytes[position]; }
+    void SetPixelBytes(int position, std::uint32_t rgba) { pixelBytes[position] = rgba; }
+    // For another GL context.
+    void ForgetPixelBytes() { std::fill(pixelBytes.begin(), pixelBytes.end(), 0u); }
 
 private:
     void BuildIndex();
@@ -55,6 +62,7 @@ private:
     std::vector<GeometryReach> reaches;
     using PixelColour = std::array<float, 3>;
     std::vector<PixelColour> colours;
+    std::vector<std::uint32_t> pixelBytes;
     // The entity revision each reach and colour was taken at.
     std::vector<std::uint64_t> reachRevisions;
     std::uint64_t seenRevision = ~std::uint64_t{0};
@@ -76,4 +84,11 @@ private:
     std::uint32_t stamp = 0;
     std::vector<std::uint32_t> candidates;
     std::vector<std::uint32_t> stale;
+    // What each thread of a query found.
+    struct ChunkLists {
+        std::vector<int> pixels;
+        std::vector<std::uint32_t> listed;
+        std::vector<std::uint32_t> stale;
+    };
+    std::vector<ChunkLists> chunkLists;
 };
