@@ -174,11 +174,9 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         cache.Query(area, unitsX, unitsY, visible, view, reduced ? &pixelsVisible : nullptr,
                     reduced ? hairline : 0.0);
     }
-
     if (layered && !resuming) {
         GatherPixels(frame, document, area, unitsX, unitsY);
     }
-
     if (!resuming) {
         glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
         glClearDepth(0.0);
@@ -196,7 +194,6 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         } else {
             layer.Draw();
         }
-
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_GEQUAL);
         glDepthMask(GL_FALSE);
@@ -276,7 +273,7 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
             } else {
                 const Vector3 centre = cache.ReachAt(*pixel).bounds.Centre();
                 batch.AddPoint(static_cast<float>(centre.x), static_cast<float>(centre.y),
-                               cache.ColourAt(*pixel));
+                               cache.ColourAt(*pixel).data());
                 ++pixel;
                 // A zoomed-out view of a large level goes to GL in parts, so that neither holds it all.
                 if (batch.VertexCount() >= kPixelBatchVertices) {
@@ -316,7 +313,6 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     if (resume.active) {
         // The rest, the entity being created, the markers and the overlay come with the next parts.
         endEntities();
-
         markers.markerShown = false;
         return;
     }
@@ -398,7 +394,13 @@ void LevelRenderer::GatherPixels(const RenderFrame& frame, const CdocMain& docum
             bool missing = false;
             for (std::size_t k = first; k < last; ++k) {
                 const int p = pixelsVisible[k];
-                missing = missing || cache.PixelBytesAt(p) == 0;
+                if (std::uint32_t rgba = 0; cache.PixelBytesAt(p) == 0) {
+                    if (framebufferBytes.Find(cache.ColourAt(p).data(), rgba)) {
+                        cache.SetPixelBytes(p, rgba);
+                    } else {
+                        missing = true;
+                    }
+                }
                 plot(cache.ReachAt(p).bounds.Centre(), count - static_cast<std::uint32_t>(p));
             }
             if (missing) {
@@ -411,16 +413,16 @@ void LevelRenderer::GatherPixels(const RenderFrame& frame, const CdocMain& docum
                 if (cache.PixelBytesAt(p) != 0) {
                     continue;
                 }
-                if (framebufferBytes.Find(cache.ColourAt(p), rgba)) {
+                if (framebufferBytes.Find(cache.ColourAt(p).data(), rgba)) {
                     cache.SetPixelBytes(p, rgba);
                 } else {
-                    framebufferBytes.Want(cache.ColourAt(p));
+                    framebufferBytes.Want(cache.ColourAt(p).data());
                 }
             }
             learn();
             for (const int p : pixelsVisible) {
                 std::uint32_t rgba = 0;
-                if (cache.PixelBytesAt(p) == 0 && framebufferBytes.Find(cache.ColourAt(p), rgba)) {
+                if (cache.PixelBytesAt(p) == 0 && framebufferBytes.Find(cache.ColourAt(p).data(), rgba)) {
                     cache.SetPixelBytes(p, rgba);
                 }
             }
