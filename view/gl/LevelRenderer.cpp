@@ -34,6 +34,7 @@ constexpr std::size_t kPixelBatchVertices = 1 << 16;
 // Gathering the pixels of a zoomed-out frame is shared among threads when there are this many for each.
 constexpr std::size_t kPixelsPerThread = 16384;
 constexpr std::size_t kMaxPixelThreads = 8;
+constexpr std::size_t kRoadsPerThread = 2048;
 // How many entities a frame with a time budget draws between looks at the clock.
 constexpr int kEntitiesPerCheck = 256;
 
@@ -118,6 +119,45 @@ bool DiscHits(const Vector3& p, const WindowMap& map, const PickBox& box) {
     return false;
 }
 
+// Cuts the segment a-b to the rectangle from low to high; false when nothing of it lies there.
+bool ClipSegment(WindowPoint& a, WindowPoint& b, WindowPoint low, WindowPoint high) {
+    const double d[2] = {b.x - a.x, b.y - a.y};
+    const double from[2] = {a.x, a.y};
+    const double lows[2] = {low.x, low.y};
+    const double highs[2] = {high.x, high.y};
+    double t0 = 0.0;
+    double t1 = 1.0;
+    for (int axis = 0; axis < 2; ++axis) {
+        // Inside where (from + d t - low) >= 0 and (high - from - d t) >= 0.
+        for (const double side : {1.0, -1.0}) {
+            const double start = side > 0.0 ? from[axis] - lows[axis] : highs[axis] - from[axis];
+            const double rate = d[axis] * side;
+            if (!std::isfinite(start) || !std::isfinite(rate)) {
+                return false;
+            }
+            if (rate == 0.0) {
+                if (start < 0.0) {
+                    return false;
+                }
+                continue;
+            }
+            const double t = -start / rate;
+            if (rate > 0.0) {
+                t0 = std::max(t0, t);
+            } else {
+                t1 = std::min(t1, t);
+            }
+        }
+    }
+    if (t0 > t1) {
+        return false;
+    }
+    const WindowPoint start = a;
+    a = {start.x + d[0] * t0, start.y + d[1] * t0};
+    b = {start.x + d[0] * t1, start.y + d[1] * t1};
+    return true;
+}
+
 } // namespace
 
 void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, MarkerState& markers,
@@ -172,10 +212,10 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     const bool layered = reduced && PixelLayer::Holds(count + 1);
     if (keepGeometry && !resuming) {
         cache.Query(area, unitsX, unitsY, visible, view, reduced ? &pixelsVisible : nullptr,
-                    reduced ? hairline : 0.0);
+                    reduced ? hairline : 0.0, layered ? &hairlinesVisible : nullptr);
     }
     if (layered && !resuming) {
-        GatherPixels(frame, document, area, unitsX, unitsY);
+        GatherPixels(frame, document, area, unitsX, unitsY, hairline);
     }
     if (!resuming) {
         glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
@@ -295,6 +335,9 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
                     }
                     continue;
                 }
+                if (layered && reach.road && IsHairlineRoad(entity, hairline)) {
+                    continue;
+                }
             }
             draw(entity, rankOf(i), [&]() -> const EntityGeometry& {
                 BuildEntityGeometry(entity, scratch, view);
@@ -350,7 +393,7 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
 }
 
 void LevelRenderer::GatherPixels(const RenderFrame& frame, const CdocMain& document, const BoundingBox& area,
-                                 double unitsX, double unitsY) {
+                                 double unitsX, double unitsY, double hairline) {
     const ViewCamera& camera = frame.camera;
     const ViewViewport viewport = camera.GetViewport(frame.devicePixelRatio);
     const int bottom = rowCount > 0 ? firstRow : 0;
@@ -359,8 +402,7 @@ void LevelRenderer::GatherPixels(const RenderFrame& frame, const CdocMain& docum
     const double ratio = frame.devicePixelRatio;
     // The pixel that holds the centre, as a pick finds it; on a screen with more physical pixels than
     // logical ones, the physical pixels whose centres lie in it.
-    const auto plot = [&](const Vector3& centre, std::uint32_t rank) {
-        const WindowPoint at = map(static_cast<float>(centre.x), static_cast<float>(centre.y));
+    const auto plotWindow = [&](const WindowPoint& at, std::uint32_t rank) {
         if (!(std::abs(at.x) < 1e9 && std::abs(at.y) < 1e9)) {
             return;
         }
@@ -377,6 +419,26 @@ void LevelRenderer::GatherPixels(const RenderFrame& frame, const CdocMain& docum
         for (int py = y0; py < y1; ++py) {
             for (int px = x0; px < x1; ++px) {
                 layer.Plot(px, py, rank);
+            }
+        }
+    };
+    const auto plot = [&](const Vector3& centre, std::uint32_t rank) {
+        plotWindow(map(static_cast<float>(centre.x), static_cast<float>(centre.y)), rank);
+    };
+    // A hairline road is the pixels its centre line passes through, a pixel a step along it.
+    const WindowPoint corner{camera.clientWidth + 1.0, camera.clientHeight + 1.0};
+    const auto plotRoad = [&](const Entity& road, EntityGeometry& line, std::uint32_t rank) {
+        BuildRoadCentreLine(road, hairline, line);
+        for (std::size_t v = 0; v + 3 < line.xy.size(); v += 4) {
+            WindowPoint a = map(line.xy[v], line.xy[v + 1]);
+            WindowPoint b = map(line.xy[v + 2], line.xy[v + 3]);
+            if (!ClipSegment(a, b, {-1.0, -1.0}, corner)) {
+                continue;
+            }
+            const int steps = static_cast<int>(std::ceil(std::max(std::abs(b.x - a.x), std::abs(b.y - a.y))));
+            for (int i = 0; i <= steps; ++i) {
+                const double t = steps > 0 ? static_cast<double>(i) / steps : 0.0;
+                plotWindow({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}, rank);
             }
         }
     };
@@ -407,23 +469,37 @@ void LevelRenderer::GatherPixels(const RenderFrame& frame, const CdocMain& docum
                 unknown = true;
             }
         });
-        if (unknown) {
-            for (const int p : pixelsVisible) {
-                std::uint32_t rgba = 0;
-                if (cache.PixelBytesAt(p) != 0) {
-                    continue;
+        const std::size_t roadChunks = ChunkCount(hairlinesVisible.size(), kRoadsPerThread, kMaxPixelThreads);
+        roadLines.resize(roadChunks);
+        ForEachChunk(
+            roadChunks, hairlinesVisible.size(), [&](std::size_t chunk, std::size_t first, std::size_t last) {
+                for (std::size_t k = first; k < last; ++k) {
+                    const int p = hairlinesVisible[k];
+                    if (std::uint32_t rgba = 0; cache.PixelBytesAt(p) == 0) {
+                        if (framebufferBytes.Find(cache.ColourAt(p).data(), rgba)) {
+                            cache.SetPixelBytes(p, rgba);
+                        } else {
+                            unknown = true;
+                        }
+                    }
+                    plotRoad(cache.EntityAt(p), roadLines[chunk], count - static_cast<std::uint32_t>(p));
                 }
-                if (framebufferBytes.Find(cache.ColourAt(p).data(), rgba)) {
-                    cache.SetPixelBytes(p, rgba);
-                } else {
-                    framebufferBytes.Want(cache.ColourAt(p).data());
+            });
+        if (unknown) {
+            for (const std::vector<int>* list : {&pixelsVisible, &hairlinesVisible}) {
+                for (const int p : *list) {
+                    if (cache.PixelBytesAt(p) == 0) {
+                        framebufferBytes.Want(cache.ColourAt(p).data());
+                    }
                 }
             }
             learn();
-            for (const int p : pixelsVisible) {
-                std::uint32_t rgba = 0;
-                if (cache.PixelBytesAt(p) == 0 && framebufferBytes.Find(cache.ColourAt(p).data(), rgba)) {
-                    cache.SetPixelBytes(p, rgba);
+            for (const std::vector<int>* list : {&pixelsVisible, &hairlinesVisible}) {
+                for (const int p : *list) {
+                    std::uint32_t rgba = 0;
+                    if (cache.PixelBytesAt(p) == 0 && framebufferBytes.Find(cache.ColourAt(p).data(), rgba)) {
+                        cache.SetPixelBytes(p, rgba);
+                    }
                 }
             }
         }
@@ -443,12 +519,17 @@ void LevelRenderer::GatherPixels(const RenderFrame& frame, const CdocMain& docum
             continue;
         }
         const GeometryReach reach = ReachOf(entity);
-        if (FitsInPixel(reach, unitsX, unitsY)) {
+        const bool pixel = FitsInPixel(reach, unitsX, unitsY);
+        if (pixel || (reach.road && IsHairlineRoad(entity, hairline))) {
             std::uint32_t rgba = 0;
             if (!framebufferBytes.Find(colourOf(entity).data(), rgba)) {
                 framebufferBytes.Want(colourOf(entity).data());
             }
-            plot(reach.bounds.Centre(), count - static_cast<std::uint32_t>(i));
+            if (pixel) {
+                plot(reach.bounds.Centre(), count - static_cast<std::uint32_t>(i));
+            } else {
+                plotRoad(entity, centreLine, count - static_cast<std::uint32_t>(i));
+            }
         }
     }
     learn();

@@ -88,7 +88,7 @@ private:
     DrawnView ViewOf(const RenderFrame& frame) const;
     // Puts the entities of a zoomed-out frame that are drawn as single pixels into the layer.
     void GatherPixels(const RenderFrame& frame, const CdocMain& document, const BoundingBox& area,
-                      double unitsX, double unitsY);
+                      double unitsX, double unitsY, double hairline);
     void DrawPointMarker(const RenderFrame& frame, MarkerState& markers, const Vector3& position,
                          unsigned colour) const;
 
@@ -124,8 +124,11 @@ private:
     EntityGeometry scratch;
     EntityGeometry centreLine;
     std::vector<int> visible;
-    // The entities in view drawn as a single pixel.
+    // The entities in view drawn as a single pixel, and the hairline roads among them when they go to
+    // the layer, with a centre line for each thread that draws them there.
     std::vector<int> pixelsVisible;
+    std::vector<int> hairlinesVisible;
+    std::vector<EntityGeometry> roadLines;
     // The same for picks, which may come between the parts of a frame.
     std::vector<int> picked;
     std::vector<int> pickedPixels;
