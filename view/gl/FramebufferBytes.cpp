@@ -24,13 +24,11 @@ bool FramebufferBytes::Find(const float* rgb, std::uint32_t& rgba) const {
     return true;
 }
 
-void FramebufferBytes::Want(const float* rgb) {
-    for (int c = 0; c < 3; ++c) {
-        const std::uint32_t key = Key(rgb[c]);
-        if (!known.contains(key) &&
-            std::none_of(wanted.begin(), wanted.end(), [&](float v) { return Key(v) == key; })) {
-            wanted.push_back(rgb[c]);
-        }
+void FramebufferBytes::Want(float value) {
+    const std::uint32_t key = Key(value);
+    if (!known.contains(key) &&
+        std::none_of(wanted.begin(), wanted.end(), [&](float v) { return Key(v) == key; })) {
+        wanted.push_back(value);
     }
 }
 

@@ -13,8 +13,9 @@ public:
     // The colour (red, green, blue) as the framebuffer holds it, packed as bytes red, green, blue and
     // an opaque alpha in memory order; false when a component has not been learnt yet.
     bool Find(const float* rgb, std::uint32_t& rgba) const;
-    // Notes the colour's components that Learn is to ask GL for.
-    void Want(const float* rgb);
+    bool Knows(float value) const { return known.contains(Key(value)); }
+    // Notes a component value for Learn to ask GL for, unless it is known.
+    void Want(float value);
     bool Wanting() const { return !wanted.empty(); }
     // Draws each wanted value along the row y of the window from x, width pixels at a time, and reads
     // them back. It spoils what those pixels held: call it before a frame clears them.

@@ -16,7 +16,7 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 
@@ -450,23 +450,11 @@ void LevelRenderer::GatherPixels(const RenderFrame& frame, const CdocMain& docum
     };
     if (keepGeometry) {
         const auto count = static_cast<std::uint32_t>(cache.GetCount());
-        std::atomic<bool> unknown{false};
         const std::size_t chunks = ChunkCount(pixelsVisible.size(), kPixelsPerThread, kMaxPixelThreads);
         ForEachChunk(chunks, pixelsVisible.size(), [&](std::size_t, std::size_t first, std::size_t last) {
-            bool missing = false;
             for (std::size_t k = first; k < last; ++k) {
                 const int p = pixelsVisible[k];
-                if (std::uint32_t rgba = 0; cache.PixelBytesAt(p) == 0) {
-                    if (framebufferBytes.Find(cache.ColourAt(p).data(), rgba)) {
-                        cache.SetPixelBytes(p, rgba);
-                    } else {
-                        missing = true;
-                    }
-                }
                 plot(cache.ReachAt(p).bounds.Centre(), count - static_cast<std::uint32_t>(p));
-            }
-            if (missing) {
-                unknown = true;
             }
         });
         const std::size_t roadChunks = ChunkCount(hairlinesVisible.size(), kRoadsPerThread, kMaxPixelThreads);
@@ -475,33 +463,51 @@ void LevelRenderer::GatherPixels(const RenderFrame& frame, const CdocMain& docum
             roadChunks, hairlinesVisible.size(), [&](std::size_t chunk, std::size_t first, std::size_t last) {
                 for (std::size_t k = first; k < last; ++k) {
                     const int p = hairlinesVisible[k];
-                    if (std::uint32_t rgba = 0; cache.PixelBytesAt(p) == 0) {
-                        if (framebufferBytes.Find(cache.ColourAt(p).data(), rgba)) {
-                            cache.SetPixelBytes(p, rgba);
-                        } else {
-                            unknown = true;
-                        }
-                    }
                     plotRoad(cache.EntityAt(p), roadLines[chunk], count - static_cast<std::uint32_t>(p));
                 }
             });
-        if (unknown) {
+        // The bytes of each colour, found on several threads; the component values never seen in this
+        // context are gathered for one look at GL.
+        const auto findBytes = [&] {
+            bool missing = false;
             for (const std::vector<int>* list : {&pixelsVisible, &hairlinesVisible}) {
-                for (const int p : *list) {
-                    if (cache.PixelBytesAt(p) == 0) {
-                        framebufferBytes.Want(cache.ColourAt(p).data());
+                const std::size_t parts = ChunkCount(list->size(), kPixelsPerThread, kMaxPixelThreads);
+                std::vector<std::vector<float>> unknown(parts);
+                ForEachChunk(parts, list->size(), [&](std::size_t part, std::size_t first, std::size_t last) {
+                    for (std::size_t k = first; k < last; ++k) {
+                        const int p = (*list)[k];
+                        std::uint32_t rgba = 0;
+                        if (cache.PixelBytesAt(p) != 0) {
+                            continue;
+                        }
+                        const std::array<float, 3> rgb = cache.ColourAt(p);
+                        if (framebufferBytes.Find(rgb.data(), rgba)) {
+                            cache.SetPixelBytes(p, rgba);
+                            continue;
+                        }
+                        std::vector<float>& values = unknown[part];
+                        for (const float v : rgb) {
+                            if (!framebufferBytes.Knows(v) &&
+                                std::none_of(values.begin(), values.end(), [v](float w) {
+                                    return std::bit_cast<std::uint32_t>(w) == std::bit_cast<std::uint32_t>(v);
+                                })) {
+                                values.push_back(v);
+                            }
+                        }
+                    }
+                });
+                for (const std::vector<float>& values : unknown) {
+                    for (const float v : values) {
+                        framebufferBytes.Want(v);
+                        missing = true;
                     }
                 }
             }
+            return missing;
+        };
+        if (findBytes()) {
             learn();
-            for (const std::vector<int>* list : {&pixelsVisible, &hairlinesVisible}) {
-                for (const int p : *list) {
-                    std::uint32_t rgba = 0;
-                    if (cache.PixelBytesAt(p) == 0 && framebufferBytes.Find(cache.ColourAt(p).data(), rgba)) {
-                        cache.SetPixelBytes(p, rgba);
-                    }
-                }
-            }
+            findBytes();
         }
         layer.Resolve([&](std::uint32_t rank) { return cache.PixelBytesAt(static_cast<int>(count - rank)); });
         return;
@@ -523,7 +529,9 @@ void LevelRenderer::GatherPixels(const RenderFrame& frame, const CdocMain& docum
         if (pixel || (reach.road && IsHairlineRoad(entity, hairline))) {
             std::uint32_t rgba = 0;
             if (!framebufferBytes.Find(colourOf(entity).data(), rgba)) {
-                framebufferBytes.Want(colourOf(entity).data());
+                for (const float v : colourOf(entity)) {
+                    framebufferBytes.Want(v);
+                }
             }
             if (pixel) {
                 plot(reach.bounds.Centre(), count - static_cast<std::uint32_t>(i));
