@@ -4,6 +4,7 @@
 #include "Building.h"
 #include "GridDrawing.h"
 #include "KVPolygon.h"
+#include "LevelText.h"
 #include "Road.h"
 #include "Sign.h"
 #include "Tree.h"
@@ -876,10 +877,19 @@ TEST_F(LayeredRendering, APixelHoldsTheBytesItsColourHasWhenDrawnInFull) {
         EXPECT_TRUE(frame.camera.LevelToClient({x, y, 0}, point));
         return Client(point.x, point.y - 1);
     };
+    // A file may give components far outside 0 .. 1, which GL clamps.
+    const Vector3 beyond(IntegerToColour(100000), IntegerToColour(-7), 0.25);
+    KVPolygon& largeBeyond =
+        Add<KVPolygon>({{100, -1000, 0}, {1000, -1000, 0}, {1000, -100, 0}, {100, -100, 0}});
+    KVPolygon& smallBeyond = Add<KVPolygon>({{603, 503, 0}, {607, 503, 0}, {607, 507, 0}, {603, 507, 0}});
+    largeBeyond.SetColour(beyond);
+    smallBeyond.SetColour(beyond);
     for (int context = 0; context < 2; ++context) {
         Render();
         EXPECT_NE(at(505, 505), kBackground);
         EXPECT_EQ(at(505, 505), at(-500, -500)) << context;
+        EXPECT_EQ(at(605, 505), at(500, -500)) << context;
+        EXPECT_EQ(Red(at(605, 505)), 255) << context;
         renderer.ReleaseContext();
     }
 }

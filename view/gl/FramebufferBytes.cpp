@@ -6,8 +6,11 @@
 #include <cstring>
 
 std::uint32_t FramebufferBytes::Key(float value) {
+    // GL clamps colours to 0 .. 1 before it converts them, so that a level's values, which its file
+    // may put anywhere, come down to a few hundred.
+    const float drawn = value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
     std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
+    std::memcpy(&bits, &drawn, sizeof bits);
     return bits;
 }
 
@@ -26,8 +29,7 @@ bool FramebufferBytes::Find(const float* rgb, std::uint32_t& rgba) const {
 
 void FramebufferBytes::Want(float value) {
     const std::uint32_t key = Key(value);
-    if (!known.contains(key) &&
-        std::none_of(wanted.begin(), wanted.end(), [&](float v) { return Key(v) == key; })) {
+    if (!known.contains(key) && wantedKeys.insert(key).second) {
         wanted.push_back(value);
     }
 }
@@ -73,6 +75,7 @@ void FramebufferBytes::Learn(int x, int y, int width, int viewportWidth, int vie
         }
     }
     wanted.clear();
+    wantedKeys.clear();
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
@@ -84,4 +87,5 @@ void FramebufferBytes::Learn(int x, int y, int width, int viewportWidth, int vie
 void FramebufferBytes::Forget() {
     known.clear();
     wanted.clear();
+    wantedKeys.clear();
 }

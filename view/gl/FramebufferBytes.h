@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // The bytes the current framebuffer holds for colour components drawn as floats, as its GL converts
@@ -14,6 +15,8 @@ public:
     // an opaque alpha in memory order; false when a component has not been learnt yet.
     bool Find(const float* rgb, std::uint32_t& rgba) const;
     bool Knows(float value) const { return known.contains(Key(value)); }
+    // The value GL is given for a component, by which it is known.
+    static std::uint32_t Key(float value);
     // Notes a component value for Learn to ask GL for, unless it is known.
     void Want(float value);
     bool Wanting() const { return !wanted.empty(); }
@@ -24,9 +27,8 @@ public:
     void Forget();
 
 private:
-    static std::uint32_t Key(float value);
-
     // By the bits of a float, its byte in the red, green and blue channels.
     std::unordered_map<std::uint32_t, std::array<std::uint8_t, 3>> known;
     std::vector<float> wanted;
+    std::unordered_set<std::uint32_t> wantedKeys;
 };

@@ -16,9 +16,9 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <chrono>
 #include <cmath>
+#include <unordered_set>
 
 namespace {
 
@@ -473,6 +473,7 @@ void LevelRenderer::GatherPixels(const RenderFrame& frame, const CdocMain& docum
             for (const std::vector<int>* list : {&pixelsVisible, &hairlinesVisible}) {
                 const std::size_t parts = ChunkCount(list->size(), kPixelsPerThread, kMaxPixelThreads);
                 std::vector<std::vector<float>> unknown(parts);
+                std::vector<std::unordered_set<std::uint32_t>> seen(parts);
                 ForEachChunk(parts, list->size(), [&](std::size_t part, std::size_t first, std::size_t last) {
                     for (std::size_t k = first; k < last; ++k) {
                         const int p = (*list)[k];
@@ -485,13 +486,10 @@ void LevelRenderer::GatherPixels(const RenderFrame& frame, const CdocMain& docum
                             cache.SetPixelBytes(p, rgba);
                             continue;
                         }
-                        std::vector<float>& values = unknown[part];
                         for (const float v : rgb) {
                             if (!framebufferBytes.Knows(v) &&
-                                std::none_of(values.begin(), values.end(), [v](float w) {
-                                    return std::bit_cast<std::uint32_t>(w) == std::bit_cast<std::uint32_t>(v);
-                                })) {
-                                values.push_back(v);
+                                seen[part].insert(FramebufferBytes::Key(v)).second) {
+                                unknown[part].push_back(v);
                             }
                         }
                     }
