@@ -337,7 +337,9 @@ void BM_OpenToFirstFrameSpread100k(benchmark::State& state) {
 // A view fitted to the whole level (Fit Level), drawn again and again.
 void FitFrame(benchmark::State& state, const CdocMain& document) {
     View view;
-    // As a level opens: its first frame at one unit a pixel lays out the cells over every entity.
+    // As a level view opens: its context is prepared, and its first frame at one unit a pixel lays
+    // out the cells over every entity.
+    view.renderer.PrepareContext();
     view.renderer.Render(view.frame, document, view.markers);
     glFinish();
     BoundingBox all;

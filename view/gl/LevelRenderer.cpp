@@ -229,10 +229,9 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         DrawGrid(camera, ratio);
     }
     if (layered) {
-        if (resuming) {
-            layer.DrawDepth();
-        } else {
-            layer.Draw();
+        // A frame drawn in parts keeps the depths of its first part.
+        if (!resuming) {
+            DrawLayer(document);
         }
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_GEQUAL);
@@ -507,7 +506,6 @@ void LevelRenderer::GatherPixels(const RenderFrame& frame, const CdocMain& docum
             learn();
             findBytes();
         }
-        layer.Resolve([&](std::uint32_t rank) { return cache.PixelBytesAt(static_cast<int>(count - rank)); });
         return;
     }
     const auto& entities = document.Entities();
@@ -539,9 +537,21 @@ void LevelRenderer::GatherPixels(const RenderFrame& frame, const CdocMain& docum
         }
     }
     learn();
-    layer.Resolve([&](std::uint32_t rank) {
+}
+
+void LevelRenderer::DrawLayer(const CdocMain& document) {
+    if (keepGeometry) {
+        const auto count = static_cast<std::uint32_t>(cache.GetCount());
+        layer.Draw([&](std::uint32_t rank) { return cache.PixelBytesAt(static_cast<int>(count - rank)); });
+        return;
+    }
+    const auto& entities = document.Entities();
+    const auto count = static_cast<std::uint32_t>(entities.size());
+    layer.Draw([&](std::uint32_t rank) {
+        const Vector3 c = entities[count - rank]->GetColour();
+        const float rgb[3] = {static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.z)};
         std::uint32_t rgba = 0;
-        framebufferBytes.Find(colourOf(*entities[count - rank]).data(), rgba);
+        framebufferBytes.Find(rgb, rgba);
         return rgba;
     });
 }
@@ -621,7 +631,18 @@ int LevelRenderer::Pick(const RenderFrame& frame, const CdocMain& document, Clie
     return static_cast<int>(hits.size());
 }
 
+void LevelRenderer::PrepareContext() {
+    if (contextPrepared) {
+        return;
+    }
+    contextPrepared = true;
+    if (PixelLayer::Holds(0)) {
+        PixelLayer::Prepare();
+    }
+}
+
 void LevelRenderer::ReleaseContext() {
+    contextPrepared = false;
     textures.Release();
     framebufferBytes.Forget();
     cache.ForgetPixelBytes();

@@ -82,6 +82,10 @@ public:
     // Drops everything that belongs to the current GL context: call it while the context is still
     // current, before it is destroyed.
     void ReleaseContext();
+    // Has GL prepare, once a context, what zoomed-out frames need of it (about 40 ms with Mesa's
+    // software renderer), so that the first of them takes no longer than the rest. It draws nothing
+    // that a frame does not clear; call it with the context current and able to draw.
+    void PrepareContext();
 
 private:
     // The level area a frame of the view draws (its rows only, when limited) and its scale.
@@ -89,6 +93,8 @@ private:
     // Puts the entities of a zoomed-out frame that are drawn as single pixels into the layer.
     void GatherPixels(const RenderFrame& frame, const CdocMain& document, const BoundingBox& area,
                       double unitsX, double unitsY, double hairline);
+    // Draws the layer GatherPixels filled, in the colours it found.
+    void DrawLayer(const CdocMain& document);
     void DrawPointMarker(const RenderFrame& frame, MarkerState& markers, const Vector3& position,
                          unsigned colour) const;
 
@@ -111,6 +117,7 @@ private:
     };
 
     bool keepGeometry = true;
+    bool contextPrepared = false;
     double frameBudget = 0.0;
     Resume resume;
     bool reduceDetail = true;

@@ -17,6 +17,14 @@ float PixelLayer::EyeZ(std::uint32_t rank) {
     return static_cast<float>(1.0 - 2.0 * (4.0 * rank / 16777215.0));
 }
 
+void PixelLayer::Prepare() {
+    PixelLayer one;
+    one.Begin(0, 0, 1, 1);
+    one.y1 = 1;
+    one.DrawPixels(false);
+    one.DrawPixels(true);
+}
+
 void PixelLayer::Begin(int x, int y, int w, int h) {
     left = x;
     bottom = y;
@@ -25,7 +33,6 @@ void PixelLayer::Begin(int x, int y, int w, int h) {
     const std::size_t size = static_cast<std::size_t>(width) * height;
     if (cells.size() != size) {
         cells.assign(size, 0);
-        colours.assign(size, 0);
     } else {
         // Only the rows the last image held need clearing.
         std::fill(cells.begin() + static_cast<std::size_t>(y0) * width,
@@ -48,34 +55,25 @@ void PixelLayer::DrawPixels(bool colour) const {
     glDisable(GL_BLEND);
     glDisable(GL_COLOR_LOGIC_OP);
     glWindowPos2i(left, bottom + y0);
-    const std::size_t first = static_cast<std::size_t>(y0) * width;
+    const std::uint32_t* first = cells.data() + static_cast<std::size_t>(y0) * width;
     if (colour) {
         // Where no pixel is, the framebuffer keeps what it has.
         glDisable(GL_DEPTH_TEST);
         glEnable(GL_ALPHA_TEST);
         glAlphaFunc(GL_GREATER, 0.0f);
-        glDrawPixels(width, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, colours.data() + first);
-        glDisable(GL_ALPHA_TEST);
+        glDrawPixels(width, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, first);
+    } else {
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_ALWAYS);
+        glDepthMask(GL_TRUE);
+        glDrawPixels(width, y1 - y0, GL_DEPTH_COMPONENT, GL_FLOAT, first);
     }
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_ALWAYS);
-    glDepthMask(GL_TRUE);
-    glDrawPixels(width, y1 - y0, GL_DEPTH_COMPONENT, GL_FLOAT, cells.data() + first);
     glPopClientAttrib();
     glPopAttrib();
 }
 
-void PixelLayer::Draw() const {
-    DrawPixels(true);
-}
-
-void PixelLayer::DrawDepth() const {
-    DrawPixels(false);
-}
-
 void PixelLayer::Release() {
-    colours = {};
     cells = {};
     left = bottom = width = height = 0;
     y0 = y1 = 0;
