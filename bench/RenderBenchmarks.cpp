@@ -337,13 +337,22 @@ void BM_OpenToFirstFrameSpread100k(benchmark::State& state) {
 // A view fitted to the whole level (Fit Level), drawn again and again.
 void FitFrame(benchmark::State& state, const CdocMain& document) {
     View view;
+    // As a level view opens: its context is prepared, and its first frame at one unit a pixel lays
+    // out the cells over every entity.
+    view.renderer.PrepareContext();
+    view.renderer.Render(view.frame, document, view.markers);
+    glFinish();
     BoundingBox all;
     if (!LevelExtent(document, all) || !view.frame.camera.Fit(all)) {
         state.SkipWithError("nothing to fit");
         return;
     }
+    const auto start = std::chrono::steady_clock::now();
     view.renderer.Render(view.frame, document, view.markers);
     glFinish();
+    // The first fitted frame meets most of the level for the first time at this scale.
+    state.counters["first_frame_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     for (auto _ : state) {
         view.renderer.Render(view.frame, document, view.markers);
         glFinish();

@@ -77,7 +77,9 @@ QImage Render(const CdocMain& document, const ViewCamera& camera, double scale, 
     }
     QImage picture;
     {
-        QOpenGLFramebufferObject target(viewport.width, viewport.height);
+        // With depth, a zoomed-out picture is drawn as fast as the view draws it.
+        QOpenGLFramebufferObject target(viewport.width, viewport.height,
+                                        QOpenGLFramebufferObject::CombinedDepthStencil);
         if (target.isValid() && target.bind()) {
             RenderFrame frame;
             frame.camera = camera;

@@ -16,7 +16,7 @@
 // after its first projection.
 class RenderFixture : public ::testing::Test {
 protected:
-    explicit RenderFixture(int width = 210, int height = 170) : gl(width, height) {
+    explicit RenderFixture(int width = 210, int height = 170, bool depth = false) : gl(width, height, depth) {
         document->OnNewDocument();
         frame.camera.Resize(width, height);
     }

@@ -4,6 +4,7 @@
 #include "Building.h"
 #include "GridDrawing.h"
 #include "KVPolygon.h"
+#include "LevelText.h"
 #include "Road.h"
 #include "Sign.h"
 #include "Tree.h"
@@ -28,6 +29,8 @@ constexpr unsigned kLightGrey = 0xB3B3B3;
 
 class Rendering : public RenderFixture {
 protected:
+    explicit Rendering(bool depth = false) : RenderFixture(210, 170, depth) {}
+
     // GL rounds colours to 8 bits from single precision: 0.7 may give 178 or 179.
     static bool Near(unsigned a, unsigned b) {
         return std::abs(Red(a) - Red(b)) <= 1 && std::abs(Green(a) - Green(b)) <= 1 &&
@@ -128,6 +131,91 @@ protected:
                 binding->scale = 1.0 + i % 3;
                 e->SetTexture(std::move(binding));
             }
+        }
+    }
+
+    // At 0.1 pixels a unit: a large polygon, a row of polygons a third of a pixel wide and a road half
+    // a pixel wide, all placed between pixel centres, where full detail draws nothing of them.
+    void ExpectWhatIsSmallerThanAPixelDrawnAsThePixelItCovers() {
+        frame.drawGrid = false;
+        KVPolygon& large = Add<KVPolygon>({{-600, -400, 0}, {-200, -400, 0}, {-200, 0, 0}, {-600, 0, 0}});
+        large.SetColour({0, 0, 1});
+        std::vector<Entity*> small;
+        for (int i = 0; i < 10; ++i) {
+            const double x = 80.0 * i + 6;
+            KVPolygon& p =
+                Add<KVPolygon>({{x, 506, 0}, {x + 3.5, 506, 0}, {x + 3.5, 509.5, 0}, {x, 509.5, 0}});
+            p.SetColour({1, 0.1 * i, 0});
+            small.push_back(&p);
+        }
+        Road& road = Add<Road>({{-903, 609, 0}, {-703, 609, 0}, {-503, 609, 0}, {-303, 609, 0}});
+        road.SetWidth(5);
+        road.SetColour({0, 1, 0});
+        frame.camera.ZoomAboutCentre(0.1);
+        ClientPoint point;
+        // The client point of the pixel that holds a level position (LevelToClient gives its lower edge).
+        const auto pixelOf = [&](const Vector3& p) {
+            EXPECT_TRUE(frame.camera.LevelToClient(p, point));
+            point.y -= 1;
+        };
+
+        renderer.ReduceDetail(false);
+        Render();
+        const std::vector<unsigned> full = Pixels();
+        renderer.ReduceDetail(true);
+        Render();
+        const std::vector<unsigned> reduced = Pixels();
+
+        // Each small polygon is the pixel that holds its centre, in its colour.
+        std::vector<bool> mayDiffer(full.size(), false);
+        const auto allow = [&](int x, int y) {
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int px = x + dx;
+                    const int py = gl.Height() - 1 - (y + dy);
+                    if (px >= 0 && py >= 0 && px < gl.Width() && py < gl.Height()) {
+                        mayDiffer[static_cast<std::size_t>(py) * gl.Width() + px] = true;
+                    }
+                }
+            }
+        };
+        for (Entity* e : small) {
+            pixelOf({e->GetPoint(0).x + 1.75, 507.75, 0});
+            const Vector3 c = e->GetColour();
+            EXPECT_TRUE(Near(Client(point.x, point.y),
+                             unsigned(std::lround(c.x * 255)) << 16 | unsigned(std::lround(c.y * 255)) << 8))
+                << e->GetName();
+            allow(point.x, point.y);
+            EXPECT_EQ(renderer.PickEntity(frame, *document, point), e);
+        }
+        // The road is a line of one pixel along its centre.
+        for (double x = -900; x <= -320; x += 10) {
+            pixelOf({x, 609, 0});
+            EXPECT_EQ(Client(point.x, point.y), 0x00FF00u) << x;
+            allow(point.x, point.y);
+        }
+        pixelOf({-600, 609, 0});
+        EXPECT_EQ(renderer.PickEntity(frame, *document, point), &road);
+        // Nothing else changes.
+        int differences = 0;
+        for (std::size_t i = 0; i < full.size(); ++i) {
+            if (full[i] != reduced[i]) {
+                ++differences;
+                EXPECT_TRUE(mayDiffer[i]) << i % gl.Width() << "," << gl.Height() - 1 - int(i / gl.Width());
+            }
+        }
+        EXPECT_GT(differences, 60);
+
+        // At one pixel a unit or more everything is drawn in full.
+        for (const double zoom : {1.0, 1.25}) {
+            frame.camera.ZoomAboutCentre(zoom);
+            frame.camera.CentreOn({400, 500, 0});
+            renderer.ReduceDetail(false);
+            Render();
+            const std::vector<unsigned> plain = Pixels();
+            renderer.ReduceDetail(true);
+            Render();
+            EXPECT_EQ(Differences(Pixels(), plain), 0) << zoom;
         }
     }
 
@@ -655,87 +743,7 @@ TEST_F(Rendering, ZoomScalesThePictureAndActualSizeRestoresItToThePixel) {
 }
 
 TEST_F(Rendering, ZoomedOutWhatIsSmallerThanAPixelIsDrawnAsThePixelItCovers) {
-    frame.drawGrid = false;
-    // At 0.1 pixels a unit: a large polygon, a row of polygons a third of a pixel wide and a road half
-    // a pixel wide, all placed between pixel centres, where full detail draws nothing of them.
-    KVPolygon& large = Add<KVPolygon>({{-600, -400, 0}, {-200, -400, 0}, {-200, 0, 0}, {-600, 0, 0}});
-    large.SetColour({0, 0, 1});
-    std::vector<Entity*> small;
-    for (int i = 0; i < 10; ++i) {
-        const double x = 80.0 * i + 6;
-        KVPolygon& p = Add<KVPolygon>({{x, 506, 0}, {x + 3.5, 506, 0}, {x + 3.5, 509.5, 0}, {x, 509.5, 0}});
-        p.SetColour({1, 0.1 * i, 0});
-        small.push_back(&p);
-    }
-    Road& road = Add<Road>({{-903, 609, 0}, {-703, 609, 0}, {-503, 609, 0}, {-303, 609, 0}});
-    road.SetWidth(5);
-    road.SetColour({0, 1, 0});
-    frame.camera.ZoomAboutCentre(0.1);
-    ClientPoint point;
-    // The client point of the pixel that holds a level position (LevelToClient gives its lower edge).
-    const auto pixelOf = [&](const Vector3& p) {
-        EXPECT_TRUE(frame.camera.LevelToClient(p, point));
-        point.y -= 1;
-    };
-
-    renderer.ReduceDetail(false);
-    Render();
-    const std::vector<unsigned> full = Pixels();
-    renderer.ReduceDetail(true);
-    Render();
-    const std::vector<unsigned> reduced = Pixels();
-
-    // Each small polygon is the pixel that holds its centre, in its colour.
-    std::vector<bool> mayDiffer(full.size(), false);
-    const auto allow = [&](int x, int y) {
-        for (int dy = -1; dy <= 1; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int px = x + dx;
-                const int py = gl.Height() - 1 - (y + dy);
-                if (px >= 0 && py >= 0 && px < gl.Width() && py < gl.Height()) {
-                    mayDiffer[static_cast<std::size_t>(py) * gl.Width() + px] = true;
-                }
-            }
-        }
-    };
-    for (Entity* e : small) {
-        pixelOf({e->GetPoint(0).x + 1.75, 507.75, 0});
-        const Vector3 c = e->GetColour();
-        EXPECT_TRUE(Near(Client(point.x, point.y),
-                         unsigned(std::lround(c.x * 255)) << 16 | unsigned(std::lround(c.y * 255)) << 8))
-            << e->GetName();
-        allow(point.x, point.y);
-        EXPECT_EQ(renderer.PickEntity(frame, *document, point), e);
-    }
-    // The road is a line of one pixel along its centre.
-    for (double x = -900; x <= -320; x += 10) {
-        pixelOf({x, 609, 0});
-        EXPECT_EQ(Client(point.x, point.y), 0x00FF00u) << x;
-        allow(point.x, point.y);
-    }
-    pixelOf({-600, 609, 0});
-    EXPECT_EQ(renderer.PickEntity(frame, *document, point), &road);
-    // Nothing else changes.
-    int differences = 0;
-    for (std::size_t i = 0; i < full.size(); ++i) {
-        if (full[i] != reduced[i]) {
-            ++differences;
-            EXPECT_TRUE(mayDiffer[i]) << i % gl.Width() << "," << gl.Height() - 1 - int(i / gl.Width());
-        }
-    }
-    EXPECT_GT(differences, 60);
-
-    // At one pixel a unit or more everything is drawn in full.
-    for (const double zoom : {1.0, 1.25}) {
-        frame.camera.ZoomAboutCentre(zoom);
-        frame.camera.CentreOn({400, 500, 0});
-        renderer.ReduceDetail(false);
-        Render();
-        const std::vector<unsigned> plain = Pixels();
-        renderer.ReduceDetail(true);
-        Render();
-        EXPECT_EQ(Differences(Pixels(), plain), 0) << zoom;
-    }
+    ExpectWhatIsSmallerThanAPixelDrawnAsThePixelItCovers();
 }
 
 TEST_F(Rendering, MouseMarkerFollowsWithoutAFrameAndEachFrameShowsOne) {
@@ -791,17 +799,188 @@ TEST_F(Rendering, TexturesAreUploadedOncePerContextAndReleased) {
 
 namespace {
 
+// Frames in a context with a depth buffer, as a level view has: zoomed out, what is smaller than a pixel
+// reaches GL as one image.
+class LayeredRendering : public Rendering {
+protected:
+    LayeredRendering() : Rendering(true) {}
+};
+
+} // namespace
+
+TEST_F(LayeredRendering, ZoomedOutWhatIsSmallerThanAPixelIsDrawnAsThePixelItCovers) {
+    ExpectWhatIsSmallerThanAPixelDrawnAsThePixelItCovers();
+}
+
+TEST_F(LayeredRendering, PixelsKeepTheirPlaceInTheDrawingOrder) {
+    frame.drawGrid = false;
+    // At 0.1 pixels a unit, each small entity lies in the pixel holding (405, 305) or (805, 305).
+    const auto square = [&](double x, double y, double side, Vector3 colour, int position) -> Entity& {
+        KVPolygon& p = Add<KVPolygon>(
+            {{x, y, 0}, {x + side, y, 0}, {x + side, y + side, 0}, {x, y + side, 0}}, position);
+        p.SetColour(colour);
+        return p;
+    };
+    // From the top of the list: a small red square over a large blue one over a small green one.
+    square(-1000, -1000, 2000, {0, 0, 1}, -1);
+    square(403, 303, 4, {1, 0, 0}, 0);
+    square(803, 303, 4, {0, 1, 0}, -1);
+    // A hairline road over a small yellow square, under a small white one.
+    Road& road = Add<Road>({{1200, 505, 0}, {1300, 505, 0}, {1400, 505, 0}, {1500, 505, 0}}, -1);
+    road.SetWidth(3);
+    road.SetColour({1, 0, 1});
+    square(1303, 503, 4, {1, 1, 0}, -1);
+    square(1403, 503, 4, {1, 1, 1}, 0);
+    frame.camera.ZoomAboutCentre(0.1);
+    frame.camera.CentreOn({1000, 500, 0});
+    const auto at = [&](double x, double y) {
+        ClientPoint point;
+        EXPECT_TRUE(frame.camera.LevelToClient({x, y, 0}, point));
+        return Client(point.x, point.y - 1);
+    };
+    for (const double budget : {0.0, 1e-9}) {
+        renderer.LimitFrameTime(budget);
+        for (Render(); renderer.Drawing(); Render()) {
+        }
+        EXPECT_EQ(at(405, 305), 0xFF0000u) << budget;
+        EXPECT_EQ(at(805, 305), 0x0000FFu) << budget;
+        EXPECT_EQ(at(1305, 505), 0xFF00FFu) << budget;
+        EXPECT_EQ(at(1405, 505), 0xFFFFFFu) << budget;
+    }
+    // The entity being created comes over everything.
+    ASSERT_TRUE(Controller().BeginCreate("KVPolygon"));
+    Entity* created = Controller().GetCurrentEntity();
+    ASSERT_NE(created, nullptr);
+    created->InsertPoint({-2000, -2000, 0}, -1);
+    created->InsertPoint({3000, -2000, 0}, -1);
+    created->InsertPoint({3000, 3000, 0}, -1);
+    created->SetColour({0, 1, 1});
+    frame.drawMarkers = false;
+    Render();
+    EXPECT_EQ(at(405, 305), 0x00FFFFu);
+    EXPECT_EQ(at(1405, 505), 0x00FFFFu);
+    Controller().EndCreate(false);
+}
+
+TEST_F(LayeredRendering, APixelHoldsTheBytesItsColourHasWhenDrawnInFull) {
+    frame.drawGrid = false;
+    // Single precision puts these halfway between two bytes: GL decides which.
+    const Vector3 colour(0.7, 0.5, 0.3);
+    KVPolygon& large =
+        Add<KVPolygon>({{-1000, -1000, 0}, {-100, -1000, 0}, {-100, -100, 0}, {-1000, -100, 0}});
+    KVPolygon& small = Add<KVPolygon>({{503, 503, 0}, {507, 503, 0}, {507, 507, 0}, {503, 507, 0}});
+    large.SetColour(colour);
+    small.SetColour(colour);
+    frame.camera.ZoomAboutCentre(0.1);
+    const auto at = [&](double x, double y) {
+        ClientPoint point;
+        EXPECT_TRUE(frame.camera.LevelToClient({x, y, 0}, point));
+        return Client(point.x, point.y - 1);
+    };
+    // A file may give components far outside 0 .. 1, which GL clamps.
+    const Vector3 beyond(IntegerToColour(100000), IntegerToColour(-7), 0.25);
+    KVPolygon& largeBeyond =
+        Add<KVPolygon>({{100, -1000, 0}, {1000, -1000, 0}, {1000, -100, 0}, {100, -100, 0}});
+    KVPolygon& smallBeyond = Add<KVPolygon>({{603, 503, 0}, {607, 503, 0}, {607, 507, 0}, {603, 507, 0}});
+    largeBeyond.SetColour(beyond);
+    smallBeyond.SetColour(beyond);
+    for (int context = 0; context < 2; ++context) {
+        Render();
+        EXPECT_NE(at(505, 505), kBackground);
+        EXPECT_EQ(at(505, 505), at(-500, -500)) << context;
+        EXPECT_EQ(at(605, 505), at(500, -500)) << context;
+        EXPECT_EQ(Red(at(605, 505)), 255) << context;
+        renderer.ReleaseContext();
+    }
+}
+
+TEST_F(LayeredRendering, ZoomedOutFramesLookAlikeHoweverTheyAreDrawn) {
+    frame.drawGrid = true;
+    // As the level tool draws: the markers of each band would be XORed over the others.
+    frame.drawMarkers = false;
+    Scatter(9000, 2000.0);
+    for (const double zoom : {0.2, 0.03}) {
+        frame.camera.ZoomAboutCentre(zoom);
+        LevelRenderer kept;
+        kept.Render(frame, *document, markers);
+        const std::vector<unsigned> whole = Pixels();
+        // Something of the level is drawn as pixels and something in full.
+        EXPECT_GT(Differences(whole, std::vector<unsigned>(whole.size(), kBackground)), 500) << zoom;
+
+        LevelRenderer fresh;
+        fresh.KeepGeometry(false);
+        fresh.Render(frame, *document, markers);
+        EXPECT_EQ(Differences(whole, Pixels()), 0) << zoom;
+
+        // In parts, with picks between them.
+        kept.LimitFrameTime(1e-9);
+        int parts = 0;
+        for (kept.Render(frame, *document, markers); kept.Drawing() && parts < 10000;
+             kept.Render(frame, *document, markers)) {
+            ++parts;
+            kept.PickEntity(frame, *document, {parts % 200, 80});
+        }
+        EXPECT_GT(parts, 2) << zoom;
+        EXPECT_EQ(Differences(whole, Pixels()), 0) << zoom;
+
+        // In bands of rows, as the level tool draws a large picture.
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        for (const auto& [first, count] : {std::pair{0, 50}, std::pair{50, 67}, std::pair{117, 53}}) {
+            LevelRenderer band;
+            band.KeepGeometry(first != 50);
+            band.LimitToRows(first, count);
+            band.Render(frame, *document, markers);
+            band.ReleaseContext();
+        }
+        EXPECT_EQ(Differences(whole, Pixels()), 0) << zoom;
+        kept.ReleaseContext();
+        fresh.ReleaseContext();
+    }
+}
+
+namespace {
+
 // A view on a screen with two physical pixels per logical pixel.
 class ScaledRendering : public RenderFixture {
 protected:
-    ScaledRendering() : RenderFixture(420, 340) {
+    explicit ScaledRendering(bool depth = false) : RenderFixture(420, 340, depth) {
         frame.camera = ViewCamera();
         frame.camera.Resize(210, 170);
         frame.devicePixelRatio = 2.0;
     }
 };
 
+class LayeredScaledRendering : public ScaledRendering {
+protected:
+    LayeredScaledRendering() : ScaledRendering(true) {}
+};
+
 } // namespace
+
+TEST_F(LayeredScaledRendering, ZoomedOutAPixelIsThePhysicalPixelsOfTheLogicalPixelHoldingItsCentre) {
+    frame.drawGrid = false;
+    KVPolygon& small = Add<KVPolygon>({{303, 203, 0}, {306, 203, 0}, {306, 206, 0}});
+    small.SetColour({1, 0, 0});
+    frame.camera.ZoomAboutCentre(0.1);
+    ClientPoint point;
+    ASSERT_TRUE(frame.camera.LevelToClient(small.GetPoint(0) + Vector3(1, 1, 0), point));
+    point.y -= 1;
+    Render();
+    // Logical (x, y) from the top is physical 2x, 2x + 1 and, from the bottom, rows 2(169 - y) + 0, 1.
+    int red = 0;
+    for (int y = 0; y < 340; ++y) {
+        for (int x = 0; x < 420; ++x) {
+            if (gl.ReadPixel(x, y) == 0xFF0000u) {
+                ++red;
+                EXPECT_EQ(x / 2, point.x);
+                EXPECT_EQ(y / 2, 169 - point.y);
+            }
+        }
+    }
+    EXPECT_EQ(red, 4);
+    EXPECT_EQ(renderer.PickEntity(frame, *document, point), &small);
+}
 
 TEST_F(ScaledRendering, OneLevelUnitIsOneLogicalPixelAndLinesAndMarkersScale) {
     frame.drawGrid = false;

@@ -406,6 +406,35 @@ private slots:
         QCOMPARE(editor->frame->PaneText(2), QString());
     }
 
+    void ZoomedOutSmallEntitiesAreThePixelsTheyCoverInTheirOrder() {
+        // Later lines lie on top: a small green square under a large blue one under a small red one;
+        // a small yellow square alone.
+        OpenLevel(
+            "KVPolygon 0 255 0 null 1.0 4 -402.0 302.0 -406.0 302.0 -406.0 306.0 -402.0 306.0\r\n"
+            "KVPolygon 0 0 255 null 1.0 4 -1000.0 -1000.0 1000.0 -1000.0 1000.0 1000.0 -1000.0 1000.0\r\n"
+            "KVPolygon 255 0 0 null 1.0 4 402.0 302.0 406.0 302.0 406.0 306.0 402.0 306.0\r\n"
+            "KVPolygon 255 255 0 null 1.0 4 1502.0 -498.0 1506.0 -498.0 1506.0 -494.0 1502.0 -494.0\r\n");
+        // Ctrl+wheel out about the centre to about 0.1 pixels a unit.
+        for (int notch = 0; notch < 10; ++notch) {
+            const QPointF at(view->width() / 2.0, view->height() / 2.0);
+            QWheelEvent wheel(at, view->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::ControlModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view, &wheel);
+        }
+        QVERIFY(view->Camera().zoom < 0.11);
+        const QImage frame = view->grabFramebuffer();
+        const auto pixel = [&](double x, double y) {
+            const ClientPoint p = At(x, y);
+            return frame.pixel(p.x, p.y - 1);
+        };
+        QVERIFY(Near(pixel(404, 304), 255, 0, 0, 0));
+        QVERIFY(Near(pixel(-404, 304), 0, 0, 255, 0));
+        QVERIFY(Near(pixel(1504, -496), 255, 255, 0, 0));
+        const ClientPoint yellow = At(1504, -496);
+        Move({yellow.x, yellow.y - 1});
+        QCOMPARE(editor->frame->PaneText(2), QString::fromStdString(document->GetEntityAt(0)->GetName()));
+    }
+
     void PicksTheTopOfAStackOfForty() {
         std::string level;
         for (int i = 0; i < 40; ++i) {

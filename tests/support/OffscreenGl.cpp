@@ -9,11 +9,11 @@ struct OffscreenGl::State {
     HeadlessDisplay display;
     HeadlessContext context;
 
-    State(int width, int height) : context(display, width, height) {}
+    State(int width, int height, bool depth) : display(depth), context(display, width, height) {}
 };
 
-OffscreenGl::OffscreenGl(int width_, int height_)
-    : state(std::make_unique<State>(width_, height_)), width(width_), height(height_) {
+OffscreenGl::OffscreenGl(int width_, int height_, bool depth)
+    : state(std::make_unique<State>(width_, height_, depth)), width(width_), height(height_) {
     if (!state->context.Error().empty()) {
         return;
     }

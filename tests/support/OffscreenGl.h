@@ -3,10 +3,10 @@
 #include <memory>
 
 // A current GL 2.1 compatibility context on Mesa's surfaceless EGL platform, drawing into a
-// width x height RGBA framebuffer object. Needs no window server.
+// width x height RGBA framebuffer object, with a depth buffer when asked. Needs no window server.
 class OffscreenGl {
 public:
-    OffscreenGl(int width, int height);
+    OffscreenGl(int width, int height, bool depth = false);
     ~OffscreenGl();
     OffscreenGl(const OffscreenGl&) = delete;
     OffscreenGl& operator=(const OffscreenGl&) = delete;

@@ -337,6 +337,7 @@ GeometryReach ReachOf(const Entity& entity) {
     const std::size_t spanned = kind == &Tree::Class ? 1 : points.size();
     if (kind == &Road::Class) {
         grow = std::abs(entity.GetWidth()) * 0.5;
+        reach.road = points.size() >= 4;
         reach.halfWidth = HalfLineWidth(0.0f, 0.0f);
     } else if (kind == &KVPolygon::Class) {
         reach.halfWidth = HalfLineWidth(0.0f, 0.0f);

@@ -78,6 +78,8 @@ struct GeometryReach {
     // False when no extent is known: vertices that may not be finite, or a kind drawn by its own Draw.
     // (The flags come last, so that a level's million reaches take no padding between them.)
     bool bounded = false;
+    // A road of at least one segment: zoomed out, it may be drawn as a hairline (see IsHairlineRoad).
+    bool road = false;
 };
 
 // Builds the geometry of entity as its Draw draws it, as far as it shows in view. The entity is not

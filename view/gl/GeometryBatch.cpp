@@ -26,20 +26,27 @@ const Texture* TextureOf(const TextureBinding* binding) {
 
 } // namespace
 
-void GeometryBatch::Clear() {
-    xy.clear();
+void GeometryBatch::Clear(bool depth) {
+    components = depth ? 3 : 2;
+    vertices.clear();
     rgb.clear();
     st.clear();
     pieces.clear();
 }
 
-void GeometryBatch::Add(const EntityGeometry& geometry, const TextureBinding* binding) {
+void GeometryBatch::Add(const EntityGeometry& geometry, const TextureBinding* binding, float z) {
     for (const GeometryPart& part : geometry.parts) {
         const TextureBinding* drawnWith = part.textured ? binding : nullptr;
-        const int first = static_cast<int>(xy.size() / 2);
+        const int first = static_cast<int>(VertexCount());
         const float width = part.type == GeometryPart::Lines ? (part.width > 0.0f ? part.width : 1.0f) : 0.0f;
-        xy.insert(xy.end(), geometry.xy.begin() + 2 * part.first,
-                  geometry.xy.begin() + 2 * (part.first + part.count));
+        const auto from = geometry.xy.begin() + 2 * part.first;
+        if (components == 2) {
+            vertices.insert(vertices.end(), from, from + 2 * part.count);
+        } else {
+            for (std::uint32_t i = 0; i < part.count; ++i) {
+                vertices.insert(vertices.end(), {from[2 * i], from[2 * i + 1], z});
+            }
+        }
         for (std::uint32_t i = 0; i < part.count; ++i) {
             rgb.insert(rgb.end(), part.colour, part.colour + 3);
         }
@@ -55,9 +62,9 @@ void GeometryBatch::Add(const EntityGeometry& geometry, const TextureBinding* bi
 }
 
 void GeometryBatch::AddPoint(float x, float y, const float* colour) {
-    const int first = static_cast<int>(xy.size() / 2);
-    xy.push_back(x);
-    xy.push_back(y);
+    const int first = static_cast<int>(VertexCount());
+    vertices.push_back(x);
+    vertices.push_back(y);
     rgb.insert(rgb.end(), colour, colour + 3);
     st.push_back(0.0f);
     st.push_back(0.0f);
@@ -211,7 +218,7 @@ void GeometryBatch::Draw(float pixelRatio, const BatchWindow* window) {
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(2, GL_FLOAT, 0, xy.data());
+    glVertexPointer(static_cast<GLint>(components), GL_FLOAT, 0, vertices.data());
     glColorPointer(3, GL_FLOAT, 0, rgb.data());
     glTexCoordPointer(2, GL_FLOAT, 0, st.data());
     glDisable(GL_TEXTURE_2D);

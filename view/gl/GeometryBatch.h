@@ -25,12 +25,14 @@ struct BatchWindow {
 // and the picture is the one the order gives.
 class GeometryBatch {
 public:
-    void Clear();
-    std::size_t VertexCount() const { return xy.size() / 2; }
-    // Appends geometry; binding is what its textured parts are drawn with.
-    void Add(const EntityGeometry& geometry, const TextureBinding* binding);
+    // Empties the batch; with depth, its vertices until the next Clear have a z, as Add gives it.
+    void Clear(bool depth = false);
+    std::size_t VertexCount() const { return vertices.size() / components; }
+    // Appends geometry; binding is what its textured parts are drawn with, z their eye z when the batch
+    // has depth.
+    void Add(const EntityGeometry& geometry, const TextureBinding* binding, float z = 0.0f);
     // Appends one untextured pixel at a level position, in the colour (red, green, blue); points
-    // added one after another share a piece.
+    // added one after another share a piece. For a batch without depth.
     void AddPoint(float x, float y, const float* colour);
     // Draws everything added, line widths in pixels times pixelRatio; GL state other than the current
     // colour is left as it was. Without window, everything is drawn in the order it was added.
@@ -51,7 +53,9 @@ private:
     // Fills order with the pieces grouped by texture as far as the window allows.
     void Regroup(const BatchWindow& window);
 
-    std::vector<float> xy;
+    // Two coordinates a vertex, or three with depth.
+    std::vector<float> vertices;
+    std::size_t components = 2;
     std::vector<float> rgb;
     std::vector<float> st;
     std::vector<Piece> pieces;

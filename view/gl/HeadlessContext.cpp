@@ -18,7 +18,7 @@ struct HeadlessContext::State {
     EGLSurface surface = EGL_NO_SURFACE;
 };
 
-HeadlessDisplay::HeadlessDisplay() : state(std::make_unique<State>()) {
+HeadlessDisplay::HeadlessDisplay(bool depth) : state(std::make_unique<State>()) {
     State& s = *state;
     s.display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0;
@@ -28,23 +28,28 @@ HeadlessDisplay::HeadlessDisplay() : state(std::make_unique<State>()) {
         error = "no surfaceless EGL display";
         return;
     }
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
-                                       EGL_PBUFFER_BIT,
-                                       EGL_RENDERABLE_TYPE,
-                                       EGL_OPENGL_BIT,
-                                       EGL_RED_SIZE,
-                                       8,
-                                       EGL_GREEN_SIZE,
-                                       8,
-                                       EGL_BLUE_SIZE,
-                                       8,
-                                       EGL_ALPHA_SIZE,
-                                       8,
-                                       EGL_NONE};
-    EGLint count = 0;
-    if (!eglChooseConfig(s.display, configAttributes, &s.config, 1, &count) || count < 1) {
-        error = "no 8-bit RGBA pbuffer configuration";
+    for (const EGLint depthSize : {depth ? 24 : 0, 0}) {
+        const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
+                                           EGL_PBUFFER_BIT,
+                                           EGL_RENDERABLE_TYPE,
+                                           EGL_OPENGL_BIT,
+                                           EGL_RED_SIZE,
+                                           8,
+                                           EGL_GREEN_SIZE,
+                                           8,
+                                           EGL_BLUE_SIZE,
+                                           8,
+                                           EGL_ALPHA_SIZE,
+                                           8,
+                                           EGL_DEPTH_SIZE,
+                                           depthSize,
+                                           EGL_NONE};
+        EGLint count = 0;
+        if (eglChooseConfig(s.display, configAttributes, &s.config, 1, &count) && count > 0) {
+            return;
+        }
     }
+    error = "no 8-bit RGBA pbuffer configuration";
 }
 
 HeadlessDisplay::~HeadlessDisplay() {

@@ -4,10 +4,12 @@
 #include <string>
 
 // Mesa's surfaceless EGL display, with the configuration headless contexts use: GL without any
-// window server. Contexts on several threads share one display.
+// window server. Contexts on several threads share one display. With depth their framebuffers have a
+// depth buffer of 24 bits where the display offers one, as a level view's has: zoomed-out frames are
+// drawn faster with it (see PixelLayer).
 class HeadlessDisplay {
 public:
-    HeadlessDisplay();
+    explicit HeadlessDisplay(bool depth = true);
     ~HeadlessDisplay();
     HeadlessDisplay(const HeadlessDisplay&) = delete;
     HeadlessDisplay& operator=(const HeadlessDisplay&) = delete;

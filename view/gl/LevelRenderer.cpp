@@ -6,15 +6,19 @@
 #include "EditController.h"
 #include "Entity.h"
 #include "GridDrawing.h"
+#include "ParallelChunks.h"
 #include "PickTest.h"
+#include "PixelLayer.h"
 #include "Tool.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <unordered_set>
 
 namespace {
 
@@ -27,6 +31,10 @@ constexpr int kDiscSlices = 10;
 constexpr std::size_t kBatchVertices = 1 << 18;
 // How many a frame that keeps its geometry gathers, at most, before it draws what it drew as pixels.
 constexpr std::size_t kPixelBatchVertices = 1 << 16;
+// Gathering the pixels of a zoomed-out frame is shared among threads when there are this many for each.
+constexpr std::size_t kPixelsPerThread = 16384;
+constexpr std::size_t kMaxPixelThreads = 8;
+constexpr std::size_t kRoadsPerThread = 2048;
 // How many entities a frame with a time budget draws between looks at the clock.
 constexpr int kEntitiesPerCheck = 256;
 
@@ -111,6 +119,45 @@ bool DiscHits(const Vector3& p, const WindowMap& map, const PickBox& box) {
     return false;
 }
 
+// Cuts the segment a-b to the rectangle from low to high; false when nothing of it lies there.
+bool ClipSegment(WindowPoint& a, WindowPoint& b, WindowPoint low, WindowPoint high) {
+    const double d[2] = {b.x - a.x, b.y - a.y};
+    const double from[2] = {a.x, a.y};
+    const double lows[2] = {low.x, low.y};
+    const double highs[2] = {high.x, high.y};
+    double t0 = 0.0;
+    double t1 = 1.0;
+    for (int axis = 0; axis < 2; ++axis) {
+        // Inside where (from + d t - low) >= 0 and (high - from - d t) >= 0.
+        for (const double side : {1.0, -1.0}) {
+            const double start = side > 0.0 ? from[axis] - lows[axis] : highs[axis] - from[axis];
+            const double rate = d[axis] * side;
+            if (!std::isfinite(start) || !std::isfinite(rate)) {
+                return false;
+            }
+            if (rate == 0.0) {
+                if (start < 0.0) {
+                    return false;
+                }
+                continue;
+            }
+            const double t = -start / rate;
+            if (rate > 0.0) {
+                t0 = std::max(t0, t);
+            } else {
+                t1 = std::min(t1, t);
+            }
+        }
+    }
+    if (t0 > t1) {
+        return false;
+    }
+    const WindowPoint start = a;
+    a = {start.x + d[0] * t0, start.y + d[1] * t0};
+    b = {start.x + d[0] * t1, start.y + d[1] * t1};
+    return true;
+}
+
 } // namespace
 
 void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, MarkerState& markers,
@@ -144,18 +191,8 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     // A frame drawn in parts carries on over what its earlier parts drew while nothing has changed.
     const bool resuming = resume.active && keepGeometry && frameBudget > 0.0 && resume.key == key;
     resume.active = false;
-    if (!resuming) {
-        glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
 
-    glPushMatrix();
-    glScaled(camera.zoom, camera.zoom, 1.0);
-    if (frame.drawGrid && !resuming) {
-        DrawGrid(camera, static_cast<float>(frame.devicePixelRatio));
-    }
     const float ratio = static_cast<float>(frame.devicePixelRatio);
-    const UseTextureBinder useTextures(&textures);
     const DrawnView view = ViewOf(frame);
     const BoundingBox& area = view.area;
     const double unitsX =
@@ -165,11 +202,43 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     // Zoomed out, what is smaller than a pixel is drawn as that pixel, and hairline roads as lines.
     const bool reduced = reduceDetail && camera.PixelsPerUnit() < 1.0;
     const double hairline = std::min(unitsX, unitsY);
+    const auto& entities = document.Entities();
+    // Ranks in the drawing order: the bottom of the list is drawn first, the entity being created last.
+    const auto count = static_cast<std::uint32_t>(keepGeometry ? cache.GetCount() : entities.size());
+    const auto rankOf = [count](std::size_t position) {
+        return count - static_cast<std::uint32_t>(position);
+    };
+    // Those pixels go to GL as one image where the framebuffer's depth can keep them in order.
+    const bool layered = reduced && PixelLayer::Holds(count + 1);
     if (keepGeometry && !resuming) {
         cache.Query(area, unitsX, unitsY, visible, view, reduced ? &pixelsVisible : nullptr,
-                    reduced ? hairline : 0.0);
+                    reduced ? hairline : 0.0, layered ? &hairlinesVisible : nullptr);
     }
-    batch.Clear();
+    if (layered && !resuming) {
+        GatherPixels(frame, document, area, unitsX, unitsY, hairline);
+    }
+    if (!resuming) {
+        glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
+        glClearDepth(0.0);
+        glClear(GL_COLOR_BUFFER_BIT | (layered ? GL_DEPTH_BUFFER_BIT : 0));
+    }
+
+    glPushMatrix();
+    glScaled(camera.zoom, camera.zoom, 1.0);
+    if (frame.drawGrid && !resuming) {
+        DrawGrid(camera, ratio);
+    }
+    if (layered) {
+        // A frame drawn in parts keeps the depths of its first part.
+        if (!resuming) {
+            DrawLayer(document);
+        }
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_GEQUAL);
+        glDepthMask(GL_FALSE);
+    }
+    const UseTextureBinder useTextures(&textures);
+    batch.Clear(layered);
     // Where the batch's pieces land, so that it may draw those of one texture together.
     BatchWindow window;
     const BatchWindow* windowKnown = nullptr;
@@ -188,27 +257,31 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         batch.AddPoint(static_cast<float>(centre.x), static_cast<float>(centre.y), rgb);
     };
     // The geometry is read only for what is not a hairline road.
-    const auto draw = [&](Entity& entity, const auto& geometryOf) {
+    const auto draw = [&](Entity& entity, std::uint32_t rank, const auto& geometryOf) {
+        const float z = layered ? PixelLayer::EyeZ(rank) : 0.0f;
         if (reduced && IsHairlineRoad(entity, hairline)) {
             BuildRoadCentreLine(entity, hairline, centreLine);
-            batch.Add(centreLine, nullptr);
+            batch.Add(centreLine, nullptr, z);
             return;
         }
         const EntityGeometry& geometry = geometryOf();
         if (geometry.known) {
-            batch.Add(geometry, DrawnBinding(entity));
+            batch.Add(geometry, DrawnBinding(entity), z);
             return;
         }
         batch.Draw(ratio, windowKnown);
-        batch.Clear();
+        batch.Clear(layered);
+        glPushMatrix();
+        glTranslatef(0.0f, 0.0f, z);
         entity.Draw(0);
+        glPopMatrix();
     };
     // A batch holds a copy of what it draws: drawn in parts, a frame takes no more memory than a part.
     // Each part is flushed, so that GL rasterises it on its own threads while the next is gathered
     // and holds no more than a part either.
     const auto drawPart = [&] {
         batch.Draw(ratio, windowKnown);
-        batch.Clear();
+        batch.Clear(layered);
         glFlush();
     };
     const auto drawFullBatch = [&] {
@@ -217,9 +290,10 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         }
     };
     if (keepGeometry) {
-        // Both lists are in drawing order from the top: the bottom is drawn first.
+        // Both lists are in drawing order from the top: the bottom is drawn first. The layer holds
+        // the pixels already.
         auto full = visible.rbegin() + (resuming ? resume.full : 0);
-        auto pixel = pixelsVisible.rbegin() + (resuming ? resume.pixels : 0);
+        auto pixel = layered ? pixelsVisible.rend() : pixelsVisible.rbegin() + (resuming ? resume.pixels : 0);
         int sinceCheck = 0;
         while (full != visible.rend() || pixel != pixelsVisible.rend()) {
             if (frameBudget > 0.0 && ++sinceCheck == kEntitiesPerCheck) {
@@ -231,14 +305,14 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
                 }
             }
             if (pixel == pixelsVisible.rend() || (full != visible.rend() && *full > *pixel)) {
-                draw(cache.EntityAt(*full),
+                draw(cache.EntityAt(*full), rankOf(*full),
                      [&]() -> const EntityGeometry& { return cache.GeometryAt(*full); });
                 ++full;
                 drawFullBatch();
             } else {
                 const Vector3 centre = cache.ReachAt(*pixel).bounds.Centre();
                 batch.AddPoint(static_cast<float>(centre.x), static_cast<float>(centre.y),
-                               cache.ColourAt(*pixel));
+                               cache.ColourAt(*pixel).data());
                 ++pixel;
                 // A zoomed-out view of a large level goes to GL in parts, so that neither holds it all.
                 if (batch.VertexCount() >= kPixelBatchVertices) {
@@ -247,30 +321,40 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
             }
         }
     } else {
-        const auto& entities = document.Entities();
-        for (auto it = entities.rbegin(); it != entities.rend(); ++it) {
-            if (!MayReach(**it, area, unitsX, unitsY)) {
+        for (std::size_t i = entities.size(); i-- > 0;) {
+            Entity& entity = *entities[i];
+            if (!MayReach(entity, area, unitsX, unitsY)) {
                 continue;
             }
             if (reduced) {
-                const GeometryReach reach = ReachOf(**it);
+                const GeometryReach reach = ReachOf(entity);
                 if (FitsInPixel(reach, unitsX, unitsY)) {
-                    drawPixel(**it, reach.bounds);
+                    if (!layered) {
+                        drawPixel(entity, reach.bounds);
+                    }
+                    continue;
+                }
+                if (layered && reach.road && IsHairlineRoad(entity, hairline)) {
                     continue;
                 }
             }
-            draw(**it, [&]() -> const EntityGeometry& {
-                BuildEntityGeometry(**it, scratch, view);
+            draw(entity, rankOf(i), [&]() -> const EntityGeometry& {
+                BuildEntityGeometry(entity, scratch, view);
                 return scratch;
             });
             drawFullBatch();
         }
     }
-    if (resume.active) {
-        // The rest, the entity being created, the markers and the overlay come with the next parts.
+    const auto endEntities = [&] {
         batch.Draw(ratio, windowKnown);
         glPopMatrix();
         glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+    };
+    if (resume.active) {
+        // The rest, the entity being created, the markers and the overlay come with the next parts.
+        endEntities();
         markers.markerShown = false;
         return;
     }
@@ -278,15 +362,12 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     const EditMode mode = controller->GetMode();
     if (mode == ModeCreate && current) {
         FollowTreeRadius(*current);
-        draw(*current, [&]() -> const EntityGeometry& {
+        draw(*current, count + 1, [&]() -> const EntityGeometry& {
             BuildEntityGeometry(*current, scratch, view);
             return scratch;
         });
     }
-    batch.Draw(ratio, windowKnown);
-    glPopMatrix();
-    glDisable(GL_SCISSOR_TEST);
-
+    endEntities();
     bool forget = true;
     if (frame.drawMarkers && current) {
         for (int i = 0; i < current->GetPointCount(); ++i) {
@@ -308,6 +389,171 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     if (forget) {
         markers.markerShown = false;
     }
+}
+
+void LevelRenderer::GatherPixels(const RenderFrame& frame, const CdocMain& document, const BoundingBox& area,
+                                 double unitsX, double unitsY, double hairline) {
+    const ViewCamera& camera = frame.camera;
+    const ViewViewport viewport = camera.GetViewport(frame.devicePixelRatio);
+    const int bottom = rowCount > 0 ? firstRow : 0;
+    layer.Begin(0, bottom, viewport.width, rowCount > 0 ? rowCount : viewport.height);
+    const WindowMap map(camera);
+    const double ratio = frame.devicePixelRatio;
+    // The pixel that holds the centre, as a pick finds it; on a screen with more physical pixels than
+    // logical ones, the physical pixels whose centres lie in it.
+    const auto plotWindow = [&](const WindowPoint& at, std::uint32_t rank) {
+        if (!(std::abs(at.x) < 1e9 && std::abs(at.y) < 1e9)) {
+            return;
+        }
+        const double x = std::floor(at.x);
+        const double y = std::floor(at.y);
+        if (ratio == 1.0) {
+            layer.Plot(static_cast<int>(x), static_cast<int>(y), rank);
+            return;
+        }
+        const int x0 = static_cast<int>(std::ceil(x * ratio - 0.5));
+        const int x1 = static_cast<int>(std::ceil((x + 1.0) * ratio - 0.5));
+        const int y0 = static_cast<int>(std::ceil(y * ratio - 0.5));
+        const int y1 = static_cast<int>(std::ceil((y + 1.0) * ratio - 0.5));
+        for (int py = y0; py < y1; ++py) {
+            for (int px = x0; px < x1; ++px) {
+                layer.Plot(px, py, rank);
+            }
+        }
+    };
+    const auto plot = [&](const Vector3& centre, std::uint32_t rank) {
+        plotWindow(map(static_cast<float>(centre.x), static_cast<float>(centre.y)), rank);
+    };
+    // A hairline road is the pixels its centre line passes through, a pixel a step along it.
+    const WindowPoint corner{camera.clientWidth + 1.0, camera.clientHeight + 1.0};
+    const auto plotRoad = [&](const Entity& road, EntityGeometry& line, std::uint32_t rank) {
+        BuildRoadCentreLine(road, hairline, line);
+        for (std::size_t v = 0; v + 3 < line.xy.size(); v += 4) {
+            WindowPoint a = map(line.xy[v], line.xy[v + 1]);
+            WindowPoint b = map(line.xy[v + 2], line.xy[v + 3]);
+            if (!ClipSegment(a, b, {-1.0, -1.0}, corner)) {
+                continue;
+            }
+            const int steps = static_cast<int>(std::ceil(std::max(std::abs(b.x - a.x), std::abs(b.y - a.y))));
+            for (int i = 0; i <= steps; ++i) {
+                const double t = steps > 0 ? static_cast<double>(i) / steps : 0.0;
+                plotWindow({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}, rank);
+            }
+        }
+    };
+    // The bytes of colours never drawn in this context are asked of it before the frame clears it.
+    const auto learn = [&] {
+        if (framebufferBytes.Wanting()) {
+            framebufferBytes.Learn(0, bottom, viewport.width, viewport.width, viewport.height);
+        }
+    };
+    if (keepGeometry) {
+        const auto count = static_cast<std::uint32_t>(cache.GetCount());
+        const std::size_t chunks = ChunkCount(pixelsVisible.size(), kPixelsPerThread, kMaxPixelThreads);
+        ForEachChunk(chunks, pixelsVisible.size(), [&](std::size_t, std::size_t first, std::size_t last) {
+            for (std::size_t k = first; k < last; ++k) {
+                const int p = pixelsVisible[k];
+                plot(cache.ReachAt(p).bounds.Centre(), count - static_cast<std::uint32_t>(p));
+            }
+        });
+        const std::size_t roadChunks = ChunkCount(hairlinesVisible.size(), kRoadsPerThread, kMaxPixelThreads);
+        roadLines.resize(roadChunks);
+        ForEachChunk(
+            roadChunks, hairlinesVisible.size(), [&](std::size_t chunk, std::size_t first, std::size_t last) {
+                for (std::size_t k = first; k < last; ++k) {
+                    const int p = hairlinesVisible[k];
+                    plotRoad(cache.EntityAt(p), roadLines[chunk], count - static_cast<std::uint32_t>(p));
+                }
+            });
+        // The bytes of each colour, found on several threads; the component values never seen in this
+        // context are gathered for one look at GL.
+        const auto findBytes = [&] {
+            bool missing = false;
+            for (const std::vector<int>* list : {&pixelsVisible, &hairlinesVisible}) {
+                const std::size_t parts = ChunkCount(list->size(), kPixelsPerThread, kMaxPixelThreads);
+                std::vector<std::vector<float>> unknown(parts);
+                std::vector<std::unordered_set<std::uint32_t>> seen(parts);
+                ForEachChunk(parts, list->size(), [&](std::size_t part, std::size_t first, std::size_t last) {
+                    for (std::size_t k = first; k < last; ++k) {
+                        const int p = (*list)[k];
+                        std::uint32_t rgba = 0;
+                        if (cache.PixelBytesAt(p) != 0) {
+                            continue;
+                        }
+                        const std::array<float, 3> rgb = cache.ColourAt(p);
+                        if (framebufferBytes.Find(rgb.data(), rgba)) {
+                            cache.SetPixelBytes(p, rgba);
+                            continue;
+                        }
+                        for (const float v : rgb) {
+                            if (!framebufferBytes.Knows(v) &&
+                                seen[part].insert(FramebufferBytes::Key(v)).second) {
+                                unknown[part].push_back(v);
+                            }
+                        }
+                    }
+                });
+                for (const std::vector<float>& values : unknown) {
+                    for (const float v : values) {
+                        framebufferBytes.Want(v);
+                        missing = true;
+                    }
+                }
+            }
+            return missing;
+        };
+        if (findBytes()) {
+            learn();
+            findBytes();
+        }
+        return;
+    }
+    const auto& entities = document.Entities();
+    const auto count = static_cast<std::uint32_t>(entities.size());
+    const auto colourOf = [](const Entity& entity) {
+        const Vector3 c = entity.GetColour();
+        return std::array<float, 3>{static_cast<float>(c.x), static_cast<float>(c.y),
+                                    static_cast<float>(c.z)};
+    };
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+        const Entity& entity = *entities[i];
+        if (!MayReach(entity, area, unitsX, unitsY)) {
+            continue;
+        }
+        const GeometryReach reach = ReachOf(entity);
+        const bool pixel = FitsInPixel(reach, unitsX, unitsY);
+        if (pixel || (reach.road && IsHairlineRoad(entity, hairline))) {
+            std::uint32_t rgba = 0;
+            if (!framebufferBytes.Find(colourOf(entity).data(), rgba)) {
+                for (const float v : colourOf(entity)) {
+                    framebufferBytes.Want(v);
+                }
+            }
+            if (pixel) {
+                plot(reach.bounds.Centre(), count - static_cast<std::uint32_t>(i));
+            } else {
+                plotRoad(entity, centreLine, count - static_cast<std::uint32_t>(i));
+            }
+        }
+    }
+    learn();
+}
+
+void LevelRenderer::DrawLayer(const CdocMain& document) {
+    if (keepGeometry) {
+        const auto count = static_cast<std::uint32_t>(cache.GetCount());
+        layer.Draw([&](std::uint32_t rank) { return cache.PixelBytesAt(static_cast<int>(count - rank)); });
+        return;
+    }
+    const auto& entities = document.Entities();
+    const auto count = static_cast<std::uint32_t>(entities.size());
+    layer.Draw([&](std::uint32_t rank) {
+        const Vector3 c = entities[count - rank]->GetColour();
+        const float rgb[3] = {static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.z)};
+        std::uint32_t rgba = 0;
+        framebufferBytes.Find(rgb, rgba);
+        return rgba;
+    });
 }
 
 int LevelRenderer::Pick(const RenderFrame& frame, const CdocMain& document, ClientPoint point,
@@ -383,6 +629,24 @@ int LevelRenderer::Pick(const RenderFrame& frame, const CdocMain& document, Clie
         }
     }
     return static_cast<int>(hits.size());
+}
+
+void LevelRenderer::PrepareContext() {
+    if (contextPrepared) {
+        return;
+    }
+    contextPrepared = true;
+    if (PixelLayer::Holds(0)) {
+        PixelLayer::Prepare();
+    }
+}
+
+void LevelRenderer::ReleaseContext() {
+    contextPrepared = false;
+    textures.Release();
+    framebufferBytes.Forget();
+    cache.ForgetPixelBytes();
+    layer.Release();
 }
 
 double LevelRenderer::PixelsPerLevelUnit(const RenderFrame& frame) {

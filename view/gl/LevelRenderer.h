@@ -1,7 +1,9 @@
 #pragma once
 
 #include "ContextTextures.h"
+#include "FramebufferBytes.h"
 #include "GeometryBatch.h"
+#include "PixelLayer.h"
 #include "RenderCache.h"
 #include "RenderFrame.h"
 
@@ -79,11 +81,20 @@ public:
     ContextTextures& Textures() { return textures; }
     // Drops everything that belongs to the current GL context: call it while the context is still
     // current, before it is destroyed.
-    void ReleaseContext() { textures.Release(); }
+    void ReleaseContext();
+    // Has GL prepare, once a context, what zoomed-out frames need of it (about 40 ms with Mesa's
+    // software renderer), so that the first of them takes no longer than the rest. It draws nothing
+    // that a frame does not clear; call it with the context current and able to draw.
+    void PrepareContext();
 
 private:
     // The level area a frame of the view draws (its rows only, when limited) and its scale.
     DrawnView ViewOf(const RenderFrame& frame) const;
+    // Puts the entities of a zoomed-out frame that are drawn as single pixels into the layer.
+    void GatherPixels(const RenderFrame& frame, const CdocMain& document, const BoundingBox& area,
+                      double unitsX, double unitsY, double hairline);
+    // Draws the layer GatherPixels filled, in the colours it found.
+    void DrawLayer(const CdocMain& document);
     void DrawPointMarker(const RenderFrame& frame, MarkerState& markers, const Vector3& position,
                          unsigned colour) const;
 
@@ -106,6 +117,7 @@ private:
     };
 
     bool keepGeometry = true;
+    bool contextPrepared = false;
     double frameBudget = 0.0;
     Resume resume;
     bool reduceDetail = true;
@@ -113,12 +125,17 @@ private:
     int rowCount = 0;
     RenderCache cache;
     ContextTextures textures;
+    FramebufferBytes framebufferBytes;
+    PixelLayer layer;
     GeometryBatch batch;
     EntityGeometry scratch;
     EntityGeometry centreLine;
     std::vector<int> visible;
-    // The entities in view drawn as a single pixel.
+    // The entities in view drawn as a single pixel, and the hairline roads among them when they go to
+    // the layer, with a centre line for each thread that draws them there.
     std::vector<int> pixelsVisible;
+    std::vector<int> hairlinesVisible;
+    std::vector<EntityGeometry> roadLines;
     // The same for picks, which may come between the parts of a frame.
     std::vector<int> picked;
     std::vector<int> pickedPixels;

@@ -3,6 +3,7 @@
 #include "CdocMain.h"
 #include "DetailLevel.h"
 #include "Entity.h"
+#include "ParallelChunks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +22,10 @@ constexpr long long kMaxCellsPerEntity = 64;
 constexpr std::size_t kBuildsPerThread = 2048;
 constexpr std::size_t kMaxBuildThreads = 8;
 constexpr std::size_t kBuildRun = 256;
+// Marks the hairline roads among the candidates a query lists.
+constexpr std::uint32_t kHairlineBit = 1u << 31;
+// A query shares the entities it looks at among threads when there are this many for each.
+constexpr std::size_t kQueriesPerThread = 32768;
 
 bool Overlaps(const BoundingBox& a, const BoundingBox& b) {
     return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
@@ -47,20 +52,20 @@ void RenderCache::Update(const CdocMain& document) {
         std::vector<std::unique_ptr<EntityGeometry>> movedGeometry(list.size());
         std::vector<GeometryReach> movedReaches(list.size());
         std::vector<std::uint64_t> movedRevisions(list.size(), ~std::uint64_t{0});
-        std::vector<PixelColour> movedColours(list.size());
+        std::vector<std::uint32_t> movedBytes(list.size(), 0u);
         for (std::size_t i = 0; i < list.size(); ++i) {
             const auto found = previous.find(list[i].get());
             if (found != previous.end()) {
                 movedGeometry[i] = std::move(geometry[found->second]);
                 movedReaches[i] = reaches[found->second];
                 movedRevisions[i] = reachRevisions[found->second];
-                movedColours[i] = colours[found->second];
+                movedBytes[i] = pixelBytes[found->second];
             }
         }
         geometry = std::move(movedGeometry);
         reaches = std::move(movedReaches);
         reachRevisions = std::move(movedRevisions);
-        colours = std::move(movedColours);
+        pixelBytes = std::move(movedBytes);
         entities.clear();
         entities.reserve(list.size());
         for (const auto& e : list) {
@@ -85,12 +90,15 @@ void RenderCache::Update(const CdocMain& document) {
         }
         reaches[i] = now;
         reachRevisions[i] = entity.Revision();
-        const Vector3 colour = entity.GetColour();
-        colours[i] = {static_cast<float>(colour.x), static_cast<float>(colour.y),
-                      static_cast<float>(colour.z)};
+        pixelBytes[i] = 0;
     }
     // Following a tree's radius sets its width, which counts as a change; that one is already seen.
     seenRevision = Entity::AnyRevision();
+}
+
+std::array<float, 3> RenderCache::ColourAt(int position) const {
+    const Vector3 colour = entities[position]->GetColour();
+    return {static_cast<float>(colour.x), static_cast<float>(colour.y), static_cast<float>(colour.z)};
 }
 
 void RenderCache::Build(const std::vector<std::uint32_t>& positions, const DrawnView& view) {
@@ -220,8 +228,11 @@ void RenderCache::BuildIndex() {
 
 void RenderCache::Query(const BoundingBox& area, double unitsPerPixelX, double unitsPerPixelY,
                         std::vector<int>& positions, const DrawnView& view, std::vector<int>* pixels,
-                        double hairline) {
+                        double hairline, std::vector<int>* hairlines) {
     positions.clear();
+    if (hairlines) {
+        hairlines->clear();
+    }
     if (pixels) {
         pixels->clear();
     }
@@ -301,42 +312,69 @@ void RenderCache::Query(const BoundingBox& area, double unitsPerPixelX, double u
     // Hairline roads are drawn along their centres: their own geometry is not needed.
     const auto ownGeometry = [&](std::uint32_t i) {
         return !(pixels && FitsInPixel(reaches[i], unitsPerPixelX, unitsPerPixelY)) &&
-               !IsHairlineRoad(*entities[i], hairline);
+               !(reaches[i].road && IsHairlineRoad(*entities[i], hairline));
     };
-    // Calls f with each candidate in increasing order; a scan of every entity keeps no list of them.
-    const auto eachCandidate = [&](auto&& f) {
-        if (scanAll) {
-            for (std::uint32_t i = 0; i < reaches.size(); ++i) {
-                if (reaches[i].draws && near(i)) {
-                    f(i);
-                }
+    // The candidates in increasing order, looked at in consecutive chunks on several threads: each
+    // chunk sorts its own into those drawn as pixels, those whose geometry decides and those whose
+    // geometry is to be built first.
+    const std::size_t count = scanAll ? reaches.size() : candidates.size();
+    const std::size_t chunks = ChunkCount(count, kQueriesPerThread, kMaxBuildThreads);
+    chunkLists.resize(chunks);
+    // Each chunk puts its pixels where its own candidates begin; they are moved together after.
+    if (pixels) {
+        pixels->resize(count);
+    }
+    ForEachChunk(chunks, count, [&](std::size_t chunk, std::size_t first, std::size_t last) {
+        ChunkLists& lists = chunkLists[chunk];
+        lists.first = first;
+        lists.pixels = 0;
+        lists.listed.clear();
+        lists.stale.clear();
+        for (std::size_t k = first; k < last; ++k) {
+            const auto i = scanAll ? static_cast<std::uint32_t>(k) : candidates[k];
+            if (scanAll && !(reaches[i].draws && near(i))) {
+                continue;
             }
-        } else {
-            for (std::uint32_t i : candidates) {
-                f(i);
+            if (pixels && FitsInPixel(reaches[i], unitsPerPixelX, unitsPerPixelY)) {
+                (*pixels)[first + lists.pixels++] = static_cast<int>(i);
+                continue;
             }
-        }
-    };
-    stale.clear();
-    eachCandidate([&](std::uint32_t i) {
-        if (ownGeometry(i) && !(geometry[i] && geometry[i]->IsCurrent(*entities[i], view))) {
-            stale.push_back(i);
+            if (!ownGeometry(i)) {
+                lists.listed.push_back(i | kHairlineBit);
+                continue;
+            }
+            lists.listed.push_back(i);
+            if (!(geometry[i] && geometry[i]->IsCurrent(*entities[i], view))) {
+                lists.stale.push_back(i);
+            }
         }
     });
+    stale.clear();
+    std::size_t pixelCount = 0;
+    for (const ChunkLists& lists : chunkLists) {
+        stale.insert(stale.end(), lists.stale.begin(), lists.stale.end());
+        if (pixels) {
+            std::copy_n(pixels->begin() + static_cast<std::ptrdiff_t>(lists.first), lists.pixels,
+                        pixels->begin() + static_cast<std::ptrdiff_t>(pixelCount));
+            pixelCount += lists.pixels;
+        }
+    }
+    if (pixels) {
+        pixels->resize(pixelCount);
+    }
     Build(stale, view);
     // The geometry itself decides, as closely as its extent tells; for the rest their reach does.
-    eachCandidate([&](std::uint32_t i) {
-        if (pixels && FitsInPixel(reaches[i], unitsPerPixelX, unitsPerPixelY)) {
-            pixels->push_back(static_cast<int>(i));
-            return;
+    for (const ChunkLists& lists : chunkLists) {
+        for (const std::uint32_t listed : lists.listed) {
+            const std::uint32_t i = listed & ~kHairlineBit;
+            if (listed & kHairlineBit) {
+                (hairlines ? *hairlines : positions).push_back(static_cast<int>(i));
+                continue;
+            }
+            const EntityGeometry& g = *geometry[i];
+            if ((!g.xy.empty() || !g.known) && (!g.hasBounds || meets(g.bounds, g.halfWidth))) {
+                positions.push_back(static_cast<int>(i));
+            }
         }
-        if (!ownGeometry(i)) {
-            positions.push_back(static_cast<int>(i));
-            return;
-        }
-        const EntityGeometry& g = *geometry[i];
-        if ((!g.xy.empty() || !g.known) && (!g.hasBounds || meets(g.bounds, g.halfWidth))) {
-            positions.push_back(static_cast<int>(i));
-        }
-    });
+    }
 }

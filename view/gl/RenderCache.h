@@ -2,6 +2,7 @@
 
 #include "EntityGeometry.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -35,14 +36,21 @@ public:
     // With pixels given, the entities whose reach fits within a pixel go there instead (in increasing
     // order too), and their geometry is not built: they are drawn as the pixel they cover. Roads
     // narrower than hairline units (see IsHairlineRoad) are listed by their reach, without geometry:
-    // they are drawn along their centres.
+    // they are drawn along their centres; with hairlines given, they go there instead.
     void Query(const BoundingBox& area, double unitsPerPixelX, double unitsPerPixelY,
                std::vector<int>& positions, const DrawnView& view, std::vector<int>* pixels = nullptr,
-               double hairline = 0.0);
+               double hairline = 0.0, std::vector<int>* hairlines = nullptr);
     // Where the entity at position may draw, as its control points tell.
     const GeometryReach& ReachAt(int position) const { return reaches[position]; }
-    // The entity's colour, kept beside its reach so that drawing it as a pixel reads nothing else.
-    const float* ColourAt(int position) const { return colours[position].data(); }
+    // The entity's colour (red, green, blue) as GL is given it.
+    std::array<float, 3> ColourAt(int position) const;
+    // That colour as the bytes the framebuffer holds for it (see FramebufferBytes), once set, kept beside
+    // the reach so that drawing the entity as a pixel reads nothing else; 0 until then and again after
+    // the entity changes.
+    std::uint32_t PixelBytesAt(int position) const { return pixelBytes[position]; }
+    void SetPixelBytes(int position, std::uint32_t rgba) { pixelBytes[position] = rgba; }
+    // For another GL context.
+    void ForgetPixelBytes() { std::fill(pixelBytes.begin(), pixelBytes.end(), 0u); }
 
 private:
     void BuildIndex();
@@ -53,8 +61,7 @@ private:
     // Null until a query first needs it: a zoomed-out view draws most entities without it.
     std::vector<std::unique_ptr<EntityGeometry>> geometry;
     std::vector<GeometryReach> reaches;
-    using PixelColour = std::array<float, 3>;
-    std::vector<PixelColour> colours;
+    std::vector<std::uint32_t> pixelBytes;
     // The entity revision each reach and colour was taken at.
     std::vector<std::uint64_t> reachRevisions;
     std::uint64_t seenRevision = ~std::uint64_t{0};
@@ -76,4 +83,12 @@ private:
     std::uint32_t stamp = 0;
     std::vector<std::uint32_t> candidates;
     std::vector<std::uint32_t> stale;
+    // What each thread of a query found.
+    struct ChunkLists {
+        std::size_t first = 0;
+        std::size_t pixels = 0;
+        std::vector<std::uint32_t> listed;
+        std::vector<std::uint32_t> stale;
+    };
+    std::vector<ChunkLists> chunkLists;
 };

@@ -325,6 +325,7 @@ void CviewLevel::paintGL() {
     if (!contextError.isEmpty() || !isVisible()) {
         return;
     }
+    renderer.PrepareContext();
     const RenderFrame frame = Frame();
     if (frameInvalid) {
         frameInvalid = false;
