@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <unordered_set>
@@ -449,20 +450,32 @@ void LevelRenderer::GatherPixels(const RenderFrame& frame, const CdocMain& docum
     };
     if (keepGeometry) {
         const auto count = static_cast<std::uint32_t>(cache.GetCount());
+        // Set when an entity plotted has no colour bytes yet: only then are its bytes looked for.
+        std::atomic<bool> unknownBytes{false};
         const std::size_t chunks = ChunkCount(pixelsVisible.size(), kPixelsPerThread, kMaxPixelThreads);
         ForEachChunk(chunks, pixelsVisible.size(), [&](std::size_t, std::size_t first, std::size_t last) {
+            bool unknown = false;
             for (std::size_t k = first; k < last; ++k) {
                 const int p = pixelsVisible[k];
+                unknown = unknown || cache.PixelBytesAt(p) == 0;
                 plot(cache.ReachAt(p).bounds.Centre(), count - static_cast<std::uint32_t>(p));
+            }
+            if (unknown) {
+                unknownBytes = true;
             }
         });
         const std::size_t roadChunks = ChunkCount(hairlinesVisible.size(), kRoadsPerThread, kMaxPixelThreads);
         roadLines.resize(roadChunks);
         ForEachChunk(
             roadChunks, hairlinesVisible.size(), [&](std::size_t chunk, std::size_t first, std::size_t last) {
+                bool unknown = false;
                 for (std::size_t k = first; k < last; ++k) {
                     const int p = hairlinesVisible[k];
+                    unknown = unknown || cache.PixelBytesAt(p) == 0;
                     plotRoad(cache.EntityAt(p), roadLines[chunk], count - static_cast<std::uint32_t>(p));
+                }
+                if (unknown) {
+                    unknownBytes = true;
                 }
             });
         // The bytes of each colour, found on several threads; the component values never seen in this
@@ -502,7 +515,7 @@ void LevelRenderer::GatherPixels(const RenderFrame& frame, const CdocMain& docum
             }
             return missing;
         };
-        if (findBytes()) {
+        if (unknownBytes && findBytes()) {
             learn();
             findBytes();
         }

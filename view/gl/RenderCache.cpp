@@ -309,11 +309,6 @@ void RenderCache::Query(const BoundingBox& area, double unitsPerPixelX, double u
     if (!scanAll) {
         std::sort(candidates.begin(), candidates.end());
     }
-    // Hairline roads are drawn along their centres: their own geometry is not needed.
-    const auto ownGeometry = [&](std::uint32_t i) {
-        return !(pixels && FitsInPixel(reaches[i], unitsPerPixelX, unitsPerPixelY)) &&
-               !(reaches[i].road && IsHairlineRoad(*entities[i], hairline));
-    };
     // The candidates in increasing order, looked at in consecutive chunks on several threads: each
     // chunk sorts its own into those drawn as pixels, those whose geometry decides and those whose
     // geometry is to be built first.
@@ -339,7 +334,8 @@ void RenderCache::Query(const BoundingBox& area, double unitsPerPixelX, double u
                 (*pixels)[first + lists.pixels++] = static_cast<int>(i);
                 continue;
             }
-            if (!ownGeometry(i)) {
+            // Hairline roads are drawn along their centres: their own geometry is not needed.
+            if (reaches[i].road && IsHairlineRoad(*entities[i], hairline)) {
                 lists.listed.push_back(i | kHairlineBit);
                 continue;
             }
