@@ -91,8 +91,7 @@ void EditController::EndCreate(bool cancel) {
         continuous = false;
     } else {
         entity->RecalculatePivot();
-        document.InsertEntity(0, std::move(created));
-        document.AddStep(MakeInsertionStep(std::string("Create ") + className, document, 0));
+        document.Apply(MakeInsertionStep(std::string("Create ") + className, 0, std::move(created)));
     }
     currentEntity = nullptr;
     if (continuous) {
@@ -161,6 +160,7 @@ bool EditController::StartTool() {
     if (tool) {
         toolChange = std::make_unique<EntityChange>(document, *currentEntity);
         toolStepName = ToolStepName(toolId);
+        RefreshCommandStates();
     }
     return tool != nullptr;
 }
@@ -178,6 +178,12 @@ void EditController::EndTool(bool cancel) {
     }
     document.RefreshAll();
     document.Shell().SetMessageText("Ready");
+    RefreshCommandStates();
+}
+
+bool EditController::Busy() const {
+    return tool != nullptr ||
+           (mode == ModeCreate && currentEntity != nullptr && currentEntity->GetPointCount() > 0);
 }
 
 bool EditController::Nudge(double dx, double dy) {
@@ -195,13 +201,7 @@ bool EditController::Nudge(double dx, double dy) {
     if (!fits) {
         return false;
     }
-    EntityChange change(document, *currentEntity);
-    for (int i = 0; i < currentEntity->GetPointCount(); ++i) {
-        currentEntity->ReplacePoint(currentEntity->GetPoint(i) + d, i);
-    }
-    currentEntity->SetPivot(currentEntity->GetPivot() + d);
-    document.EntityChanged(*currentEntity);
-    change.Commit("Nudge");
+    document.Apply(MakeTranslationStep("Nudge", {currentEntity}, d));
     document.RefreshAll();
     return true;
 }
