@@ -101,8 +101,7 @@ void EditController::EndCreate(bool cancel) {
         continuous = false;
     } else {
         entity->RecalculatePivot();
-        document.InsertEntity(0, std::move(created));
-        document.AddStep(MakeInsertionStep(std::string("Create ") + className, document, 0));
+        document.Apply(MakeInsertionStep(std::string("Create ") + className, 0, std::move(created)));
     }
     currentEntity = nullptr;
     if (continuous) {
@@ -361,6 +360,7 @@ bool EditController::StartTool() {
     if (tool) {
         toolChange = std::make_unique<EntityChange>(document, *currentEntity);
         toolStepName = ToolStepName(toolId);
+        RefreshCommandStates();
     }
     return tool != nullptr;
 }
@@ -378,6 +378,12 @@ void EditController::EndTool(bool cancel) {
     }
     document.RefreshAll();
     document.Shell().SetMessageText(IdleText());
+    RefreshCommandStates();
+}
+
+bool EditController::Busy() const {
+    return tool != nullptr ||
+           (mode == ModeCreate && currentEntity != nullptr && currentEntity->GetPointCount() > 0);
 }
 
 bool EditController::Nudge(double dx, double dy) {
@@ -395,13 +401,7 @@ bool EditController::Nudge(double dx, double dy) {
     if (!fits) {
         return false;
     }
-    EntityChange change(document, *currentEntity);
-    for (int i = 0; i < currentEntity->GetPointCount(); ++i) {
-        currentEntity->ReplacePoint(currentEntity->GetPoint(i) + d, i);
-    }
-    currentEntity->SetPivot(currentEntity->GetPivot() + d);
-    document.EntityChanged(*currentEntity);
-    change.Commit("Nudge");
+    document.Apply(MakeTranslationStep("Nudge", {currentEntity}, d));
     document.RefreshAll();
     return true;
 }

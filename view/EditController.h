@@ -99,6 +99,9 @@ public:
     // cursor for -1, else that command's cursor.
     void UseCursor(int commandId, ToolView& view);
     void RefreshCommandStates() override;
+    // A drag or a placing (an entity with points placed, not yet finished) is under way: a state
+    // the level cannot be saved, undone or redone in.
+    bool Busy() const;
 
     Entity* GetCurrentEntity() const override { return currentEntity; }
     EditMode GetMode() const override { return mode; }

@@ -66,6 +66,8 @@ void ViewInput::MousePress(MouseButton button, ClientPoint p, KeyFlags keyFlags)
             e->InsertPoint(position, -1);
         }
         ++placedPoints;
+        // The first point placed starts a placing, during which Undo and Redo wait.
+        controller->RefreshCommandStates();
         window.Invalidate();
     } else if (controller->GetMode() == ModeTool) {
         SelectAndStartTool(*controller, p, keyFlags);
@@ -504,6 +506,7 @@ void ViewInput::Enter(EditController& controller) {
         } else {
             e->ClearPoints();
             placedPoints = 0;
+            controller.RefreshCommandStates();
         }
     }
     window.Invalidate();
@@ -545,6 +548,7 @@ void ViewInput::Backspace(EditController& controller) {
         } else {
             e->ClearPoints();
             placedPoints = 0;
+            controller.RefreshCommandStates();
         }
     }
     window.Invalidate();
@@ -555,6 +559,7 @@ void ViewInput::Space(EditController& controller) {
         if (Entity* e = controller.GetCurrentEntity()) {
             e->InsertPoint(ClientToLevel(lastMousePoint), -1);
             ++placedPoints;
+            controller.RefreshCommandStates();
             window.Invalidate();
         }
     } else if (controller.GetMode() == ModeTool) {
