@@ -225,7 +225,13 @@ void CdocMain::GoToStep(int index) {
 
 void CdocMain::ShowStepResult(const HistoryStep* step, bool undone) {
     Entity* affected = step != nullptr ? step->Affected(*this, undone) : nullptr;
-    if (controller) {
+    std::vector<Entity*> all;
+    if (step != nullptr) {
+        step->AffectedEntities(*this, undone, all);
+    }
+    if (controller && all.size() > 1) {
+        controller->SelectEntities(all, affected, false);
+    } else if (controller) {
         controller->SelectEntity(affected);
     } else {
         RefreshAll();
