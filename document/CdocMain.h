@@ -145,7 +145,6 @@ public:
 
 private:
     void CreateController();
-    void AppendLoaded(std::unique_ptr<Entity> entity);
     void CollectMissingTextureWords();
     void Flip(bool horizontal);
     void RenumberFrom(int position);
