@@ -66,6 +66,8 @@ void ViewInput::MousePress(MouseButton button, ClientPoint p, KeyFlags) {
             e->InsertPoint(position, -1);
         }
         ++placedPoints;
+        // The first point placed starts a placing, during which Undo and Redo wait.
+        controller->RefreshCommandStates();
         window.Invalidate();
     } else if (controller->GetMode() == ModeTool) {
         ForgetHoveredEntityIfGone();
@@ -387,6 +389,7 @@ void ViewInput::Enter(EditController& controller) {
         } else {
             e->ClearPoints();
             placedPoints = 0;
+            controller.RefreshCommandStates();
         }
     }
     window.Invalidate();
@@ -424,6 +427,7 @@ void ViewInput::Backspace(EditController& controller) {
         } else {
             e->ClearPoints();
             placedPoints = 0;
+            controller.RefreshCommandStates();
         }
     }
     window.Invalidate();
@@ -434,6 +438,7 @@ void ViewInput::Space(EditController& controller) {
         if (Entity* e = controller.GetCurrentEntity()) {
             e->InsertPoint(ClientToLevel(lastMousePoint), -1);
             ++placedPoints;
+            controller.RefreshCommandStates();
             window.Invalidate();
         }
     } else if (controller.GetMode() == ModeTool) {
