@@ -477,6 +477,14 @@ protected:
         shell.Clear();
     }
 
+    std::vector<Entity*> Order() const {
+        std::vector<Entity*> order;
+        for (const auto& entity : document.Entities()) {
+            order.push_back(entity.get());
+        }
+        return order;
+    }
+
     Entity* a = nullptr;
     Entity* b = nullptr;
     Entity* c = nullptr;
@@ -766,4 +774,43 @@ TEST_F(GroupDragTest, ADragBackToThePressAddsNoStepAndNudgingMovesTheWholeSelect
     document.Undo();
     ExpectAsBefore();
     EXPECT_EQ(controller->SelectionCount(), 3);
+}
+
+TEST_F(SelectionTest, DeleteAndTheDrawingOrderTakeTheWholeSelection) {
+    Entity* d = Create("Tree", {{50, 50, 0}, {55, 50, 0}});
+    // Top first: d c b a. Selected: d and b.
+    const std::string before = document.Writer().FormatToString();
+    struct Case {
+        OrderMove move;
+        bool possible;
+        std::vector<Entity*> once;
+        std::vector<Entity*> twice;
+    };
+    // The block keeps its order and stops at the ends.
+    const Case cases[] = {
+        {MoveUp, true, {d, b, c, a}, {d, b, c, a}},
+        {MoveToTop, true, {d, b, c, a}, {d, b, c, a}},
+        {MoveDown, true, {c, d, a, b}, {c, a, d, b}},
+        {MoveToBottom, true, {c, a, d, b}, {c, a, d, b}},
+    };
+    for (const Case& test : cases) {
+        controller->SelectEntities({d, b}, nullptr, false);
+        EXPECT_EQ(document.CanChangeDrawingOrder(test.move), test.possible) << test.move;
+        const int steps = document.History().Index();
+        document.ChangeDrawingOrder(test.move);
+        EXPECT_EQ(Order(), test.once) << test.move;
+        document.ChangeDrawingOrder(test.move);
+        EXPECT_EQ(Order(), test.twice) << test.move;
+        EXPECT_FALSE(document.CanChangeDrawingOrder(test.move)) << test.move;
+        EXPECT_EQ(controller->SelectedEntities().size(), 2u);
+        document.GoToStep(steps);
+        EXPECT_EQ(document.Writer().FormatToString(), before);
+    }
+    controller->SelectEntities({d, b}, nullptr, false);
+    document.DeleteSelected();
+    EXPECT_EQ(Order(), (std::vector<Entity*>{c, a}));
+    EXPECT_EQ(controller->SelectionCount(), 0);
+    document.Undo();
+    EXPECT_EQ(document.Writer().FormatToString(), before);
+    EXPECT_EQ(controller->SelectedEntities(), (std::vector<Entity*>{d, b}));
 }
