@@ -6,6 +6,7 @@
 #include "Entity.h"
 #include "EntityRegistry.h"
 #include "HistorySteps.h"
+#include "SelectionSteps.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -364,7 +365,7 @@ void CdocMain::ChangeDrawingOrder(OrderMove move, Entity* entity) {
     if (to < 0 || to > last || to == from) {
         return;
     }
-    Apply(MakeMoveStep(OrderStepName(move), from, to));
+    Apply(MakeMoveStep(StepName(OrderStepName(move), *entity), from, to));
     RefreshAll();
 }
 
@@ -408,7 +409,7 @@ void CdocMain::ChangeDrawingOrderOf(OrderMove move, const std::vector<Entity*>& 
     if (moves.empty()) {
         return;
     }
-    Apply(MakeCompositeStep(OrderStepName(move), std::move(moves)));
+    Apply(MakeCompositeStep(GroupStepName(OrderStepName(move), selected.size()), std::move(moves)));
     RefreshAll();
 }
 
@@ -485,9 +486,9 @@ void CdocMain::DeleteSelected(const std::string& stepName) {
         for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
             removals.push_back(MakeRemovalStep(stepName, *this, **it));
         }
-        Apply(MakeCompositeStep(stepName, std::move(removals)));
+        Apply(MakeCompositeStep(GroupStepName(stepName, selected.size()), std::move(removals)));
     } else {
-        Apply(MakeRemovalStep(stepName, *this, *entity));
+        Apply(MakeRemovalStep(StepName(stepName, *entity), *this, *entity));
     }
     RefreshCommandStates();
     RefreshAll();

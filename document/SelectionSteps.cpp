@@ -96,6 +96,10 @@ private:
 
 } // namespace
 
+std::string GroupStepName(const std::string& action, std::size_t count) {
+    return action + " " + std::to_string(count) + " entities";
+}
+
 std::unique_ptr<HistoryStep> MakeMotionStep(std::string name, PlacesBefore before, EntityMotion motion) {
     return std::make_unique<MotionStep>(std::move(name), std::move(before), motion);
 }

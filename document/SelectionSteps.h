@@ -3,6 +3,7 @@
 #include "EntityMotion.h"
 #include "LevelHistory.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@ class Entity;
 // The steps of changes made to a whole selection at once. Each keeps what it changed and no more:
 // the old places of the points (16 bytes a point), or one old and one new number an entity, with
 // references to the entities; never copies of them.
+
+// The name of a step that changed count entities: "Translate 12 entities".
+std::string GroupStepName(const std::string& action, std::size_t count);
 
 // The entities of before moved from their places there by motion (a drag of several entities).
 // Redoing computes the same places again from the old ones, bit for bit.

@@ -3,6 +3,7 @@
 #include "CdocMain.h"
 #include "Entity.h"
 #include "HistorySteps.h"
+#include "SelectionSteps.h"
 
 EntityClipboard::EntityClipboard() = default;
 EntityClipboard::~EntityClipboard() = default;
@@ -43,7 +44,7 @@ void EntityClipboard::Paste(CdocMain* document) {
         std::unique_ptr<Entity>& entity = entities.front();
         document->AssignNameAndNumber(*entity);
         Entity* pasted = entity.get();
-        document->Apply(MakeInsertionStep("Paste", 0, std::move(entity)));
+        document->Apply(MakeInsertionStep(StepName("Paste", *pasted), 0, std::move(entity)));
         document->GetController()->SelectEntity(pasted);
         document->RefreshAll();
         entities.front() = CopyEntityState(*pasted);
@@ -67,7 +68,7 @@ void EntityClipboard::Paste(CdocMain* document) {
         pasted.push_back(named[static_cast<std::size_t>(i)].get());
         insertions.push_back(MakeInsertionStep("Paste", i, std::move(named[static_cast<std::size_t>(i)])));
     }
-    document->Apply(MakeCompositeStep("Paste", std::move(insertions)));
+    document->Apply(MakeCompositeStep(GroupStepName("Paste", insertions.size()), std::move(insertions)));
     document->GetController()->SelectEntities(pasted, pasted.back(), false);
     document->RefreshAll();
 }

@@ -105,7 +105,7 @@ void EditController::EndCreate(bool cancel) {
         continuous = false;
     } else {
         entity->RecalculatePivot();
-        document.Apply(MakeInsertionStep(std::string("Create ") + className, 0, std::move(created)));
+        document.Apply(MakeInsertionStep(StepName("Create", *entity), 0, std::move(created)));
     }
     currentEntity = nullptr;
     if (continuous) {
@@ -385,12 +385,12 @@ bool EditController::StartTool() {
     if (!tool) {
         return false;
     }
-    toolStepName = ToolStepName(toolId);
     // Reshape moves a point of the pressed entity only.
     if (SelectionCount() > 1 && toolId != CommandReshape) {
         StartGroup();
     } else {
         toolChange = std::make_unique<EntityChange>(document, *currentEntity);
+        toolStepName = StepName(ToolStepName(toolId), *currentEntity);
     }
     RefreshCommandStates();
     return true;
@@ -612,7 +612,9 @@ bool EditController::Nudge(double dx, double dy) {
             return false;
         }
     }
-    document.Apply(MakeTranslationStep("Nudge", std::move(moved), d));
+    const std::string name =
+        moved.size() > 1 ? GroupStepName("Nudge", moved.size()) : StepName("Nudge", *moved.front());
+    document.Apply(MakeTranslationStep(name, std::move(moved), d, clock(), kNudgeMergeWindow));
     document.RefreshAll();
     return true;
 }
@@ -677,5 +679,6 @@ void EditController::CommitGroup() {
         g->places.Restore();
         return;
     }
-    document.Apply(MakeMotionStep(toolStepName, std::move(g->places), m));
+    const std::string name = GroupStepName(ToolStepName(g->toolId), g->places.Entities().size());
+    document.Apply(MakeMotionStep(name, std::move(g->places), m));
 }

@@ -137,7 +137,7 @@ TEST_F(EntityClipboardTest, ASelectionTravelsWholeInItsOrderAsOneStepEach) {
     EditController& other = *EditController::Of(*second);
     EXPECT_EQ(other.SelectedEntities(),
               (std::vector<Entity*>{second->GetEntityAt(0), second->GetEntityAt(1)}));
-    EXPECT_EQ(second->History().Step(second->History().Index() - 1).Name(), "Paste");
+    EXPECT_EQ(second->History().Step(second->History().Index() - 1).Name(), "Paste 2 entities");
     second->Undo();
     second->Undo();
     EXPECT_EQ(Names(*second), (std::vector<std::string>{"Road01"}));

@@ -650,7 +650,7 @@ TEST_F(GroupDragTest, TranslateMovesAllByOneOffsetAsOneStepThatUndoesExactly) {
     EXPECT_EQ(b->GetPivot(), Vector3(125, -50, 0));
     controller->EndTool(false);
     ASSERT_EQ(document.History().Count(), steps + 1);
-    EXPECT_EQ(document.History().Step(steps).Name(), "Translate");
+    EXPECT_EQ(document.History().Step(steps).Name(), "Translate 3 entities");
     const std::string after = document.Writer().FormatToString();
     controller->SelectEntity(a);
     document.Undo();
@@ -736,7 +736,7 @@ TEST_F(GroupDragTest, WidthChangesTheRoadsAndTextureScaleEveryBindingByTheSameFa
     EXPECT_EQ(road2->GetWidth(), 7.0);
     EXPECT_EQ(a->GetWidth(), states[2]->GetWidth());
     controller->EndTool(false);
-    EXPECT_EQ(document.History().Step(document.History().Index() - 1).Name(), "Change width");
+    EXPECT_EQ(document.History().Step(document.History().Index() - 1).Name(), "Change width 2 entities");
     document.Undo();
     EXPECT_EQ(road->GetWidth(), 10.0);
     EXPECT_EQ(road2->GetWidth(), 4.0);
