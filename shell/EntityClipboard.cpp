@@ -68,7 +68,8 @@ void EntityClipboard::Paste(CdocMain* document) {
         pasted.push_back(named[static_cast<std::size_t>(i)].get());
         insertions.push_back(MakeInsertionStep("Paste", i, std::move(named[static_cast<std::size_t>(i)])));
     }
-    document->Apply(MakeCompositeStep(GroupStepName("Paste", insertions.size()), std::move(insertions)));
+    const std::string name = GroupStepName("Paste", insertions.size());
+    document->Apply(MakeCompositeStep(name, std::move(insertions)));
     document->GetController()->SelectEntities(pasted, pasted.back(), false);
     document->RefreshAll();
 }

@@ -665,8 +665,9 @@ void EditController::CommitGroup() {
             return;
         }
         // The numbers are set already; the step sets them again, as a redo would.
+        const std::string name = GroupStepName(ToolStepName(g->toolId), changed.size());
         document.Apply(MakeNumberStep(
-            toolStepName, g->toolId == CommandChangeWidth ? EntityNumber::Width : EntityNumber::TextureScale,
+            name, g->toolId == CommandChangeWidth ? EntityNumber::Width : EntityNumber::TextureScale,
             std::move(changed)));
         return;
     }
