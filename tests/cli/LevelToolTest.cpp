@@ -276,15 +276,19 @@ TEST(LevelTool, HelpVersionAndUsage) {
         const ToolRun run = Tool(e.arguments);
         EXPECT_EQ(run.status, 1) << e.message;
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "marvane-level: " + e.message +
-                               "\nUsage: marvane-level normalize FILE [-o OUT]\n"
-                               "       marvane-level info FILE\n"
-                               "       marvane-level render FILE -o OUT [--size WxH] [--centre X,Y] [--zoom Z] [--fit] "
-                               "[--no-grid]\n"
-                               "       marvane-level diff OLD NEW [--json] [--png OUT.png] [--size WxH]\n"
-                               "       marvane-level merge BASE OURS THEIRS [-o OUT]\n"
-                               "       marvane-level git-setup [DIR]\n"
-                               "Run 'marvane-level --help' for more.\n");
+        EXPECT_EQ(
+            run.err,
+            "marvane-level: " + e.message +
+                "\nUsage: marvane-level normalize FILE [-o OUT]\n"
+                "       marvane-level info FILE\n"
+                "       marvane-level render FILE -o OUT [--size WxH] [--centre X,Y] [--zoom Z] [--fit] "
+                "[--no-grid]\n"
+                "       marvane-level diff OLD NEW [--json] [--png OUT.png] [--size WxH]\n"
+                "       marvane-level merge BASE OURS THEIRS [-o OUT]\n"
+                "       marvane-level git-setup [DIR]\n"
+                "       marvane-level check LEVEL... [--json] [--gap D] [--kink DEG] "
+                "[--fail-on error|warning|info]\n"
+                "Run 'marvane-level --help' for more.\n");
     }
     // After "--" everything is a file, even one named like an option.
     EXPECT_EQ(Tool({"info", "--", "--help"}).err,
