@@ -1,12 +1,12 @@
 #include "CentreSpacing.h"
 
 #include "ParallelFor.h"
+#include "ThreadPool.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <thread>
 
 namespace {
 
@@ -32,7 +32,7 @@ public:
 private:
     static double Axis(const Vector3& p, int depth) { return depth % 2 == 0 ? p.x : p.y; }
 
-    // The two halves of a large range are built on two threads, down to eight at once.
+    // The two halves of a large range are built at once, down to eight parts.
     void Build(std::size_t lo, std::size_t hi, int depth) {
         if (hi - lo <= 1) {
             return;
@@ -44,9 +44,9 @@ private:
                 return Axis(points[a], depth) < Axis(points[b], depth);
             });
         if (depth < 3 && hi - lo > 100000) {
-            std::thread lower([&] { Build(lo, mid, depth + 1); });
+            ThreadPool::Job lower = ThreadPool::Shared().Start([&] { Build(lo, mid, depth + 1); });
             Build(mid + 1, hi, depth + 1);
-            lower.join();
+            lower.Wait();
             return;
         }
         Build(lo, mid, depth + 1);

@@ -4,10 +4,10 @@
 #include "EntityChecks.h"
 #include "ParallelFor.h"
 #include "RoadShape.h"
+#include "ThreadPool.h"
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace {
 
@@ -459,7 +459,7 @@ void LevelChecker::Reset(std::vector<CheckedEntity> entities) {
     roadPoints.Clear(std::max({8.0 * gap, 64.0, extents.CellSize() / 4.0}));
     MeasureSpacing();
     centres.Clear(outlierDistance / std::sqrt(2.0));
-    // The four grids are independent of one another: each is filled on a thread of its own.
+    // The four grids are independent of one another: each is filled by a task of its own.
     const auto fill = [this](SpatialGrid& grid, auto insert) {
         for (std::uint32_t id = 0; id < records.size(); ++id) {
             if (records[id].placed) {
@@ -467,17 +467,17 @@ void LevelChecker::Reset(std::vector<CheckedEntity> entities) {
             }
         }
     };
-    std::thread extentsFill([&] {
+    ThreadPool::Job extentsFill = ThreadPool::Shared().Start([&] {
         fill(extents, [](SpatialGrid& grid, std::uint32_t id, const Record& r) { grid.Insert(id, r.box); });
     });
-    std::thread buildingsFill([&] {
+    ThreadPool::Job buildingsFill = ThreadPool::Shared().Start([&] {
         fill(buildings, [](SpatialGrid& grid, std::uint32_t id, const Record& r) {
             if (IsBuilding(r.entity)) {
                 grid.Insert(id, r.box);
             }
         });
     });
-    std::thread centresFill([&] {
+    ThreadPool::Job centresFill = ThreadPool::Shared().Start([&] {
         fill(centres, [](SpatialGrid& grid, std::uint32_t id, const Record& r) {
             grid.Insert(id, BoundingBox(r.centre, r.centre));
         });
@@ -488,9 +488,9 @@ void LevelChecker::Reset(std::vector<CheckedEntity> entities) {
             grid.Insert(PointValue(id, i), BoundingBox(p, p));
         });
     });
-    extentsFill.join();
-    buildingsFill.join();
-    centresFill.join();
+    extentsFill.Wait();
+    buildingsFill.Wait();
+    centresFill.Wait();
     // Each entity's findings are its own, and the grids are only read: the entities are checked
     // on several threads.
     ParallelFor(records.size(), [this](std::size_t begin, std::size_t end) {

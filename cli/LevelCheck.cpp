@@ -5,6 +5,7 @@
 #include "HeadlessEditor.h"
 #include "JsonText.h"
 #include "LevelChecker.h"
+#include "ThreadPool.h"
 #include "VisibleText.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include <cmath>
 #include <ostream>
 #include <sstream>
-#include <thread>
 
 namespace {
 
@@ -104,10 +104,10 @@ int Check(const LevelToolAccess& access, const Invocation& invocation, CommandSt
         unread = access.reportUnread(*level, name, streams) != ExitOk || unread;
         std::vector<CheckedEntity> entities = SnapshotByPosition(level->Entities());
         // The level is no longer needed: it is taken down while the checks run.
-        std::thread release([document = std::move(level)]() mutable { document.reset(); });
+        ThreadPool::Job release = ThreadPool::Shared().Start([&level] { level.reset(); });
         LevelChecker checker(settings);
         checker.Reset(std::move(entities));
-        release.join();
+        release.Wait();
         for (const Severity s : {Severity::Error, Severity::Warning, Severity::Info}) {
             found = found || (s >= failOn && checker.Count(s) > 0);
         }
