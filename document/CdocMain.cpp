@@ -173,7 +173,20 @@ void CdocMain::ModifiedMayHaveChanged(bool wasModified) {
     }
 }
 
-void CdocMain::AddStep(std::unique_ptr<HistoryStep> step) {
+void CdocMain::Apply(std::unique_ptr<HistoryStep> step) {
+    if (!step) {
+        return;
+    }
+    step->Redo(*this);
+    if (history.MergeIntoLast(*step)) {
+        shell.HistoryChanged(*this);
+        RefreshCommandStates();
+        return;
+    }
+    Keep(std::move(step));
+}
+
+void CdocMain::Keep(std::unique_ptr<HistoryStep> step) {
     const bool wasModified = IsModified();
     history.Push(std::move(step));
     ModifiedMayHaveChanged(wasModified);
@@ -315,8 +328,7 @@ void CdocMain::ChangeDrawingOrder(OrderMove move, Entity* entity) {
         return;
     }
     static const char* const names[] = {"Move up", "Move to top", "Move down", "Move to bottom"};
-    MoveEntity(from, to);
-    AddStep(MakeMoveStep(names[move + 1], from, to));
+    Apply(MakeMoveStep(names[move + 1], from, to));
     RefreshAll();
 }
 
@@ -338,13 +350,8 @@ void CdocMain::MoveEntity(int from, int to) {
 
 void CdocMain::SwapEntityState(Entity& entity, std::unique_ptr<Entity>& state) {
     std::unique_ptr<Entity> former = CopyEntityState(entity);
-    const PickIndex place = entity.pickIndex;
     nameIndex.Remove(entity);
-    entity.CopyFrom(*state);
-    if (state->GetTexture() == nullptr && entity.GetTexture() != nullptr) {
-        entity.SetTexture(nullptr);
-    }
-    entity.pickIndex = place;
+    AssignEntityState(entity, *state);
     nameIndex.Add(entity);
     state = std::move(former);
     EntityChanged(entity);
@@ -365,12 +372,12 @@ void CdocMain::DeleteSelected(const std::string& stepName) {
     if (!controller) {
         return;
     }
-    const int position = PositionOf(controller->GetCurrentEntity());
-    if (position < 0) {
+    Entity* entity = controller->GetCurrentEntity();
+    if (PositionOf(entity) < 0) {
         return;
     }
     controller->SelectEntity(nullptr);
-    AddStep(MakeRemovalStep(stepName, position, TakeEntity(position)));
+    Apply(MakeRemovalStep(stepName, *this, *entity));
     RefreshCommandStates();
     RefreshAll();
 }
@@ -442,8 +449,7 @@ void CdocMain::CollectMissingTextureWords() {
 }
 
 void CdocMain::Flip(bool horizontal) {
-    std::vector<KeptPivot> pivots = MirrorAll(horizontal);
-    AddStep(MakeFlipStep(horizontal ? "Flip horizontal" : "Flip vertical", horizontal, std::move(pivots)));
+    Apply(MakeFlipStep(horizontal ? "Flip horizontal" : "Flip vertical", horizontal));
     RefreshAll();
 }
 
