@@ -91,10 +91,36 @@ bool CdocMain::OnOpenDocument(const std::string& path) {
     DeleteContents();
     try {
         CreateController();
-        const LevelReader reader(
+        // Entities are named and numbered as AssignNameAndNumber would name them one after the
+        // other, on the reading threads; the index learns the names in one step at the end.
+        std::vector<std::pair<const char*, int>> kinds;
+        LevelReader reader(
             library, [this](std::string_view kind) { return registry.CreateEntity(kind); },
-            [this](std::unique_ptr<Entity> entity) { AppendLoaded(std::move(entity)); });
+            [this, &kinds](std::vector<std::unique_ptr<Entity>>& read) {
+                for (const std::unique_ptr<Entity>& entity : read) {
+                    const char* kind = entity->GetClassName();
+                    auto it = std::find_if(kinds.begin(), kinds.end(),
+                                           [kind](const auto& k) { return k.first == kind; });
+                    if (it == kinds.end()) {
+                        kinds.emplace_back(kind, 1);
+                    } else {
+                        ++it->second;
+                    }
+                }
+                entities.insert(entities.end(), std::make_move_iterator(read.begin()),
+                                std::make_move_iterator(read.end()));
+            });
+        reader.SetPrepare([](Entity& entity, std::size_t position, std::size_t ofClass) {
+            entity.RecalculatePivot();
+            entity.SetName(NameNumberIndex::FormatName(entity.GetClassName(), static_cast<int>(ofClass) + 1));
+            entity.SetNumber(static_cast<int>(position) + 1);
+            entity.pickIndex.value = static_cast<int>(position);
+        });
         lastRead = reader.ReadFile(path);
+        for (const auto& [kind, count] : kinds) {
+            nameIndex.AddFirstNames(kind, count);
+        }
+        nameIndex.AddFirstNumbers(GetEntityCount());
         if (lastRead.ok) {
             CollectMissingTextureWords();
         }
@@ -426,14 +452,6 @@ void CdocMain::EntityChanged(Entity& entity) {
 
 void CdocMain::CreateController() {
     controller = controllerFactory ? controllerFactory(*this) : nullptr;
-}
-
-void CdocMain::AppendLoaded(std::unique_ptr<Entity> entity) {
-    entity->RecalculatePivot();
-    AssignNameAndNumber(*entity);
-    entity->pickIndex.value = GetEntityCount();
-    nameIndex.Add(*entity);
-    entities.push_back(std::move(entity));
 }
 
 void CdocMain::CollectMissingTextureWords() {

@@ -151,7 +151,6 @@ private:
     void Keep(std::unique_ptr<HistoryStep> step);
 
     void CreateController();
-    void AppendLoaded(std::unique_ptr<Entity> entity);
     void CollectMissingTextureWords();
     void Flip(bool horizontal);
     void RenumberFrom(int position);
