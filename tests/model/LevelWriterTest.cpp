@@ -1,4 +1,5 @@
 #include "LevelWriter.h"
+#include "ChildProcess.h"
 #include "Road.h"
 #include "Sign.h"
 #include "TempDir.h"
@@ -90,15 +91,14 @@ TEST(LevelWriter, AReadOnlyLevelIsNotReplaced) {
     const auto saveAsNobody = [&]() -> int {
         const pid_t child = fork();
         if (child == 0) {
-            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            if (geteuid() == 0 && !BecomeNobody()) {
                 _exit(3);
             }
             std::string error;
             const bool saved = SignsNamed(1).Writer().SaveFile(path, error);
             _exit(saved ? 0 : error == "Permission denied" ? 1 : 2);
         }
-        int status = 0;
-        waitpid(child, &status, 0);
+        const int status = WaitForChild(child);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
     EXPECT_EQ(saveAsNobody(), 1);
@@ -111,13 +111,12 @@ TEST(LevelWriter, AReadOnlyLevelIsNotReplaced) {
 template <class Body> int AsNobody(Body body) {
     const pid_t child = fork();
     if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+        if (geteuid() == 0 && !BecomeNobody()) {
             _exit(100);
         }
         _exit(body());
     }
-    int status = 0;
-    waitpid(child, &status, 0);
+    const int status = WaitForChild(child);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -180,8 +179,7 @@ TEST(LevelWriter, AKilledSaveLeavesNoFileBehind) {
         SignsNamed(20000).Writer().SaveFile(path, error);
         _exit(0);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
+    const int status = WaitForChild(child);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
     EXPECT_EQ(TempDir::Read(path), "precious level\r\n");
