@@ -5,6 +5,7 @@
 #include "CursorImages.h"
 #include "EditController.h"
 #include "Entity.h"
+#include "Tree.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -17,6 +18,7 @@
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QPixmap>
+#include <QSurfaceFormat>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -122,6 +124,10 @@ std::string CviewLevel::MissingOpenGl() {
 
 CviewLevel::CviewLevel(CdocMain& document_, QWidget* parent)
     : QOpenGLWidget(parent), document(document_), input(document_, *this) {
+    // Zoomed out, the pixel layer keeps the drawing order in the depth buffer.
+    QSurfaceFormat surface = format();
+    surface.setDepthBufferSize(24);
+    setFormat(surface);
     // A frame of a large level drawn at once would hold up the interface.
     renderer.LimitFrameTime(kFrameBudgetMs);
     // Markers move by XOR onto the frame that is there, without a new frame.
@@ -330,6 +336,12 @@ void CviewLevel::paintGL() {
     if (frameInvalid) {
         frameInvalid = false;
         pendingMarkers.clear();
+        // What drawing a tree stores in the level, done before the frame, which changes nothing.
+        Tree::FollowRadii(document.Entities(), treesSeen);
+        if (const EditController* controller = EditController::Of(document);
+            controller && controller->GetMode() == ModeCreate && controller->GetCurrentEntity()) {
+            Tree::FollowRadius(*controller->GetCurrentEntity());
+        }
         renderer.Render(frame, document, markers, this);
         // A frame drawn in parts shows each and carries on after the events that came meanwhile; until
         // it is finished, markers wait for it.
