@@ -91,10 +91,36 @@ bool CdocMain::OnOpenDocument(const std::string& path) {
     DeleteContents();
     try {
         CreateController();
-        const LevelReader reader(
+        // Entities are named and numbered as AssignNameAndNumber would name them one after the
+        // other, on the reading threads; the index learns the names in one step at the end.
+        std::vector<std::pair<const char*, int>> kinds;
+        LevelReader reader(
             library, [this](std::string_view kind) { return registry.CreateEntity(kind); },
-            [this](std::unique_ptr<Entity> entity) { AppendLoaded(std::move(entity)); });
+            [this, &kinds](std::vector<std::unique_ptr<Entity>>& read) {
+                for (const std::unique_ptr<Entity>& entity : read) {
+                    const char* kind = entity->GetClassName();
+                    auto it = std::find_if(kinds.begin(), kinds.end(),
+                                           [kind](const auto& k) { return k.first == kind; });
+                    if (it == kinds.end()) {
+                        kinds.emplace_back(kind, 1);
+                    } else {
+                        ++it->second;
+                    }
+                }
+                entities.insert(entities.end(), std::make_move_iterator(read.begin()),
+                                std::make_move_iterator(read.end()));
+            });
+        reader.SetPrepare([](Entity& entity, std::size_t position, std::size_t ofClass) {
+            entity.RecalculatePivot();
+            entity.SetName(NameNumberIndex::FormatName(entity.GetClassName(), static_cast<int>(ofClass) + 1));
+            entity.SetNumber(static_cast<int>(position) + 1);
+            entity.pickIndex.value = static_cast<int>(position);
+        });
         lastRead = reader.ReadFile(path);
+        for (const auto& [kind, count] : kinds) {
+            nameIndex.AddFirstNames(kind, count);
+        }
+        nameIndex.AddFirstNumbers(GetEntityCount());
         if (lastRead.ok) {
             CollectMissingTextureWords();
         }
@@ -173,7 +199,20 @@ void CdocMain::ModifiedMayHaveChanged(bool wasModified) {
     }
 }
 
-void CdocMain::AddStep(std::unique_ptr<HistoryStep> step) {
+void CdocMain::Apply(std::unique_ptr<HistoryStep> step) {
+    if (!step) {
+        return;
+    }
+    step->Redo(*this);
+    if (history.MergeIntoLast(*step)) {
+        shell.HistoryChanged(*this);
+        RefreshCommandStates();
+        return;
+    }
+    Keep(std::move(step));
+}
+
+void CdocMain::Keep(std::unique_ptr<HistoryStep> step) {
     const bool wasModified = IsModified();
     history.Push(std::move(step));
     ModifiedMayHaveChanged(wasModified);
@@ -315,8 +354,7 @@ void CdocMain::ChangeDrawingOrder(OrderMove move, Entity* entity) {
         return;
     }
     static const char* const names[] = {"Move up", "Move to top", "Move down", "Move to bottom"};
-    MoveEntity(from, to);
-    AddStep(MakeMoveStep(names[move + 1], from, to));
+    Apply(MakeMoveStep(names[move + 1], from, to));
     RefreshAll();
 }
 
@@ -338,13 +376,8 @@ void CdocMain::MoveEntity(int from, int to) {
 
 void CdocMain::SwapEntityState(Entity& entity, std::unique_ptr<Entity>& state) {
     std::unique_ptr<Entity> former = CopyEntityState(entity);
-    const PickIndex place = entity.pickIndex;
     nameIndex.Remove(entity);
-    entity.CopyFrom(*state);
-    if (state->GetTexture() == nullptr && entity.GetTexture() != nullptr) {
-        entity.SetTexture(nullptr);
-    }
-    entity.pickIndex = place;
+    AssignEntityState(entity, *state);
     nameIndex.Add(entity);
     state = std::move(former);
     EntityChanged(entity);
@@ -365,12 +398,12 @@ void CdocMain::DeleteSelected(const std::string& stepName) {
     if (!controller) {
         return;
     }
-    const int position = PositionOf(controller->GetCurrentEntity());
-    if (position < 0) {
+    Entity* entity = controller->GetCurrentEntity();
+    if (PositionOf(entity) < 0) {
         return;
     }
     controller->SelectEntity(nullptr);
-    AddStep(MakeRemovalStep(stepName, position, TakeEntity(position)));
+    Apply(MakeRemovalStep(stepName, *this, *entity));
     RefreshCommandStates();
     RefreshAll();
 }
@@ -421,14 +454,6 @@ void CdocMain::CreateController() {
     controller = controllerFactory ? controllerFactory(*this) : nullptr;
 }
 
-void CdocMain::AppendLoaded(std::unique_ptr<Entity> entity) {
-    entity->RecalculatePivot();
-    AssignNameAndNumber(*entity);
-    entity->pickIndex.value = GetEntityCount();
-    nameIndex.Add(*entity);
-    entities.push_back(std::move(entity));
-}
-
 void CdocMain::CollectMissingTextureWords() {
     // A level may name the same missing texture a million times, or a million missing textures.
     std::unordered_set<std::string_view> seen;
@@ -442,8 +467,7 @@ void CdocMain::CollectMissingTextureWords() {
 }
 
 void CdocMain::Flip(bool horizontal) {
-    std::vector<KeptPivot> pivots = MirrorAll(horizontal);
-    AddStep(MakeFlipStep(horizontal ? "Flip horizontal" : "Flip vertical", horizontal, std::move(pivots)));
+    Apply(MakeFlipStep(horizontal ? "Flip horizontal" : "Flip vertical", horizontal));
     RefreshAll();
 }
 

@@ -115,9 +115,11 @@ public:
 
     // The level's history: every finished change as a step that can be undone and redone.
     const LevelHistory& History() const { return history; }
-    // Adds a change just made to the level as the next step: the steps that could have been redone
-    // go, the level is modified, the shell is told.
-    void AddStep(std::unique_ptr<HistoryStep> step);
+    // The one way a command changes the level: the step makes the change (its Redo), then becomes
+    // the next step of the history, or part of the newest one when that takes it in
+    // (HistoryStep::Merge). The steps that could have been redone go, the level is modified, the
+    // shell is told. Refreshing the panels and views stays with the caller.
+    void Apply(std::unique_ptr<HistoryStep> step);
     bool CanUndo() const { return history.CanUndo(); }
     bool CanRedo() const { return history.CanRedo(); }
     void Undo();
@@ -144,8 +146,11 @@ public:
     const TextureLibrary& Library() const { return library; }
 
 private:
+    // A drag's change, already made, kept as the next step (as Apply keeps its step).
+    friend class EntityChange;
+    void Keep(std::unique_ptr<HistoryStep> step);
+
     void CreateController();
-    void AppendLoaded(std::unique_ptr<Entity> entity);
     void CollectMissingTextureWords();
     void Flip(bool horizontal);
     void RenumberFrom(int position);

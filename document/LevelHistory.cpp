@@ -15,6 +15,21 @@ void LevelHistory::Push(std::unique_ptr<HistoryStep> step) {
     Trim();
 }
 
+bool LevelHistory::MergeIntoLast(HistoryStep& step) {
+    if (index == 0 || index != Count() || cleanIndex == index) {
+        return false;
+    }
+    HistoryStep& last = *steps.back();
+    const std::size_t before = last.Bytes();
+    if (!last.Merge(step)) {
+        return false;
+    }
+    bytes = bytes - before + last.Bytes();
+    ++revision;
+    Trim();
+    return true;
+}
+
 HistoryStep* LevelHistory::TakeUndo() {
     if (!CanUndo()) {
         return nullptr;

@@ -206,5 +206,8 @@ int ColourToInteger(double component) {
     if (scaled <= -2147483648.0) {
         return INT_MIN;
     }
-    return static_cast<int>(scaled);
+    // A component read from v is v times a rounded 1/255, so its product with 255 may land a few units
+    // in the last place below v (33 gives 32.99999999999999); the margin absorbs that for every int.
+    constexpr double kReadMargin = 1e-6;
+    return static_cast<int>(scaled < 0.0 ? scaled - kReadMargin : scaled + kReadMargin);
 }

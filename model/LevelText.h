@@ -53,8 +53,9 @@ double ReadDecimal(std::string_view word);
 void AppendInteger(std::string& out, int value);
 void AppendDecimal(std::string& out, double value);
 
-// A colour component as the integer the file stores (c * 255 truncated toward zero, saturating at the
-// ends of int, NaN as 0) and back (v times the double nearest 1/255).
+// A colour component as the integer the file stores (c * 255 truncated toward zero after a margin of
+// 1e-6 away from zero, so that every integer read is written back unchanged; saturating at the ends of
+// int, NaN as 0) and back (v times the double nearest 1/255).
 constexpr double kColourFactor = 0.00392156862745098;
 int ColourToInteger(double component);
 constexpr double IntegerToColour(int value) {

@@ -17,7 +17,7 @@ std::vector<std::string> HistoryRows(const LevelHistory& history) {
 
 bool MayMoveInHistory(const CdocMain& document) {
     const EditController* controller = EditController::Of(document);
-    return controller == nullptr || (controller->GetMode() != ModeCreate && controller->GetTool() == nullptr);
+    return controller == nullptr || !controller->Busy();
 }
 
 HistoryPanel::HistoryPanel(QWidget* parent) : QListWidget(parent) {

@@ -11,8 +11,8 @@ class LevelHistory;
 
 // The rows of the history panel: the level as opened first, then every step by name.
 std::vector<std::string> HistoryRows(const LevelHistory& history);
-// Whether the level may go to another step now: not while an entity is being placed or a drag is
-// under way.
+// Whether the level may go to another step now: not while its controller is busy (a drag or a
+// placing under way).
 bool MayMoveInHistory(const CdocMain& document);
 
 // The History panel: the active level's steps, the current one selected. Clicking a row (or

@@ -16,9 +16,7 @@ void EntityClipboard::Copy(CdocMain* document) {
         return;
     }
     entity.reset();
-    std::unique_ptr<Entity> copy = current->CreateSame();
-    copy->CopyFrom(*current);
-    entity = std::move(copy);
+    entity = CopyEntityState(*current);
 }
 
 void EntityClipboard::Cut(CdocMain* document) {
@@ -34,8 +32,8 @@ void EntityClipboard::Paste(CdocMain* document) {
         return;
     }
     document->AssignNameAndNumber(*entity);
-    Entity* pasted = document->InsertEntity(0, std::move(entity));
-    document->AddStep(MakeInsertionStep("Paste", *document, 0));
+    Entity* pasted = entity.get();
+    document->Apply(MakeInsertionStep("Paste", 0, std::move(entity)));
     document->GetController()->SelectEntity(pasted);
     document->RefreshAll();
     Copy(document);

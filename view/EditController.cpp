@@ -9,6 +9,8 @@
 #include "ToolRegistry.h"
 #include "ToolView.h"
 
+#include "StatusText.h"
+
 #include <cmath>
 
 namespace {
@@ -38,9 +40,14 @@ const char* ToolStepName(int toolId) {
 } // namespace
 
 EditController::EditController(CdocMain& document_, const ToolRegistry& tools_)
-    : document(document_), tools(tools_) {}
+    : document(document_), tools(tools_) {
+    selection.Resize(document.GetEntityCount());
+    document.AddObserver(*this);
+}
 
-EditController::~EditController() = default;
+EditController::~EditController() {
+    document.RemoveObserver(*this);
+}
 
 EditController* EditController::Of(CdocMain& document) {
     return dynamic_cast<EditController*>(document.GetController());
@@ -67,6 +74,9 @@ bool EditController::BeginCreate(const std::string& kindName) {
         EndCreate(true);
     }
     SelectTool(-1);
+    selection.Clear();
+    ++selectionRevision;
+    placedPivot.reset();
     created = document.Registry().CreateEntity(kindName);
     currentEntity = created.get();
     if (currentEntity == nullptr) {
@@ -91,8 +101,7 @@ void EditController::EndCreate(bool cancel) {
         continuous = false;
     } else {
         entity->RecalculatePivot();
-        document.InsertEntity(0, std::move(created));
-        document.AddStep(MakeInsertionStep(std::string("Create ") + className, document, 0));
+        document.Apply(MakeInsertionStep(std::string("Create ") + className, 0, std::move(created)));
     }
     currentEntity = nullptr;
     if (continuous) {
@@ -133,6 +142,7 @@ void EditController::SelectEntity(Entity* entity) {
         CommitTool();
         document.Shell().SetMessageText("Ready");
     }
+    const int before = SelectionCount();
     // An entity being created is discarded as a cancelled one is: continuous adding ends, and the
     // entity list and the status text no longer tell of a creation. The shell is told only once the
     // controller no longer points at it: the status text repaints at once, and the views with it.
@@ -140,13 +150,202 @@ void EditController::SelectEntity(Entity* entity) {
     const std::unique_ptr<Entity> discarded = std::move(created);
     mode = ModeTool;
     currentEntity = entity;
+    selection.Clear();
+    selection.Add(document.PositionOf(entity));
     if (discarding) {
         continuous = false;
         document.Shell().ResetEntityList(false);
         document.Shell().SetMessageText("Ready");
     }
+    SelectionChanged(before);
+}
+
+template <typename Change> void EditController::ChangeSelection(Change change) {
+    if (tool) {
+        CommitTool();
+        document.Shell().SetMessageText("Ready");
+    }
+    const int before = SelectionCount();
+    const bool discarding = mode == ModeCreate && created;
+    const std::unique_ptr<Entity> discarded = std::move(created);
+    if (discarding) {
+        currentEntity = nullptr;
+    }
+    mode = ModeTool;
+    change();
+    if (currentEntity == nullptr || !IsSelected(currentEntity)) {
+        currentEntity = TopSelected();
+    }
+    if (discarding) {
+        continuous = false;
+        document.Shell().ResetEntityList(false);
+        document.Shell().SetMessageText("Ready");
+    }
+    SelectionChanged(before);
+}
+
+void EditController::ToggleEntity(Entity* entity) {
+    const int position = document.PositionOf(entity);
+    if (position < 0) {
+        return;
+    }
+    ChangeSelection([&] {
+        if (selection.Remove(position)) {
+            if (entity == currentEntity) {
+                currentEntity = nullptr;
+            }
+        } else {
+            selection.Add(position);
+            currentEntity = entity;
+        }
+    });
+}
+
+void EditController::SelectEntities(const std::vector<Entity*>& entities, Entity* current, bool add) {
+    ChangeSelection([&] {
+        if (!add) {
+            selection.Clear();
+        }
+        Entity* last = nullptr;
+        for (Entity* entity : entities) {
+            if (selection.Add(document.PositionOf(entity)) || IsSelected(entity)) {
+                last = entity;
+            }
+        }
+        if (current != nullptr && IsSelected(current)) {
+            currentEntity = current;
+        } else if (currentEntity == nullptr || !IsSelected(currentEntity)) {
+            currentEntity = last;
+        }
+    });
+}
+
+void EditController::MakeCurrent(Entity* entity) {
+    if (entity != currentEntity && IsSelected(entity)) {
+        currentEntity = entity;
+        document.RefreshAll();
+        RefreshCommandStates();
+    }
+}
+
+void EditController::SelectAll() {
+    ChangeSelection([&] { selection.AddAll(); });
+}
+
+void EditController::SelectNone() {
+    ChangeSelection([&] {
+        selection.Clear();
+        currentEntity = nullptr;
+    });
+}
+
+bool EditController::IsSelected(const Entity* entity) const {
+    return mode == ModeTool && !selection.Empty() && selection.Contains(document.PositionOf(entity));
+}
+
+std::vector<Entity*> EditController::SelectedEntities() const {
+    std::vector<Entity*> entities;
+    if (mode != ModeTool) {
+        return entities;
+    }
+    entities.reserve(static_cast<std::size_t>(selection.Count()));
+    selection.ForEach([&](int position) { entities.push_back(document.GetEntityAt(position)); });
+    return entities;
+}
+
+std::string EditController::IdleText() const {
+    const int count = SelectionCount();
+    return count > 1 ? FormatStatus("%i entities selected", {static_cast<double>(count)})
+                     : std::string("Ready");
+}
+
+void EditController::SetPivotChoice(PivotChoice choice) {
+    if (choice != pivotChoice) {
+        pivotChoice = choice;
+        document.RefreshAll();
+        RefreshCommandStates();
+    }
+}
+
+std::optional<Vector3> EditController::GroupPivot() const {
+    if (SelectionCount() < 2) {
+        return std::nullopt;
+    }
+    if (placedPivot) {
+        return placedPivot;
+    }
+    if (!centre || centreRevision != Entity::AnyRevision() || centreSelectionRevision != selectionRevision) {
+        bool any = false;
+        BoundingBox all;
+        selection.ForEach([&](int position) {
+            BoundingBox box;
+            if (const Entity* entity = document.GetEntityAt(position); entity && entity->GetBounds(box)) {
+                if (any) {
+                    all.Include(box);
+                } else {
+                    all = box;
+                    any = true;
+                }
+            }
+        });
+        centre = any ? std::optional<Vector3>(all.Centre()) : std::nullopt;
+        centreRevision = Entity::AnyRevision();
+        centreSelectionRevision = selectionRevision;
+    }
+    return centre;
+}
+
+void EditController::SetGroupPivot(const Vector3& pivot) {
+    if (SelectionCount() >= 2) {
+        placedPivot = pivot;
+        document.RefreshAll();
+    }
+}
+
+void EditController::SelectionChanged(int countBefore) {
+    ++selectionRevision;
+    placedPivot.reset();
+    if (countBefore > 1 || SelectionCount() > 1) {
+        document.Shell().SetMessageText(IdleText());
+    }
     document.RefreshAll();
     RefreshCommandStates();
+}
+
+Entity* EditController::TopSelected() const {
+    return document.GetEntityAt(selection.First());
+}
+
+void EditController::EntityInserted(CdocMain&, int position, Entity&) {
+    selection.Inserted(position);
+    ++selectionRevision;
+}
+
+void EditController::EntityRemoved(CdocMain&, int position, Entity& entity) {
+    const bool wasSelected = selection.Contains(position);
+    selection.Removed(position);
+    ++selectionRevision;
+    if (wasSelected) {
+        placedPivot.reset();
+    }
+    if (mode == ModeTool && &entity == currentEntity) {
+        currentEntity = TopSelected();
+    }
+}
+
+void EditController::EntityMoved(CdocMain&, int from, int to) {
+    selection.Moved(from, to);
+    ++selectionRevision;
+}
+
+void EditController::EntitiesReset(CdocMain&) {
+    selection.Clear();
+    selection.Resize(document.GetEntityCount());
+    ++selectionRevision;
+    placedPivot.reset();
+    if (mode == ModeTool) {
+        currentEntity = nullptr;
+    }
 }
 
 bool EditController::StartTool() {
@@ -161,6 +360,7 @@ bool EditController::StartTool() {
     if (tool) {
         toolChange = std::make_unique<EntityChange>(document, *currentEntity);
         toolStepName = ToolStepName(toolId);
+        RefreshCommandStates();
     }
     return tool != nullptr;
 }
@@ -177,7 +377,13 @@ void EditController::EndTool(bool cancel) {
         CommitTool();
     }
     document.RefreshAll();
-    document.Shell().SetMessageText("Ready");
+    document.Shell().SetMessageText(IdleText());
+    RefreshCommandStates();
+}
+
+bool EditController::Busy() const {
+    return tool != nullptr ||
+           (mode == ModeCreate && currentEntity != nullptr && currentEntity->GetPointCount() > 0);
 }
 
 bool EditController::Nudge(double dx, double dy) {
@@ -195,13 +401,7 @@ bool EditController::Nudge(double dx, double dy) {
     if (!fits) {
         return false;
     }
-    EntityChange change(document, *currentEntity);
-    for (int i = 0; i < currentEntity->GetPointCount(); ++i) {
-        currentEntity->ReplacePoint(currentEntity->GetPoint(i) + d, i);
-    }
-    currentEntity->SetPivot(currentEntity->GetPivot() + d);
-    document.EntityChanged(*currentEntity);
-    change.Commit("Nudge");
+    document.Apply(MakeTranslationStep("Nudge", {currentEntity}, d));
     document.RefreshAll();
     return true;
 }

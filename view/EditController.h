@@ -3,9 +3,15 @@
 #include "CdocMain.h"
 #include "CursorShape.h"
 #include "DocumentController.h"
+#include "DocumentObserver.h"
+#include "EntitySelection.h"
+#include "Vector3.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class Entity;
 class EntityChange;
@@ -14,9 +20,17 @@ class Tool;
 class ToolRegistry;
 class ToolView;
 
+// How Rotate and Scale pick their centre while several entities are selected.
+enum class PivotChoice { SelectionCentre, EachOwn };
+
 // The interaction state of one level, shared by all its views: an entity being created point by
-// point, or the chosen tool with the selected entity and, during a drag, the live tool instance.
-class EditController : public DocumentController {
+// point, or the chosen tool with the selection and, during a drag, the live tool instance.
+//
+// The selection is a set of the level's entities, kept in drawing order; one of them, the one last
+// clicked, is the current entity, which everything that works on one entity reads. The current
+// entity is null exactly when the selection is empty. The set follows the level's list as it
+// changes: an entity that leaves the level leaves the selection.
+class EditController : public DocumentController, private DocumentObserver {
 public:
     EditController(CdocMain& document, const ToolRegistry& tools);
     ~EditController() override;
@@ -37,7 +51,41 @@ public:
     void EndCreate(bool cancel);
     // 0 keeps the chosen tool; a negative id chooses none (ModeIdle).
     void SelectTool(int commandId) override;
+    // Makes entity (null: nothing) the only selected entity and the current one.
     void SelectEntity(Entity* entity) override;
+    // Adds entity to the selection as the current entity, or takes it out when it is selected
+    // (another selected entity, the top one, then becomes current). Entities not in the level are
+    // ignored.
+    void ToggleEntity(Entity* entity);
+    // Selects entities (those in the level), adding them to the selection with add, else in
+    // place of it. current becomes the current entity when it is selected afterwards; otherwise the
+    // current entity stays when it is still selected, or else the last of entities does.
+    void SelectEntities(const std::vector<Entity*>& entities, Entity* current, bool add);
+    // Makes entity, which must be selected, the current entity without changing the set.
+    void MakeCurrent(Entity* entity);
+    void SelectAll();
+    void SelectNone();
+    // True in the tool mode with at least one entity selected.
+    bool HasSelection() const { return mode == ModeTool && !selection.Empty(); }
+    int SelectionCount() const { return mode == ModeTool ? selection.Count() : 0; }
+    bool IsSelected(const Entity* entity) const;
+    // The selected entities from the top of the drawing order.
+    std::vector<Entity*> SelectedEntities() const;
+    // The selected positions of the level's list.
+    const EntitySelection& Selection() const { return selection; }
+    // The status text while nothing is being done: "Ready", or how many entities are selected when
+    // more than one is.
+    std::string IdleText() const;
+
+    // Rotate and Scale turn a selection of several about its centre, or each entity about its own
+    // pivot.
+    PivotChoice GetPivotChoice() const { return pivotChoice; }
+    void SetPivotChoice(PivotChoice choice);
+    // The centre Rotate and Scale use for a selection of several: the pivot placed with Move pivot
+    // point since the selection last changed, else the centre of the selection's bounds. Nothing
+    // without a selection of several.
+    std::optional<Vector3> GroupPivot() const;
+    void SetGroupPivot(const Vector3& pivot);
     // Makes a live tool of the chosen kind for the selection; false when none results.
     bool StartTool();
     // Commits (the change becomes a step of the document's history, named after the tool) or
@@ -51,6 +99,9 @@ public:
     // cursor for -1, else that command's cursor.
     void UseCursor(int commandId, ToolView& view);
     void RefreshCommandStates() override;
+    // A drag or a placing (an entity with points placed, not yet finished) is under way: a state
+    // the level cannot be saved, undone or redone in.
+    bool Busy() const;
 
     Entity* GetCurrentEntity() const override { return currentEntity; }
     EditMode GetMode() const override { return mode; }
@@ -65,6 +116,18 @@ public:
 
 private:
     void CommitTool();
+    // After the set changed: the group pivot is forgotten, the panels, views and command states
+    // follow, and the status text tells the count when it is or was more than one.
+    void SelectionChanged(int countBefore);
+    // Commits a live tool and leaves creation (discarding the entity), runs change on the set, makes
+    // sure the current entity is a selected one, then tells of the change.
+    template <typename Change> void ChangeSelection(Change change);
+    Entity* TopSelected() const;
+
+    void EntityInserted(CdocMain& document, int position, Entity& entity) override;
+    void EntityRemoved(CdocMain& document, int position, Entity& entity) override;
+    void EntityMoved(CdocMain& document, int from, int to) override;
+    void EntitiesReset(CdocMain& document) override;
 
     CdocMain& document;
     const ToolRegistry& tools;
@@ -77,4 +140,13 @@ private:
     // The live tool's entity as it was before the press.
     std::unique_ptr<EntityChange> toolChange;
     std::string toolStepName;
+    EntitySelection selection;
+    PivotChoice pivotChoice = PivotChoice::SelectionCentre;
+    std::optional<Vector3> placedPivot;
+    // The centre of the selection's bounds, as it was when the level and the set were last as they
+    // are now.
+    mutable std::optional<Vector3> centre;
+    mutable std::uint64_t centreRevision = 0;
+    std::uint64_t selectionRevision = 0;
+    mutable std::uint64_t centreSelectionRevision = 0;
 };

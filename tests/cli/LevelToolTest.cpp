@@ -116,7 +116,7 @@ TEST(LevelTool, NormalizeGivesTheBytesASaveWrites) {
         "Tree 255 0 0 null 1.0 2 20.000000 30.000000 25.000000 30.000000\r\n"
         "Road 255 127 63 brick.bmp 2.000000 4 0.000000 0.000000 50.000000 0.000000 100.000000 50.000000 "
         "100.000000 100.000000 12.500000\r\n"
-        "Sign 32 0 0 nosuch.png 4.000000 2 0.000000 0.000000 0.000000 10.000000\r\n");
+        "Sign 33 0 0 nosuch.png 4.000000 2 0.000000 0.000000 0.000000 10.000000\r\n");
     EXPECT_EQ(normalized.err,
               "marvane-level: " + messy + ": not in the textures folder, kept as written: nosuch.png\n");
 }

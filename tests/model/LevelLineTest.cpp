@@ -71,6 +71,17 @@ TEST(LevelLine, RoadReadsItsWidthFromTheLastWord) {
     EXPECT_EQ(bare.GetColour(), Vector3(1, 0.5, 0.25));
 }
 
+TEST(LevelLine, EveryColourIntegerSurvivesAReadAndAWrite) {
+    const auto library = Library();
+    for (int v = 0; v <= 255; ++v) {
+        const std::string line = "Tree " + std::to_string(v) + " " + std::to_string(255 - v) + " " +
+                                 std::to_string(v) + " null 1.0 2 0.000000 0.000000 5.000000 0.000000";
+        Tree tree;
+        ASSERT_TRUE(tree.ReadLine(line, *library));
+        EXPECT_EQ(Written(tree, *library), line);
+    }
+}
+
 TEST(LevelLine, DamagedLinesStillGiveEntities) {
     const auto library = Library();
     Tree tree;

@@ -195,5 +195,17 @@ TEST(LevelText, ColourConversion) {
     EXPECT_EQ(IntegerToColour(255), 1.0);
     EXPECT_EQ(IntegerToColour(0), 0.0);
     EXPECT_EQ(IntegerToColour(33), 0.12941176470588234);
-    EXPECT_EQ(ColourToInteger(IntegerToColour(33)), 32);
+}
+
+TEST(LevelText, EveryColourIntegerReadIsWrittenBackUnchanged) {
+    for (int v = 0; v <= 255; ++v) {
+        EXPECT_EQ(ColourToInteger(IntegerToColour(v)), v) << v;
+    }
+    // Out-of-range integers a file may hold, negative ones and the ends of int included.
+    for (long long v = INT_MIN; v <= INT_MAX; v += 99991) {
+        EXPECT_EQ(ColourToInteger(IntegerToColour(static_cast<int>(v))), v) << v;
+    }
+    for (const int v : {-1, -33, -255, 256, 289, 100000, INT_MAX, INT_MIN}) {
+        EXPECT_EQ(ColourToInteger(IntegerToColour(v)), v) << v;
+    }
 }

@@ -44,6 +44,13 @@ TEST(SwatchColour, EntityToSwatchTruncatesAndKeepsTheLowByte) {
     }
 }
 
+TEST(SwatchColour, EveryByteChosenShowsAgainAsItself) {
+    for (int v = 0; v <= 255; ++v) {
+        const SwatchColour swatch = MakeSwatch(v, 255 - v, v);
+        EXPECT_EQ(SwatchFromColour(ColourFromSwatch(swatch)), swatch) << v;
+    }
+}
+
 TEST(SwatchColour, SwatchToEntityMultipliesByTheFactor) {
     const Vector3 colour = ColourFromSwatch(MakeSwatch(127, 0, 255));
     EXPECT_DOUBLE_EQ(colour.x, 127 * 0.00392156862745098);

@@ -7,6 +7,7 @@
 #include "EntityClipboard.h"
 #include "EntityRegistry.h"
 #include "FakeToolView.h"
+#include "HistoryPanel.h"
 #include "HistorySteps.h"
 #include "RecordingShell.h"
 #include "ResourceTables.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -95,7 +97,7 @@ protected:
     void Act(CdocMain& document, CdocMain& other, std::mt19937& random) {
         EditController& controller = *EditController::Of(document);
         Entity* entity = Pick(document, random);
-        switch (random() % 11) {
+        switch (random() % 13) {
         case 0:
         case 1: { // a drag, sometimes restarted with Backspace, sometimes cancelled
             if (entity == nullptr) {
@@ -179,12 +181,57 @@ protected:
                 }
             }
             break;
-        default:
+        case 10:
             if (entity != nullptr) {
                 SetTextureScale(document, *entity, 0.5 * static_cast<double>(random() % 5));
             }
             break;
+        case 11: { // a nudge by a step whose sums round, now and then one that is refused
+            controller.SelectTool(CommandSelect);
+            controller.SelectEntity(entity);
+            const double d = random() % 9 == 0 ? std::numeric_limits<double>::infinity()
+                                               : 0.1 * static_cast<double>(random() % 7);
+            controller.Nudge(random() % 2 ? d : -d, random() % 2 ? 0.3 : -0.7);
+            break;
         }
+        default: { // several changes of entities as one step
+            std::vector<std::unique_ptr<HistoryStep>> parts;
+            for (int i = 1 + static_cast<int>(random() % 3); i > 0; --i) {
+                Entity* part = Pick(document, random);
+                if (part == nullptr) {
+                    break;
+                }
+                switch (random() % 4) {
+                case 0:
+                    parts.push_back(MakeTranslationStep("part", {part}, {0.1 * Coordinate(random), 0.3, 0}));
+                    break;
+                case 1:
+                    parts.push_back(MakeColourStep("part", {part}, {0.25, 0.5, 1.0}));
+                    break;
+                case 2:
+                    parts.push_back(MakeRemovalStep("part", document, *part));
+                    break;
+                default:
+                    parts.push_back(MakeInsertionStep("part", 0, CopyEntityState(*part)));
+                    break;
+                }
+            }
+            if (!parts.empty()) {
+                document.Apply(MakeCompositeStep("Several", std::move(parts)));
+                controller.SelectEntity(nullptr);
+            }
+            break;
+        }
+        }
+    }
+
+    // What the history says it holds is what its steps hold.
+    static std::size_t StepBytes(const LevelHistory& history) {
+        std::size_t bytes = 0;
+        for (int i = 0; i < history.Count(); ++i) {
+            bytes += history.Step(i).Bytes();
+        }
+        return bytes;
     }
 
     // Walks a level through random steps, undoing and redoing at random, and compares every state the
@@ -203,8 +250,16 @@ protected:
                 ASSERT_EQ(document.History().Index(), before + 1);
             } else {
                 const int count = document.History().Count();
+                const std::uint64_t revision = document.History().Revision();
                 Act(document, other, random);
+                ASSERT_EQ(StepBytes(document.History()), document.History().Bytes()) << "round " << round;
                 const int index = document.History().Index();
+                if (index == before && count == index && document.History().Revision() != revision) {
+                    // Taken into the newest step: that step now leads to the new state.
+                    ASSERT_GT(index, 0);
+                    states.back() = Dump(document);
+                    continue;
+                }
                 if (index == before) {
                     ASSERT_EQ(document.History().Count(), count) << "no step, nothing discarded";
                     ASSERT_EQ(Dump(document), states[static_cast<std::size_t>(index)])
@@ -351,14 +406,22 @@ TEST_F(HistoryTest, UndoSelectsTheStepsEntityAndWaitsWhilePlacingOrDragging) {
     const auto redoEnabled = [&] { return CommandStates(document.get(), CommandRedo, false)->enabled; };
     EXPECT_TRUE(undoEnabled());
     EXPECT_TRUE(redoEnabled());
+    shell.Clear();
     ASSERT_TRUE(controller.StartTool());
+    EXPECT_EQ(shell.Count("commands"), 1) << "the buttons learn that the drag started";
     controller.GetTool()->Begin({1, 1}, {0, 0}, {0, 0, 0}, &view, second);
     EXPECT_FALSE(undoEnabled()) << "during a drag";
     EXPECT_FALSE(redoEnabled());
+    EXPECT_FALSE(MayMoveInHistory(*document));
+    shell.Clear();
     controller.EndTool(true);
+    EXPECT_GE(shell.Count("commands"), 1) << "and that it ended";
     EXPECT_EQ(document->History().Count(), 2) << "a cancelled drag adds nothing, nor discards the redo";
     controller.BeginCreate("Tree");
+    EXPECT_TRUE(undoEnabled()) << "a kind chosen, no point placed yet";
+    controller.GetCurrentEntity()->InsertPoint({5, 5, 0}, -1);
     EXPECT_FALSE(undoEnabled()) << "while placing";
+    EXPECT_FALSE(MayMoveInHistory(*document));
     controller.EndCreate(true);
     EXPECT_TRUE(undoEnabled());
     document->Undo();

@@ -465,3 +465,133 @@ TEST_F(EditControllerTest, CancelKeepsThePickIndexOfAnEntityMovedDuringTheDrag) 
     EXPECT_TRUE(document.CanChangeDrawingOrder(MoveDown));
     EXPECT_FALSE(document.CanChangeDrawingOrder(MoveUp));
 }
+
+// Three trees in drawing order c (top), b, a.
+class SelectionTest : public EditControllerTest {
+protected:
+    SelectionTest() {
+        a = Create("Tree", {{0, 0, 0}, {5, 0, 0}});
+        b = Create("Tree", {{100, 0, 0}, {105, 0, 0}});
+        c = Create("Tree", {{0, 100, 0}, {5, 100, 0}});
+        shell.Clear();
+    }
+
+    Entity* a = nullptr;
+    Entity* b = nullptr;
+    Entity* c = nullptr;
+};
+
+TEST_F(SelectionTest, ToggleAddsAndTakesOutWithTheLastClickedCurrent) {
+    controller->SelectEntity(a);
+    controller->ToggleEntity(c);
+    EXPECT_EQ(controller->SelectedEntities(), (std::vector<Entity*>{c, a}));
+    EXPECT_EQ(controller->GetCurrentEntity(), c);
+    EXPECT_EQ(shell.message, "2 entities selected");
+    EXPECT_TRUE(controller->HasSelection());
+    EXPECT_TRUE(document.HasSelection());
+
+    controller->ToggleEntity(b);
+    EXPECT_EQ(controller->SelectionCount(), 3);
+    EXPECT_EQ(shell.message, "3 entities selected");
+    // Taking out the current one makes the top selected entity current.
+    controller->ToggleEntity(b);
+    EXPECT_EQ(controller->GetCurrentEntity(), c);
+    EXPECT_FALSE(controller->IsSelected(b));
+    controller->ToggleEntity(c);
+    EXPECT_EQ(controller->GetCurrentEntity(), a);
+    EXPECT_EQ(shell.message, "Ready");
+    controller->ToggleEntity(a);
+    EXPECT_EQ(controller->GetCurrentEntity(), nullptr);
+    EXPECT_FALSE(controller->HasSelection());
+    EXPECT_TRUE(shell.Has("hierarchy") && shell.Has("views") && shell.Has("commands"));
+}
+
+TEST_F(SelectionTest, OneSelectedEntityLeavesTheStatusTextAlone) {
+    controller->SelectEntity(b);
+    controller->SelectEntities({a}, nullptr, false);
+    EXPECT_EQ(controller->GetCurrentEntity(), a);
+    EXPECT_FALSE(shell.calls.end() !=
+                 std::find_if(shell.calls.begin(), shell.calls.end(),
+                              [](const std::string& call) { return call.rfind("message:", 0) == 0; }));
+}
+
+TEST_F(SelectionTest, SelectingManyReplacesOrAddsAndKeepsTheCurrentWhenItStays) {
+    controller->SelectEntity(b);
+    controller->SelectEntities({c, a}, nullptr, true);
+    EXPECT_EQ(controller->SelectionCount(), 3);
+    EXPECT_EQ(controller->GetCurrentEntity(), b);
+    controller->SelectEntities({c, a}, nullptr, false);
+    EXPECT_EQ(controller->SelectedEntities(), (std::vector<Entity*>{c, a}));
+    EXPECT_EQ(controller->GetCurrentEntity(), a);
+    controller->SelectEntities({c, a}, c, false);
+    EXPECT_EQ(controller->GetCurrentEntity(), c);
+    controller->MakeCurrent(a);
+    EXPECT_EQ(controller->GetCurrentEntity(), a);
+    controller->MakeCurrent(b); // not selected
+    EXPECT_EQ(controller->GetCurrentEntity(), a);
+
+    controller->SelectAll();
+    EXPECT_EQ(controller->SelectedEntities(), (std::vector<Entity*>{c, b, a}));
+    EXPECT_EQ(controller->GetCurrentEntity(), a);
+    controller->SelectNone();
+    EXPECT_EQ(controller->GetCurrentEntity(), nullptr);
+    EXPECT_EQ(controller->SelectionCount(), 0);
+    EXPECT_EQ(shell.message, "Ready");
+}
+
+TEST_F(SelectionTest, TheSelectionFollowsTheListAndSurvivesToolChanges) {
+    controller->SelectEntities({a, c}, c, false);
+    controller->SelectTool(CommandRotate);
+    EXPECT_EQ(controller->SelectionCount(), 2);
+    // Moving the bottom entity to the top shifts the others; the set keeps the same entities.
+    document.ChangeDrawingOrder(MoveToTop, a);
+    EXPECT_EQ(controller->SelectedEntities(), (std::vector<Entity*>{a, c}));
+    EXPECT_FALSE(controller->IsSelected(b));
+    // A new entity on top is not selected, and the others keep theirs.
+    Entity* d = Create("Tree", {{50, 50, 0}, {55, 50, 0}});
+    EXPECT_EQ(controller->SelectedEntities(), (std::vector<Entity*>{d}));
+    controller->SelectEntities({a, b, c}, c, false);
+    // Undoing the creation takes the new entity out again; then the current entity leaves the level.
+    document.Undo();
+    EXPECT_EQ(document.GetEntityCount(), 3);
+    controller->SelectEntities({a, b, c}, a, false);
+    const int position = document.PositionOf(a);
+    std::unique_ptr<Entity> taken = document.TakeEntity(position);
+    EXPECT_EQ(controller->SelectedEntities(), (std::vector<Entity*>{c, b}));
+    EXPECT_EQ(controller->GetCurrentEntity(), c);
+    document.InsertEntity(position, std::move(taken));
+    EXPECT_EQ(controller->SelectionCount(), 2);
+}
+
+TEST_F(SelectionTest, CreatingClearsTheSelectionAndSelectingEndsACreation) {
+    controller->SelectAll();
+    ASSERT_TRUE(controller->BeginCreate("Road"));
+    EXPECT_EQ(controller->SelectionCount(), 0);
+    EXPECT_FALSE(controller->IsSelected(a));
+    controller->GetCurrentEntity()->InsertPoint({1, 1, 0}, -1);
+    controller->ToggleEntity(b);
+    EXPECT_EQ(controller->GetMode(), ModeTool);
+    EXPECT_EQ(controller->GetCurrentEntity(), b);
+    EXPECT_EQ(document.GetEntityCount(), 3);
+    ASSERT_TRUE(controller->BeginCreate("Road"));
+    controller->SelectAll();
+    EXPECT_EQ(controller->SelectionCount(), 3);
+    EXPECT_NE(controller->GetCurrentEntity(), nullptr);
+    EXPECT_TRUE(controller->IsSelected(controller->GetCurrentEntity()));
+}
+
+TEST_F(SelectionTest, GroupPivotIsTheCentreOfTheBoundsUntilPlacedAndResetsWithTheSet) {
+    controller->SelectEntity(a);
+    EXPECT_FALSE(controller->GroupPivot());
+    controller->SelectEntities({a, b}, nullptr, true);
+    // The trees' bounds are their circles: -5 .. 105 by -5 .. 5.
+    ASSERT_TRUE(controller->GroupPivot());
+    EXPECT_EQ(*controller->GroupPivot(), Vector3(50, 0, 0));
+    b->ReplacePoint({200, 0, 0}, 0);
+    b->ReplacePoint({205, 0, 0}, 1);
+    EXPECT_EQ(*controller->GroupPivot(), Vector3(100, 0, 0));
+    controller->SetGroupPivot({7, 8, 0});
+    EXPECT_EQ(*controller->GroupPivot(), Vector3(7, 8, 0));
+    controller->ToggleEntity(c);
+    EXPECT_EQ(controller->GroupPivot()->y, 50.0);
+}

@@ -5,6 +5,7 @@
 #include "CursorImages.h"
 #include "EditController.h"
 #include "Entity.h"
+#include "SelectionOutlines.h"
 #include "Tree.h"
 
 #include <QCloseEvent>
@@ -199,6 +200,13 @@ void CviewLevel::XorMouseMarker(ClientPoint topLeft) {
     }
 }
 
+void CviewLevel::XorRectangle(ClientPoint a, ClientPoint b) {
+    if (!frameInvalid) {
+        pendingRectangles.emplace_back(a, b);
+        update();
+    }
+}
+
 void CviewLevel::SetPaneText(int pane, const std::string& text) {
     emit PaneTextChanged(pane, QString::fromStdString(text));
 }
@@ -336,6 +344,7 @@ void CviewLevel::paintGL() {
     if (frameInvalid) {
         frameInvalid = false;
         pendingMarkers.clear();
+        pendingRectangles.clear();
         // What drawing a tree stores in the level, done before the frame, which changes nothing.
         Tree::FollowRadii(document.Entities(), treesSeen);
         if (const EditController* controller = EditController::Of(document);
@@ -360,6 +369,10 @@ void CviewLevel::paintGL() {
                 0xFFFFFF);
         }
         pendingMarkers.clear();
+        for (const auto& [a, b] : pendingRectangles) {
+            XorRectangleOutline(frame, a, b);
+        }
+        pendingRectangles.clear();
     }
     painter.reset();
 }
