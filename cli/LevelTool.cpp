@@ -16,12 +16,15 @@
 #include "VisibleText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <istream>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <sys/mman.h>
@@ -105,10 +108,25 @@ constexpr std::string_view kExitStatuses =
     "diff exits with 1 when the levels differ, merge with 1 when there were conflicts.\n";
 
 // An open level and the name that messages give its file.
+// Set by KeepLevelsUntilExit. The kept levels stay reachable, so that a leak checker does not take
+// them for lost.
+std::atomic<bool> keepLevels{false};
+std::vector<std::unique_ptr<CdocMain>>* const keptLevels = new std::vector<std::unique_ptr<CdocMain>>;
+std::mutex keptLevelsMutex;
+
+void Keep(std::unique_ptr<CdocMain>& document) {
+    if (document && keepLevels.load()) {
+        const std::lock_guard lock(keptLevelsMutex);
+        keptLevels->push_back(std::move(document));
+    }
+}
+
 struct LoadedLevel {
     HeadlessEditor editor;
     std::unique_ptr<CdocMain> document = editor.NewDocument();
     std::string name;
+
+    ~LoadedLevel() { Keep(document); }
 };
 
 // A file that holds what was read from a stream, opened by path like any level file, so that
@@ -378,6 +396,12 @@ struct LoadedLevels {
     HeadlessEditor editor;
     std::vector<std::unique_ptr<CdocMain>> documents;
     std::vector<std::string> names;
+
+    ~LoadedLevels() {
+        for (std::unique_ptr<CdocMain>& document : documents) {
+            Keep(document);
+        }
+    }
 };
 
 // Loads every operand; at most one may be "-".
@@ -629,6 +653,10 @@ std::string LevelToolManPage() {
 
 std::string LevelToolBashCompletion() {
     return CommandLineDocs::BashCompletion(LevelToolCommands());
+}
+
+void KeepLevelsUntilExit() {
+    keepLevels.store(true);
 }
 
 int RunLevelTool(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,

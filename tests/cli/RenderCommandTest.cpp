@@ -1,3 +1,4 @@
+#include "ChildProcess.h"
 #include "HeadlessContext.h"
 #include "HeadlessEditor.h"
 #include "LevelImage.h"
@@ -62,8 +63,7 @@ int RunInFolder(const std::vector<std::string>& arguments, const std::string& fo
         execv(argv[0], argv.data());
         _exit(127);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
+    const int status = WaitForChild(child);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
