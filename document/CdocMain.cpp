@@ -354,7 +354,7 @@ void CdocMain::ChangeDrawingOrder(OrderMove move, Entity* entity) {
         return;
     }
     static const char* const names[] = {"Move up", "Move to top", "Move down", "Move to bottom"};
-    Apply(MakeMoveStep(names[move + 1], from, to));
+    Apply(MakeMoveStep(StepName(names[move + 1], *entity), from, to));
     RefreshAll();
 }
 
@@ -403,7 +403,7 @@ void CdocMain::DeleteSelected(const std::string& stepName) {
         return;
     }
     controller->SelectEntity(nullptr);
-    Apply(MakeRemovalStep(stepName, *this, *entity));
+    Apply(MakeRemovalStep(StepName(stepName, *entity), *this, *entity));
     RefreshCommandStates();
     RefreshAll();
 }

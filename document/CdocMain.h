@@ -93,8 +93,8 @@ public:
     void ChangeDrawingOrder(OrderMove move, Entity* entity = nullptr);
     // True when the move applies to the selection: its position is not already the end it goes to.
     bool CanChangeDrawingOrder(OrderMove move) const;
-    // Deletes the selected entity as one step of the history named stepName; the chosen tool stays
-    // with nothing selected.
+    // Deletes the selected entity as one step of the history named after stepName and the entity
+    // ("Delete Tree01"); the chosen tool stays with nothing selected.
     void DeleteSelected(const std::string& stepName = "Delete");
     void FlipHorizontal();
     void FlipVertical();

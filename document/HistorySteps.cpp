@@ -168,8 +168,9 @@ public:
     }
     bool Merge(HistoryStep& later) override {
         auto* next = dynamic_cast<TranslationStep*>(&later);
-        if (next == nullptr || window == std::chrono::steady_clock::duration::zero() ||
-            next->last - last >= window || next->last < last || next->moved.size() != moved.size()) {
+        const auto never = std::chrono::steady_clock::duration::zero();
+        if (next == nullptr || window == never || next->window == never || next->last - last >= window ||
+            next->last < last || next->moved.size() != moved.size()) {
             return false;
         }
         for (std::size_t i = 0; i < moved.size(); ++i) {
@@ -325,6 +326,10 @@ private:
 };
 
 } // namespace
+
+std::string StepName(const std::string& action, const Entity& entity) {
+    return action + " " + entity.GetName();
+}
 
 void AssignEntityState(Entity& target, const Entity& source) {
     const PickIndex place = target.pickIndex;

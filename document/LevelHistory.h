@@ -49,6 +49,9 @@ public:
     int Index() const { return index; }
     int CleanIndex() const { return cleanIndex; }
     bool IsClean() const { return index == cleanIndex; }
+    // Whether the first state (before Step(0)) is the level as opened: false once the memory bound
+    // dropped the oldest steps.
+    bool StartsAtOpened() const { return !droppedOldest; }
     bool CanUndo() const { return index > 0; }
     bool CanRedo() const { return index < Count(); }
     const HistoryStep& Step(int i) const { return *steps[static_cast<std::size_t>(i)]; }
@@ -82,4 +85,5 @@ private:
     std::size_t bytes = 0;
     std::size_t limit = kDefaultMemoryLimit;
     std::uint64_t revision = 0;
+    bool droppedOldest = false;
 };

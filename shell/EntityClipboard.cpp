@@ -33,7 +33,7 @@ void EntityClipboard::Paste(CdocMain* document) {
     }
     document->AssignNameAndNumber(*entity);
     Entity* pasted = entity.get();
-    document->Apply(MakeInsertionStep("Paste", 0, std::move(entity)));
+    document->Apply(MakeInsertionStep(StepName("Paste", *pasted), 0, std::move(entity)));
     document->GetController()->SelectEntity(pasted);
     document->RefreshAll();
     Copy(document);

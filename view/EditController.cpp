@@ -101,7 +101,7 @@ void EditController::EndCreate(bool cancel) {
         continuous = false;
     } else {
         entity->RecalculatePivot();
-        document.Apply(MakeInsertionStep(std::string("Create ") + className, 0, std::move(created)));
+        document.Apply(MakeInsertionStep(StepName("Create", *entity), 0, std::move(created)));
     }
     currentEntity = nullptr;
     if (continuous) {
@@ -359,7 +359,7 @@ bool EditController::StartTool() {
     tool = tools.CreateTool(toolId);
     if (tool) {
         toolChange = std::make_unique<EntityChange>(document, *currentEntity);
-        toolStepName = ToolStepName(toolId);
+        toolStepName = StepName(ToolStepName(toolId), *currentEntity);
         RefreshCommandStates();
     }
     return tool != nullptr;
@@ -401,7 +401,8 @@ bool EditController::Nudge(double dx, double dy) {
     if (!fits) {
         return false;
     }
-    document.Apply(MakeTranslationStep("Nudge", {currentEntity}, d));
+    document.Apply(MakeTranslationStep(StepName("Nudge", *currentEntity), {currentEntity}, d, clock(),
+                                       kNudgeMergeWindow));
     document.RefreshAll();
     return true;
 }

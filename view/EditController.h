@@ -7,7 +7,9 @@
 #include "EntitySelection.h"
 #include "Vector3.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,6 +114,10 @@ public:
 
     // After an entity is finished, the next one of the same kind is started at once.
     bool continuous = false;
+    // The time a nudge is made at; nudges of the same selection less than kNudgeMergeWindow apart
+    // are one step of the history.
+    std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
+    static constexpr std::chrono::steady_clock::duration kNudgeMergeWindow = std::chrono::seconds(1);
     const CursorShape defaultCursor = CursorShape::Cross;
 
 private:
