@@ -126,8 +126,7 @@ void BM_UndoRedoPaste(benchmark::State& state) {
     CdocMain& document = *level.document;
     std::unique_ptr<Entity> copy = CopyEntityState(*document.GetEntityAt(Middle()));
     document.AssignNameAndNumber(*copy);
-    document.InsertEntity(0, std::move(copy));
-    document.AddStep(MakeInsertionStep("Paste", document, 0));
+    document.Apply(MakeInsertionStep("Paste", 0, std::move(copy)));
     UndoRedo(state, level);
 }
 BENCHMARK(BM_UndoRedoPaste)->Unit(benchmark::kMicrosecond);

@@ -8,6 +8,7 @@
 #include "LevelGenerator.h"
 #include "LevelImage.h"
 #include "LevelRenderer.h"
+#include "ThreadPool.h"
 
 #include <GL/gl.h>
 
@@ -27,8 +28,8 @@ long PeakKilobytes() {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: marvane-load-memory FILE | --generate COUNT | --trees COUNT RADIUS  "
-                         "[--frame | --fit]\n");
+    std::fprintf(stderr, "usage: marvane-load-memory [--threads N] FILE | --generate COUNT | --trees COUNT "
+                         "RADIUS  [--frame | --fit]\n");
     return 1;
 }
 
@@ -36,6 +37,10 @@ int Usage() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.size() >= 2 && arguments[0] == "--threads") {
+        ThreadPool::SetDefaultSize(std::stoi(arguments[1]));
+        arguments.erase(arguments.begin(), arguments.begin() + 2);
+    }
     enum class Frame { None, Origin, Fit } frame = Frame::None;
     if (!arguments.empty() && (arguments.back() == "--frame" || arguments.back() == "--fit")) {
         frame = arguments.back() == "--fit" ? Frame::Fit : Frame::Origin;

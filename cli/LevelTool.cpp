@@ -8,6 +8,7 @@
 #include "GitSetup.h"
 #include "HeadlessEditor.h"
 #include "JsonText.h"
+#include "LevelCheck.h"
 #include "LevelImage.h"
 #include "LevelMatch.h"
 #include "LevelMerge.h"
@@ -16,12 +17,15 @@
 #include "VisibleText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <istream>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <sys/mman.h>
@@ -102,17 +106,33 @@ constexpr std::string_view kExitStatuses =
     "Exit status: 0 success, 1 usage error, 2 the file cannot be read or the output\n"
     "cannot be written, 3 reading stopped at a line that names no entity kind (render still\n"
     "writes the image of what was read), 4 no OpenGL is available to render with.\n"
-    "diff exits with 1 when the levels differ, merge with 1 when there were conflicts; for\n"
-    "these two a usage error is 2, as for diff(1), so that 1 always means a difference.\n";
+    "diff exits with 1 when the levels differ, merge with 1 when there were conflicts,\n"
+    "check with 1 when it found something at or above its --fail-on severity; for diff and\n"
+    "merge a usage error is 2, as for diff(1), so that 1 always means a difference.\n";
 
 // diff and merge: 1 means "they differ" and "conflicts", which git's drivers take as success.
 constexpr int kDiffUsageStatus = ExitFailed;
 
 // An open level and the name that messages give its file.
+// Set by KeepLevelsUntilExit. The kept levels stay reachable, so that a leak checker does not take
+// them for lost.
+std::atomic<bool> keepLevels{false};
+std::vector<std::unique_ptr<CdocMain>>* const keptLevels = new std::vector<std::unique_ptr<CdocMain>>;
+std::mutex keptLevelsMutex;
+
+void Keep(std::unique_ptr<CdocMain>& document) {
+    if (document && keepLevels.load()) {
+        const std::lock_guard lock(keptLevelsMutex);
+        keptLevels->push_back(std::move(document));
+    }
+}
+
 struct LoadedLevel {
     HeadlessEditor editor;
     std::unique_ptr<CdocMain> document = editor.NewDocument();
     std::string name;
+
+    ~LoadedLevel() { Keep(document); }
 };
 
 // A file that holds what was read from a stream, opened by path like any level file, so that
@@ -384,6 +404,12 @@ struct LoadedLevels {
     HeadlessEditor editor;
     std::vector<std::unique_ptr<CdocMain>> documents;
     std::vector<std::string> names;
+
+    ~LoadedLevels() {
+        for (std::unique_ptr<CdocMain>& document : documents) {
+            Keep(document);
+        }
+    }
 };
 
 // Loads every operand; at most one may be "-". Texture words are compared as words, so a folder
@@ -633,6 +659,13 @@ const CommandLine& LevelToolCommands() {
              ".gitattributes that is a symbolic link is not changed.\n",
              {},
              SetUpGit},
+            LevelCheckCommand({[](const std::string& operand, CommandStreams& streams, CdocMain& document,
+                                  std::string& name) { return LoadLevel(operand, streams, document, name); },
+                               [](const CdocMain& document, const std::string& name,
+                                  CommandStreams& streams) { return ReportUnread(document, name, streams); },
+                               [](CommandStreams& streams, const std::string& message) {
+                                   return LevelToolCommands().UsageError(streams, message);
+                               }}),
         });
     return commands;
 }
@@ -653,7 +686,10 @@ std::string LevelToolManPage() {
            {"marvane-level git-setup",
             "In a git work tree: git diff and git merge then use diff and merge for .kv files;\n"
             "git log -p and git show use them only when given --ext-diff (git runs a diff command\n"
-            "for those two only when asked)."}}},
+            "for those two only when asked)."},
+           {"marvane-level check --fail-on warning levels/*.kv",
+            "Lists what the checks find in every level and exits with 1 when there is a warning or an "
+            "error."}}},
          {"FILES",
           {{"textures/", "Every file of the textures folder of the working directory is a texture a level\n"
                          "can name. When the working directory has no textures folder, the installed one\n"
@@ -666,6 +702,10 @@ std::string LevelToolManPage() {
 
 std::string LevelToolBashCompletion() {
     return CommandLineDocs::BashCompletion(LevelToolCommands());
+}
+
+void KeepLevelsUntilExit() {
+    keepLevels.store(true);
 }
 
 int RunLevelTool(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,

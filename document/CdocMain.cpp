@@ -6,6 +6,7 @@
 #include "Entity.h"
 #include "EntityRegistry.h"
 #include "HistorySteps.h"
+#include "SelectionSteps.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -91,10 +92,36 @@ bool CdocMain::OnOpenDocument(const std::string& path) {
     DeleteContents();
     try {
         CreateController();
-        const LevelReader reader(
+        // Entities are named and numbered as AssignNameAndNumber would name them one after the
+        // other, on the reading threads; the index learns the names in one step at the end.
+        std::vector<std::pair<const char*, int>> kinds;
+        LevelReader reader(
             library, [this](std::string_view kind) { return registry.CreateEntity(kind); },
-            [this](std::unique_ptr<Entity> entity) { AppendLoaded(std::move(entity)); });
+            [this, &kinds](std::vector<std::unique_ptr<Entity>>& read) {
+                for (const std::unique_ptr<Entity>& entity : read) {
+                    const char* kind = entity->GetClassName();
+                    auto it = std::find_if(kinds.begin(), kinds.end(),
+                                           [kind](const auto& k) { return k.first == kind; });
+                    if (it == kinds.end()) {
+                        kinds.emplace_back(kind, 1);
+                    } else {
+                        ++it->second;
+                    }
+                }
+                entities.insert(entities.end(), std::make_move_iterator(read.begin()),
+                                std::make_move_iterator(read.end()));
+            });
+        reader.SetPrepare([](Entity& entity, std::size_t position, std::size_t ofClass) {
+            entity.RecalculatePivot();
+            entity.SetName(NameNumberIndex::FormatName(entity.GetClassName(), static_cast<int>(ofClass) + 1));
+            entity.SetNumber(static_cast<int>(position) + 1);
+            entity.pickIndex.value = static_cast<int>(position);
+        });
         lastRead = reader.ReadFile(path);
+        for (const auto& [kind, count] : kinds) {
+            nameIndex.AddFirstNames(kind, count);
+        }
+        nameIndex.AddFirstNumbers(GetEntityCount());
         if (lastRead.ok) {
             CollectMissingTextureWords();
         }
@@ -173,7 +200,20 @@ void CdocMain::ModifiedMayHaveChanged(bool wasModified) {
     }
 }
 
-void CdocMain::AddStep(std::unique_ptr<HistoryStep> step) {
+void CdocMain::Apply(std::unique_ptr<HistoryStep> step) {
+    if (!step) {
+        return;
+    }
+    step->Redo(*this);
+    if (history.MergeIntoLast(*step)) {
+        shell.HistoryChanged(*this);
+        RefreshCommandStates();
+        return;
+    }
+    Keep(std::move(step));
+}
+
+void CdocMain::Keep(std::unique_ptr<HistoryStep> step) {
     const bool wasModified = IsModified();
     history.Push(std::move(step));
     ModifiedMayHaveChanged(wasModified);
@@ -212,7 +252,13 @@ void CdocMain::GoToStep(int index) {
 
 void CdocMain::ShowStepResult(const HistoryStep* step, bool undone) {
     Entity* affected = step != nullptr ? step->Affected(*this, undone) : nullptr;
-    if (controller) {
+    std::vector<Entity*> all;
+    if (step != nullptr) {
+        step->AffectedEntities(*this, undone, all);
+    }
+    if (controller && all.size() > 1) {
+        controller->SelectEntities(all, affected, false);
+    } else if (controller) {
         controller->SelectEntity(affected);
     } else {
         RefreshAll();
@@ -289,6 +335,11 @@ void CdocMain::AssignNameAndNumber(Entity& entity) {
 
 void CdocMain::ChangeDrawingOrder(OrderMove move, Entity* entity) {
     if (entity == nullptr && controller) {
+        const std::vector<Entity*> selected = controller->SelectedEntities();
+        if (selected.size() > 1) {
+            ChangeDrawingOrderOf(move, selected);
+            return;
+        }
         entity = controller->GetCurrentEntity();
     }
     const int from = PositionOf(entity);
@@ -314,10 +365,57 @@ void CdocMain::ChangeDrawingOrder(OrderMove move, Entity* entity) {
     if (to < 0 || to > last || to == from) {
         return;
     }
-    static const char* const names[] = {"Move up", "Move to top", "Move down", "Move to bottom"};
-    MoveEntity(from, to);
-    AddStep(MakeMoveStep(names[move + 1], from, to));
+    Apply(MakeMoveStep(StepName(OrderStepName(move), *entity), from, to));
     RefreshAll();
+}
+
+void CdocMain::ChangeDrawingOrderOf(OrderMove move, const std::vector<Entity*>& selected) {
+    // The selection moves as a block, its members keeping their order: towards the top each in
+    // turn from the top one, towards the bottom from the bottom one; a member already against the
+    // end (or against members there) stays.
+    std::vector<int> positions;
+    positions.reserve(selected.size());
+    for (const Entity* e : selected) {
+        positions.push_back(PositionOf(e));
+    }
+    const bool up = move == MoveUp || move == MoveToTop;
+    const int count = GetEntityCount();
+    std::vector<std::unique_ptr<HistoryStep>> moves;
+    const int n = static_cast<int>(positions.size());
+    for (int k = 0; k < n; ++k) {
+        const int i = up ? k : n - 1 - k;
+        const int from = positions[static_cast<std::size_t>(i)];
+        int to = from;
+        switch (move) {
+        case MoveUp:
+            to = std::max(from - 1, k);
+            break;
+        case MoveToTop:
+            to = k;
+            break;
+        case MoveDown:
+            to = std::min(from + 1, count - 1 - k);
+            break;
+        case MoveToBottom:
+            to = count - 1 - k;
+            break;
+        }
+        // Moving a member shifts only the entities between its two places, all of them on the side
+        // of those already moved: the later members' positions still hold.
+        if (to != from) {
+            moves.push_back(MakeMoveStep(OrderStepName(move), from, to));
+        }
+    }
+    if (moves.empty()) {
+        return;
+    }
+    Apply(MakeCompositeStep(GroupStepName(OrderStepName(move), selected.size()), std::move(moves)));
+    RefreshAll();
+}
+
+const char* CdocMain::OrderStepName(OrderMove move) {
+    static const char* const names[] = {"Move up", "Move to top", "Move down", "Move to bottom"};
+    return names[move + 1];
 }
 
 void CdocMain::MoveEntity(int from, int to) {
@@ -338,13 +436,8 @@ void CdocMain::MoveEntity(int from, int to) {
 
 void CdocMain::SwapEntityState(Entity& entity, std::unique_ptr<Entity>& state) {
     std::unique_ptr<Entity> former = CopyEntityState(entity);
-    const PickIndex place = entity.pickIndex;
     nameIndex.Remove(entity);
-    entity.CopyFrom(*state);
-    if (state->GetTexture() == nullptr && entity.GetTexture() != nullptr) {
-        entity.SetTexture(nullptr);
-    }
-    entity.pickIndex = place;
+    AssignEntityState(entity, *state);
     nameIndex.Add(entity);
     state = std::move(former);
     EntityChanged(entity);
@@ -352,6 +445,20 @@ void CdocMain::SwapEntityState(Entity& entity, std::unique_ptr<Entity>& state) {
 
 bool CdocMain::CanChangeDrawingOrder(OrderMove move) const {
     if (!HasSelection()) {
+        return false;
+    }
+    const std::vector<Entity*> selected = controller->SelectedEntities();
+    if (selected.size() > 1) {
+        // Possible while a member is not packed against the end it would go to.
+        const bool up = move == MoveUp || move == MoveToTop;
+        const int n = static_cast<int>(selected.size());
+        for (int k = 0; k < n; ++k) {
+            const int i = up ? k : n - 1 - k;
+            const int expected = up ? k : GetEntityCount() - 1 - k;
+            if (PositionOf(selected[static_cast<std::size_t>(i)]) != expected) {
+                return true;
+            }
+        }
         return false;
     }
     const int position = PositionOf(controller->GetCurrentEntity());
@@ -365,12 +472,24 @@ void CdocMain::DeleteSelected(const std::string& stepName) {
     if (!controller) {
         return;
     }
-    const int position = PositionOf(controller->GetCurrentEntity());
-    if (position < 0) {
+    std::vector<Entity*> selected = controller->SelectedEntities();
+    Entity* entity = controller->GetCurrentEntity();
+    if (PositionOf(entity) < 0) {
         return;
     }
     controller->SelectEntity(nullptr);
-    AddStep(MakeRemovalStep(stepName, position, TakeEntity(position)));
+    if (selected.size() > 1) {
+        // From the bottom up, so that each removal leaves the positions of those still to go, and
+        // the undo puts them back from the top down.
+        std::vector<std::unique_ptr<HistoryStep>> removals;
+        removals.reserve(selected.size());
+        for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+            removals.push_back(MakeRemovalStep(stepName, *this, **it));
+        }
+        Apply(MakeCompositeStep(GroupStepName(stepName, selected.size()), std::move(removals)));
+    } else {
+        Apply(MakeRemovalStep(StepName(stepName, *entity), *this, *entity));
+    }
     RefreshCommandStates();
     RefreshAll();
 }
@@ -421,14 +540,6 @@ void CdocMain::CreateController() {
     controller = controllerFactory ? controllerFactory(*this) : nullptr;
 }
 
-void CdocMain::AppendLoaded(std::unique_ptr<Entity> entity) {
-    entity->RecalculatePivot();
-    AssignNameAndNumber(*entity);
-    entity->pickIndex.value = GetEntityCount();
-    nameIndex.Add(*entity);
-    entities.push_back(std::move(entity));
-}
-
 void CdocMain::CollectMissingTextureWords() {
     // A level may name the same missing texture a million times, or a million missing textures.
     std::unordered_set<std::string_view> seen;
@@ -442,8 +553,7 @@ void CdocMain::CollectMissingTextureWords() {
 }
 
 void CdocMain::Flip(bool horizontal) {
-    std::vector<KeptPivot> pivots = MirrorAll(horizontal);
-    AddStep(MakeFlipStep(horizontal ? "Flip horizontal" : "Flip vertical", horizontal, std::move(pivots)));
+    Apply(MakeFlipStep(horizontal ? "Flip horizontal" : "Flip vertical", horizontal));
     RefreshAll();
 }
 

@@ -88,13 +88,15 @@ public:
     void UpdateIndices() const;
     // Gives entity the first free automatic name of its kind and the least free number.
     void AssignNameAndNumber(Entity& entity);
-    // Moves entity (null: the controller's current entity) within the drawing order. Does nothing
-    // when the entity is not in the list or the move would pass an end of it.
+    // Moves entity (null: the controller's selection, several as a block keeping their order) within
+    // the drawing order. Does nothing when the entity is not in the list or the move would pass an
+    // end of it.
     void ChangeDrawingOrder(OrderMove move, Entity* entity = nullptr);
     // True when the move applies to the selection: its position is not already the end it goes to.
     bool CanChangeDrawingOrder(OrderMove move) const;
-    // Deletes the selected entity as one step of the history named stepName; the chosen tool stays
-    // with nothing selected.
+    // Deletes the selected entities as one step of the history named after stepName and the entity
+    // ("Delete Tree01"), or the number of them ("Delete 3 entities"); the chosen tool stays with
+    // nothing selected.
     void DeleteSelected(const std::string& stepName = "Delete");
     void FlipHorizontal();
     void FlipVertical();
@@ -115,9 +117,11 @@ public:
 
     // The level's history: every finished change as a step that can be undone and redone.
     const LevelHistory& History() const { return history; }
-    // Adds a change just made to the level as the next step: the steps that could have been redone
-    // go, the level is modified, the shell is told.
-    void AddStep(std::unique_ptr<HistoryStep> step);
+    // The one way a command changes the level: the step makes the change (its Redo), then becomes
+    // the next step of the history, or part of the newest one when that takes it in
+    // (HistoryStep::Merge). The steps that could have been redone go, the level is modified, the
+    // shell is told. Refreshing the panels and views stays with the caller.
+    void Apply(std::unique_ptr<HistoryStep> step);
     bool CanUndo() const { return history.CanUndo(); }
     bool CanRedo() const { return history.CanRedo(); }
     void Undo();
@@ -144,8 +148,13 @@ public:
     const TextureLibrary& Library() const { return library; }
 
 private:
+    // A drag's change, already made, kept as the next step (as Apply keeps its step).
+    friend class EntityChange;
+    void Keep(std::unique_ptr<HistoryStep> step);
+
+    void ChangeDrawingOrderOf(OrderMove move, const std::vector<Entity*>& selected);
+    static const char* OrderStepName(OrderMove move);
     void CreateController();
-    void AppendLoaded(std::unique_ptr<Entity> entity);
     void CollectMissingTextureWords();
     void Flip(bool horizontal);
     void RenumberFrom(int position);

@@ -15,6 +15,21 @@ void LevelHistory::Push(std::unique_ptr<HistoryStep> step) {
     Trim();
 }
 
+bool LevelHistory::MergeIntoLast(HistoryStep& step) {
+    if (index == 0 || index != Count() || cleanIndex == index) {
+        return false;
+    }
+    HistoryStep& last = *steps.back();
+    const std::size_t before = last.Bytes();
+    if (!last.Merge(step)) {
+        return false;
+    }
+    bytes = bytes - before + last.Bytes();
+    ++revision;
+    Trim();
+    return true;
+}
+
 HistoryStep* LevelHistory::TakeUndo() {
     if (!CanUndo()) {
         return nullptr;
@@ -38,6 +53,7 @@ void LevelHistory::Clear() {
     index = 0;
     cleanIndex = 0;
     bytes = 0;
+    droppedOldest = false;
 }
 
 void LevelHistory::SetMemoryLimit(std::size_t bytesAllowed) {
@@ -51,6 +67,7 @@ void LevelHistory::Trim() {
         steps.pop_front();
         --index;
         cleanIndex = cleanIndex > 0 ? cleanIndex - 1 : -1;
+        droppedOldest = true;
         ++revision;
     }
 }

@@ -5,13 +5,16 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CdocMain;
 class Entity;
 
-// One finished change of a level that can be taken back and made again. A step keeps only what
-// the change touched, never a copy of the level. Undo is called only with the level as Redo (or
-// the change itself) left it, Redo only with the level as Undo left it.
+// One change of a level that can be made, taken back and made again. A step keeps only what the
+// change touches, never a copy of the level. A command makes its change through the step's own
+// Redo (CdocMain::Apply); a drag, which changes the level live, keeps its step after the change.
+// Undo is called only with the level as Redo (or the change itself) left it, Redo only with the
+// level as Undo left it.
 class HistoryStep {
 public:
     explicit HistoryStep(std::string name_) : name(std::move(name_)) {}
@@ -22,11 +25,22 @@ public:
     const std::string& Name() const { return name; }
     virtual void Undo(CdocMain& document) = 0;
     virtual void Redo(CdocMain& document) = 0;
-    // The memory the step holds, roughly, in bytes; the same for the whole life of the step.
+    // The memory the step holds, roughly, in bytes; from its first Redo (or from when it is kept)
+    // on, it changes only when the step takes another in.
     virtual std::size_t Bytes() const = 0;
     // The entity the step changed as the level stands after Undo (undone) or Redo; null when it is
     // not in the level then, or when the step changed no single entity.
     virtual Entity* Affected(const CdocMain& document, bool undone) const = 0;
+    // Every entity the step changed, as the level stands after Undo (undone) or Redo, added to out:
+    // what the selection becomes then. By default the one Affected gives.
+    virtual void AffectedEntities(const CdocMain& document, bool undone, std::vector<Entity*>& out) const {
+        if (Entity* entity = Affected(document, undone)) {
+            out.push_back(entity);
+        }
+    }
+    // Takes in later, a step just made after this one, so that this one stands for both from now
+    // on; false (nothing changed) when it does not.
+    virtual bool Merge(HistoryStep& /*later*/) { return false; }
 
 private:
     std::string name;
@@ -43,6 +57,9 @@ public:
     int Index() const { return index; }
     int CleanIndex() const { return cleanIndex; }
     bool IsClean() const { return index == cleanIndex; }
+    // Whether the first state (before Step(0)) is the level as opened: false once the memory bound
+    // dropped the oldest steps.
+    bool StartsAtOpened() const { return !droppedOldest; }
     bool CanUndo() const { return index > 0; }
     bool CanRedo() const { return index < Count(); }
     const HistoryStep& Step(int i) const { return *steps[static_cast<std::size_t>(i)]; }
@@ -54,6 +71,9 @@ public:
     // Adds a step after the current one, dropping the steps that could have been redone, then the
     // oldest steps while the history holds more than its limit (the new step always stays).
     void Push(std::unique_ptr<HistoryStep> step);
+    // Lets the newest step take in step, just made after it: only when that step is the current
+    // one and not the saved state. False when it did not.
+    bool MergeIntoLast(HistoryStep& step);
     // The step to undo or redo next, which the caller then applies; the index moves by one.
     HistoryStep* TakeUndo();
     HistoryStep* TakeRedo();
@@ -73,4 +93,5 @@ private:
     std::size_t bytes = 0;
     std::size_t limit = kDefaultMemoryLimit;
     std::uint64_t revision = 0;
+    bool droppedOldest = false;
 };

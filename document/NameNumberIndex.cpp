@@ -18,6 +18,14 @@ void NameNumberIndex::Add(const Entity& entity) {
     numbers.Add(entity.GetNumber());
 }
 
+void NameNumberIndex::AddFirstNames(std::string_view prefix, int count) {
+    auto it = names.find(prefix);
+    if (it == names.end()) {
+        it = names.emplace(std::string(prefix), UsageIndex()).first;
+    }
+    it->second.AddFirst(count);
+}
+
 void NameNumberIndex::Remove(const Entity& entity) {
     const std::string name = entity.GetName();
     std::string_view prefix;

@@ -16,6 +16,10 @@ class Entity;
 class NameNumberIndex {
 public:
     void Add(const Entity& entity);
+    // Adds what count entities named as AddFirst names them hold: prefix with 1 .. count.
+    void AddFirstNames(std::string_view prefix, int count);
+    // Adds the numbers 1 .. count.
+    void AddFirstNumbers(int count) { numbers.AddFirst(count); }
     void Remove(const Entity& entity);
     void Clear();
 

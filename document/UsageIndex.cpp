@@ -13,6 +13,20 @@ void UsageIndex::Add(int value) {
     AddDense(value, 1);
 }
 
+void UsageIndex::AddFirst(int count) {
+    if (held != 0 || count < 1) {
+        for (int value = 1; value <= count; ++value) {
+            Add(value);
+        }
+        return;
+    }
+    uses.assign(static_cast<std::size_t>(count) + 1, 1);
+    uses[0] = 0;
+    high = count;
+    held = static_cast<std::size_t>(count);
+    GrowLimit();
+}
+
 void UsageIndex::Remove(int value) {
     if (value < 1) {
         return;

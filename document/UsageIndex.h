@@ -14,6 +14,8 @@ class UsageIndex {
 public:
     // Values below 1 are not tracked.
     void Add(int value);
+    // Adds 1, 2, ..., count: what a loaded level's names of one kind and its numbers hold.
+    void AddFirst(int count);
     // Removing a value that is not held changes nothing.
     void Remove(int value);
     int LeastFree() const;

@@ -34,6 +34,8 @@ enum CommandId : int {
     CommandFitSelection = 184,
     // The keyboard to the hierarchy's filter box, handled by the main frame.
     CommandFilterHierarchy = 185,
+    // Selecting nothing, handled by the active view with Select All.
+    CommandSelectNone = 186,
 
     // Document.
     CommandDelete = 151,
@@ -52,6 +54,7 @@ enum CommandId : int {
     CommandCopy = 57634,
     CommandCut = 57635,
     CommandPaste = 57637,
+    CommandSelectAll = 57642,
     CommandUndo = 57643,
     CommandRedo = 57644,
 

@@ -9,6 +9,41 @@
 
 Entity::~Entity() = default;
 
+namespace {
+
+// The numbers a thread inside a RevisionBlock has reserved and not yet used: [next, end).
+struct ReservedRevisions {
+    int depth = 0;
+    std::uint64_t next = 0;
+    std::uint64_t end = 0;
+};
+thread_local ReservedRevisions reserved;
+constexpr std::uint64_t kRevisionBlock = 1 << 16;
+
+} // namespace
+
+Entity::RevisionBlock::RevisionBlock() {
+    ++reserved.depth;
+}
+
+Entity::RevisionBlock::~RevisionBlock() {
+    // The rest of the block is dropped: numbers used later must grow AnyRevision again.
+    if (--reserved.depth == 0) {
+        reserved.next = reserved.end = 0;
+    }
+}
+
+std::uint64_t Entity::NextRevision() {
+    if (reserved.depth == 0) {
+        return anyRevision.fetch_add(1, std::memory_order_acq_rel) + 1;
+    }
+    if (reserved.next == reserved.end) {
+        reserved.next = anyRevision.fetch_add(kRevisionBlock, std::memory_order_acq_rel) + 1;
+        reserved.end = reserved.next + kRevisionBlock;
+    }
+    return reserved.next++;
+}
+
 int Entity::InsertPoint(Vector3 point, int index) {
     Changed();
     if (index == -1 || index == static_cast<int>(points.size())) {

@@ -4,6 +4,7 @@
 #include "TextureBinding.h"
 #include "Vector3.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -105,7 +106,19 @@ public:
     // texture binding are not covered: they are changed in place.
     std::uint64_t Revision() const { return revision; }
     // Grows with every change to any entity: a cache can skip looking at each entity while it stays put.
-    static std::uint64_t AnyRevision() { return anyRevision; }
+    static std::uint64_t AnyRevision() { return anyRevision.load(std::memory_order_acquire); }
+
+    // While one lives, the entities its thread makes and changes take their revisions from a block of
+    // numbers reserved at once, so that threads making many entities side by side do not all bump one
+    // shared counter. AnyRevision grows when a block is reserved, before any of its numbers is used:
+    // whoever waits for such a thread sees the change once it is done.
+    class RevisionBlock {
+    public:
+        RevisionBlock();
+        ~RevisionBlock();
+        RevisionBlock(const RevisionBlock&) = delete;
+        RevisionBlock& operator=(const RevisionBlock&) = delete;
+    };
 
     PickIndex pickIndex;
 
@@ -117,7 +130,7 @@ public:
     }
 
 protected:
-    void Changed() { revision = ++anyRevision; }
+    void Changed() { revision = NextRevision(); }
 
     std::string name;
     int number = -1;
@@ -128,8 +141,10 @@ protected:
     double width = 1.0;
 
 private:
-    static inline std::uint64_t anyRevision = 0;
+    static std::uint64_t NextRevision();
+
+    static inline std::atomic<std::uint64_t> anyRevision{0};
     // Unique among all entities ever made, so that a new entity at a freed address is never taken for
     // the old one.
-    std::uint64_t revision = ++anyRevision;
+    std::uint64_t revision = NextRevision();
 };

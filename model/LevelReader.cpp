@@ -2,12 +2,14 @@
 
 #include "Entity.h"
 #include "LevelText.h"
+#include "ThreadPool.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -22,11 +24,6 @@ public:
     char* data() { return bytes.get(); }
     const char* data() const { return bytes.get(); }
     std::size_t size() const { return count; }
-    char& operator[](std::size_t i) { return bytes[i]; }
-    void swap(Bytes& other) {
-        bytes.swap(other.bytes);
-        std::swap(count, other.count);
-    }
 
 private:
     std::unique_ptr<char[]> bytes;
@@ -55,17 +52,6 @@ struct LineCounter {
         currentHasText = false;
     }
 };
-
-// Where reading stopped: feedBefore hands the counter everything before the stopping line.
-template <class FeedBefore>
-void ReportStop(LevelReadResult& result, FeedBefore feedBefore, std::string_view line) {
-    LineCounter counter;
-    feedBefore(counter);
-    result.stopLine = counter.lineFeeds + 1;
-    counter.Feed(line);
-    counter.Finish();
-    result.unreadLines = counter.nonBlankLines;
-}
 
 class FileDescriptor {
 public:
@@ -104,33 +90,123 @@ bool ReadAt(int fd, char* out, std::size_t size, off_t offset) {
     return true;
 }
 
+// What one line gave: an entity to keep, nothing (a blank line, or one its entity rejects), or a
+// first word that names no kind.
+enum class LineRead { Kept, Skipped, NoKind };
+
 } // namespace
 
-LevelReader::LevelReader(const TextureLibrary& library_, CreateFn create_, AcceptFn accept_,
-                         std::size_t blockSize_)
-    : library(library_), create(std::move(create_)), accept(std::move(accept_)),
-      blockSize(std::max<std::size_t>(1, blockSize_)) {}
+// Where the text comes from: bytes at any offset, read on several threads at once.
+class LevelReader::Source {
+public:
+    explicit Source(std::size_t size_) : size(size_) {}
+    virtual ~Source() = default;
+    // Exactly count bytes at offset; false with errno set on failure.
+    virtual bool Read(char* out, std::size_t count, std::size_t offset) = 0;
+    std::size_t Size() const { return size; }
 
-bool LevelReader::ReadOneLine(std::string_view line) const {
-    if (IsBlank(line)) {
+private:
+    std::size_t size;
+};
+
+class LevelReader::FileSource : public LevelReader::Source {
+public:
+    FileSource(int fd_, std::size_t size_) : Source(size_), fd(fd_) {}
+    bool Read(char* out, std::size_t count, std::size_t offset) override {
+        return ReadAt(fd, out, count, static_cast<off_t>(offset));
+    }
+
+private:
+    int fd;
+};
+
+class LevelReader::TextSource : public LevelReader::Source {
+public:
+    explicit TextSource(std::string_view text_) : Source(text_.size()), text(text_) {}
+    bool Read(char* out, std::size_t count, std::size_t offset) override {
+        std::memcpy(out, text.data() + offset, count);
         return true;
     }
-    // A line that is not blank has a first word; a trailing carriage return stays part of it.
-    const std::size_t begin = line.find_first_not_of(' ');
-    const std::size_t end = line.find(' ', begin);
-    std::unique_ptr<Entity> entity =
-        create(line.substr(begin, end == std::string_view::npos ? end : end - begin));
-    if (!entity) {
-        return false;
-    }
-    if (entity->ReadLine(TrimTrailingSpace(line), library)) {
-        accept(std::move(entity));
-    }
-    return true;
-}
 
-LevelReadResult LevelReader::ReadText(std::string_view text) const {
-    LevelReadResult result;
+private:
+    std::string_view text;
+};
+
+// One block of the file and what its lines gave. Its lines are those that start in [first, last);
+// the last of them may run on beyond last.
+struct LevelReader::Block {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    int error = 0;
+    std::vector<std::unique_ptr<Entity>> entities;
+    // How many of the entities are of each class, and (once joined) how many of it came before.
+    struct ClassCount {
+        const EntityClass* kind;
+        std::size_t count;
+        std::size_t before;
+    };
+    std::vector<ClassCount> classes;
+    std::size_t position = 0;
+    // The start of the line that names no kind, when one does.
+    std::optional<std::size_t> stop;
+    ThreadPool::Job parsed;
+    ThreadPool::Job prepared;
+
+    void Count(const EntityClass& kind) {
+        for (ClassCount& c : classes) {
+            if (c.kind == &kind) {
+                ++c.count;
+                return;
+            }
+        }
+        classes.push_back({&kind, 1, 0});
+    }
+};
+
+LevelReader::LevelReader(const TextureLibrary& library_, CreateFn create_, AcceptFn accept_,
+                         std::size_t blockSize_, ThreadPool* pool_)
+    : library(library_), create(std::move(create_)), accept(std::move(accept_)),
+      blockSize(std::max<std::size_t>(1, blockSize_)), pool(pool_) {}
+
+void LevelReader::Parse(Source& source, Block& block) const {
+    // The bytes from just before the block (to see whether a line starts at its first byte) to its end.
+    const std::size_t from = block.first > 0 ? block.first - 1 : 0;
+    std::size_t size = block.last - from;
+    std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(size);
+    if (!source.Read(bytes.get(), size, from)) {
+        block.error = errno;
+        return;
+    }
+    std::size_t begin = 0;
+    if (block.first > 0) {
+        const void* feed = std::memchr(bytes.get(), '\n', size);
+        if (feed == nullptr) {
+            return; // a line that started in an earlier block runs through this one
+        }
+        begin = static_cast<std::size_t>(static_cast<const char*>(feed) - bytes.get()) + 1;
+        if (begin == size) {
+            return;
+        }
+    }
+    // The block's last line runs on to the next line feed: the bytes after the block are read in
+    // growing pieces, so that even a line of a hundred megabytes costs linear time.
+    while (bytes[size - 1] != '\n' && from + size < source.Size()) {
+        const std::size_t more = std::min(std::max(size, blockSize), source.Size() - from - size);
+        std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(size + more);
+        std::memcpy(larger.get(), bytes.get(), size);
+        if (!source.Read(larger.get() + size, more, from + size)) {
+            block.error = errno;
+            return;
+        }
+        const void* feed = std::memchr(larger.get() + size, '\n', more);
+        bytes = std::move(larger);
+        size = feed == nullptr ? size + more
+                               : static_cast<std::size_t>(static_cast<const char*>(feed) - bytes.get()) + 1;
+    }
+
+    const Entity::RevisionBlock revisions;
+    const std::string_view text(bytes.get() + begin, size - begin);
+    const std::size_t textStart = from + begin;
     std::size_t end = text.size();
     while (true) {
         while (end > 0 && text[end - 1] == '\n') {
@@ -142,14 +218,155 @@ LevelReadResult LevelReader::ReadText(std::string_view text) const {
         const std::size_t feed = text.rfind('\n', end - 1);
         const std::size_t start = feed == std::string_view::npos ? 0 : feed + 1;
         const std::string_view line = text.substr(start, end - start);
-        if (!ReadOneLine(line)) {
-            ReportStop(
-                result, [&](LineCounter& c) { c.Feed(text.substr(0, start)); }, line);
+        end = start;
+        if (IsBlank(line)) {
+            continue;
+        }
+        // A line that is not blank has a first word; a trailing carriage return stays part of it.
+        const std::size_t wordBegin = line.find_first_not_of(' ');
+        const std::size_t wordEnd = line.find(' ', wordBegin);
+        std::unique_ptr<Entity> entity =
+            create(line.substr(wordBegin, wordEnd == std::string_view::npos ? wordEnd : wordEnd - wordBegin));
+        if (!entity) {
+            block.stop = textStart + start;
             break;
         }
-        end = start;
+        if (entity->ReadLine(TrimTrailingSpace(line), library)) {
+            block.Count(entity->GetClass());
+            block.entities.push_back(std::move(entity));
+        }
+    }
+}
+
+LevelReadResult LevelReader::Read(Source& source) const {
+    ThreadPool& threads = pool != nullptr ? *pool : ThreadPool::Shared();
+    const std::size_t size = source.Size();
+    const std::size_t count = (size + blockSize - 1) / blockSize;
+    // Blocks are parsed a few ahead of the one being joined, so that only those are in memory.
+    const std::size_t ahead = 2 * threads.Size() + 1;
+    std::vector<std::unique_ptr<Block>> blocks(count);
+    std::atomic<bool> stopped{false};
+
+    // Whatever ends reading (a stop, an error, running out of memory) waits for the blocks still
+    // being parsed, which refer to the source and to this frame.
+    struct Cleanup {
+        std::vector<std::unique_ptr<Block>>& blocks;
+        std::atomic<bool>& stopped;
+        ~Cleanup() {
+            stopped.store(true, std::memory_order_relaxed);
+            for (const std::unique_ptr<Block>& block : blocks) {
+                if (block) {
+                    try {
+                        block->parsed.Wait();
+                        block->prepared.Wait();
+                    } catch (...) {
+                        // What failed after the end of reading is of no more use.
+                    }
+                }
+            }
+        }
+    } cleanup{blocks, stopped};
+
+    const auto start = [&](std::size_t k) {
+        auto block = std::make_unique<Block>();
+        // Block 0 ends the file: the blocks go from the end to the start, as the lines are read.
+        block->last = size - k * blockSize;
+        block->first = block->last > blockSize ? block->last - blockSize : 0;
+        Block& b = *block;
+        block->parsed = threads.Start([this, &source, &b, &stopped] {
+            if (!stopped.load(std::memory_order_relaxed)) {
+                Parse(source, b);
+            }
+        });
+        blocks[k] = std::move(block);
+    };
+    const auto take = [&](std::size_t k) {
+        Block& b = *blocks[k];
+        b.prepared.Wait();
+        if (!b.entities.empty()) {
+            accept(b.entities);
+        }
+        blocks[k].reset();
+    };
+
+    LevelReadResult result;
+    std::size_t started = 0;
+    std::size_t taken = 0;
+    std::size_t position = 0;
+    std::vector<Block::ClassCount> classes;
+    for (std::size_t k = 0; k < count; ++k) {
+        for (; started < count && started <= k + ahead; ++started) {
+            start(started);
+        }
+        Block& b = *blocks[k];
+        b.parsed.Wait();
+        if (b.error != 0) {
+            result.ok = false;
+            result.error = std::strerror(b.error);
+            return result;
+        }
+        // The names follow from the counts of each class in the blocks read before.
+        b.position = position;
+        position += b.entities.size();
+        for (Block::ClassCount& c : b.classes) {
+            const auto known =
+                std::find_if(classes.begin(), classes.end(),
+                             [&](const Block::ClassCount& total) { return total.kind == c.kind; });
+            if (known == classes.end()) {
+                classes.push_back({c.kind, c.count, 0});
+            } else {
+                c.before = known->count;
+                known->count += c.count;
+            }
+        }
+        if (prepare && !b.entities.empty()) {
+            b.prepared = threads.Start([this, &b] {
+                const Entity::RevisionBlock revisions;
+                std::vector<Block::ClassCount> seen = b.classes;
+                for (std::size_t i = 0; i < b.entities.size(); ++i) {
+                    Entity& entity = *b.entities[i];
+                    auto c = seen.begin();
+                    while (c->kind != &entity.GetClass()) {
+                        ++c;
+                    }
+                    prepare(entity, b.position + i, c->before++);
+                }
+            });
+        }
+        for (; taken < k; ++taken) {
+            take(taken);
+        }
+        if (b.stop) {
+            stopped.store(true, std::memory_order_relaxed);
+            LineCounter counter;
+            std::unique_ptr<char[]> bytes =
+                std::make_unique_for_overwrite<char[]>(std::min(*b.stop, blockSize));
+            for (std::size_t at = 0; at < *b.stop;) {
+                const std::size_t piece = std::min(*b.stop - at, blockSize);
+                if (!source.Read(bytes.get(), piece, at)) {
+                    result.ok = false;
+                    result.error = std::strerror(errno);
+                    return result;
+                }
+                counter.Feed(std::string_view(bytes.get(), piece));
+                at += piece;
+            }
+            result.stopLine = counter.lineFeeds + 1;
+            // The lines before it, and the stopping line, which is never blank.
+            result.unreadLines = counter.nonBlankLines + 1;
+            take(k);
+            return result;
+        }
+    }
+    for (; taken < count; ++taken) {
+        take(taken);
     }
     return result;
+}
+
+LevelReadResult LevelReader::ReadText(std::string_view text) const {
+    TextSource source(text);
+    return Read(source);
 }
 
 LevelReadResult LevelReader::ReadFile(const std::string& path) const {
@@ -192,77 +409,6 @@ LevelReadResult LevelReader::ReadFile(const std::string& path) const {
         result.error = "Not a regular file";
         return result;
     }
-    // The file is read from its end in blocks. buffer[begin, end) holds the bytes from chunkStart
-    // up to the end of the lines still to read; new blocks go in front of them, into one buffer
-    // that is reused, so reading costs no allocation per block.
-    Bytes buffer(static_cast<std::size_t>(std::clamp<off_t>(info.st_size, 1, static_cast<off_t>(blockSize))));
-    std::size_t begin = buffer.size();
-    std::size_t end = buffer.size();
-    off_t chunkStart = info.st_size;
-    while (true) {
-        while (end > begin && buffer[end - 1] == '\n') {
-            --end;
-        }
-        const char* feed = end > begin
-                               ? static_cast<const char*>(memrchr(buffer.data() + begin, '\n', end - begin))
-                               : nullptr;
-        if (!feed && chunkStart > 0) {
-            // The line starts before what is loaded: move its known part to the back of the buffer and
-            // read the bytes in front of it, at least doubling the buffer for very long lines, so that
-            // even a 100 MB line costs linear time.
-            const std::size_t kept = end - begin;
-            const auto wanted =
-                static_cast<std::size_t>(std::min<off_t>(chunkStart, static_cast<off_t>(blockSize)));
-            if (buffer.size() < kept + wanted) {
-                Bytes larger(std::max(2 * buffer.size(), kept + wanted));
-                std::memcpy(larger.data() + larger.size() - kept, buffer.data() + begin, kept);
-                buffer.swap(larger);
-            } else {
-                std::memmove(buffer.data() + buffer.size() - kept, buffer.data() + begin, kept);
-            }
-            end = buffer.size();
-            begin = end - kept;
-            const auto size =
-                static_cast<std::size_t>(std::min<off_t>(chunkStart, static_cast<off_t>(begin)));
-            if (!ReadAt(file.Get(), buffer.data() + begin - size, size,
-                        chunkStart - static_cast<off_t>(size))) {
-                return fail(errno);
-            }
-            begin -= size;
-            chunkStart -= static_cast<off_t>(size);
-            continue;
-        }
-        if (end == begin) {
-            break;
-        }
-        const std::size_t start = feed ? static_cast<std::size_t>(feed - buffer.data()) + 1 : begin;
-        const std::string_view line(buffer.data() + start, end - start);
-        if (!ReadOneLine(line)) {
-            int error = 0;
-            ReportStop(
-                result,
-                [&](LineCounter& counter) {
-                    Bytes block(
-                        static_cast<std::size_t>(std::min<off_t>(chunkStart, static_cast<off_t>(blockSize))));
-                    for (off_t at = 0; at < chunkStart;) {
-                        const auto size = static_cast<std::size_t>(
-                            std::min<off_t>(chunkStart - at, static_cast<off_t>(block.size())));
-                        if (!ReadAt(file.Get(), block.data(), size, at)) {
-                            error = errno;
-                            return;
-                        }
-                        counter.Feed(std::string_view(block.data(), size));
-                        at += static_cast<off_t>(size);
-                    }
-                    counter.Feed(std::string_view(buffer.data() + begin, start - begin));
-                },
-                line);
-            if (error != 0) {
-                return fail(error);
-            }
-            break;
-        }
-        end = start;
-    }
-    return result;
+    FileSource source(file.Get(), static_cast<std::size_t>(info.st_size));
+    return Read(source);
 }

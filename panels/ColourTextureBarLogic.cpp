@@ -4,15 +4,20 @@
 #include "Entity.h"
 #include "HistorySteps.h"
 
-#include <memory>
+#include <cstring>
+#include <optional>
 
 namespace {
 
-// The change since change was made becomes a step named name; one that leaves the entity as it
-// was adds none and leaves the level unmodified.
-void Changed(CdocMain& document, Entity& entity, EntityChange& change, const char* name) {
-    document.EntityChanged(entity);
-    change.Commit(name);
+// The entity is to have binding: a step named name when that changes it. One that leaves the entity
+// as it was adds none and leaves the level unmodified.
+void ChangeBinding(CdocMain& document, Entity& entity, std::optional<TextureBinding> binding,
+                   const char* name) {
+    if (SameBinding(binding ? &*binding : nullptr, entity.GetTexture())) {
+        document.EntityChanged(entity);
+    } else {
+        document.Apply(MakeTextureStep(StepName(name, entity), {{&entity, std::move(binding)}}));
+    }
     document.RefreshAll();
 }
 
@@ -32,47 +37,47 @@ BarContents ContentsOf(const Entity& entity) {
 }
 
 bool SetTextureEnabled(CdocMain& document, Entity& entity, bool ticked, const Texture* listTexture) {
-    EntityChange change(document, entity);
-    TextureBinding* binding = entity.GetTexture();
-    bool made = false;
-    if (ticked) {
-        if (binding != nullptr) {
-            binding->enabled = true;
-        } else {
-            auto fresh = std::make_unique<TextureBinding>();
-            fresh->texture = listTexture;
-            entity.SetTexture(std::move(fresh));
-            made = true;
-        }
-    } else if (binding != nullptr) {
-        binding->enabled = false;
+    const TextureBinding* now = entity.GetTexture();
+    std::optional<TextureBinding> binding;
+    if (now != nullptr) {
+        binding = *now;
+        binding->enabled = ticked;
+    } else if (ticked) {
+        binding.emplace();
+        binding->texture = listTexture;
     }
-    Changed(document, entity, change, "Texture");
+    const bool made = now == nullptr && binding.has_value();
+    ChangeBinding(document, entity, std::move(binding), "Texture");
     return made;
 }
 
 void ChooseTexture(CdocMain& document, Entity& entity, const Texture* texture) {
-    TextureBinding* binding = entity.GetTexture();
-    if (binding == nullptr || binding->texture == texture) {
+    const TextureBinding* now = entity.GetTexture();
+    if (now == nullptr || now->texture == texture) {
         return;
     }
-    EntityChange change(document, entity);
+    std::optional<TextureBinding> binding = *now;
     binding->texture = texture;
-    Changed(document, entity, change, "Texture");
+    ChangeBinding(document, entity, std::move(binding), "Texture");
 }
 
 void SetTextureScale(CdocMain& document, Entity& entity, double scale) {
-    TextureBinding* binding = entity.GetTexture();
-    if (binding == nullptr) {
+    const TextureBinding* now = entity.GetTexture();
+    if (now == nullptr) {
         return;
     }
-    EntityChange change(document, entity);
+    std::optional<TextureBinding> binding = *now;
     binding->scale = scale;
-    Changed(document, entity, change, "Texture scale");
+    ChangeBinding(document, entity, std::move(binding), "Texture scale");
 }
 
 void SetEntityColour(CdocMain& document, Entity& entity, SwatchColour swatch) {
-    EntityChange change(document, entity);
-    entity.SetColour(ColourFromSwatch(swatch));
-    Changed(document, entity, change, "Colour");
+    const Vector3 colour = ColourFromSwatch(swatch);
+    const Vector3 now = entity.GetColour();
+    if (std::memcmp(&colour, &now, sizeof(Vector3)) == 0) {
+        document.EntityChanged(entity);
+    } else {
+        document.Apply(MakeColourStep(StepName("Colour", entity), {&entity}, colour));
+    }
+    document.RefreshAll();
 }

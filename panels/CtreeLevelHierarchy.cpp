@@ -2,6 +2,7 @@
 
 #include "CdocMain.h"
 #include "DocumentController.h"
+#include "EditController.h"
 #include "KeyClaim.h"
 
 #include <QHelpEvent>
@@ -83,12 +84,19 @@ CtreeLevelHierarchy::CtreeLevelHierarchy(QWidget* parent)
     delegate = new Delegate(*this);
     setItemDelegate(delegate);
     setModel(&model);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     setAccessibleName(QStringLiteral("Hierarchy"));
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (userInputDepth > 0 && !refreshing) {
+            chosen = true;
+        }
+    });
+    // Ctrl+A selects the rows here, not the level's entities at large.
+    (new KeyClaim({Qt::Key_A}, this))->Watch(this);
     connect(&model, &QAbstractItemModel::rowsRemoved, this, &CtreeLevelHierarchy::Changed);
     connect(&model, &QAbstractItemModel::rowsMoved, this, &CtreeLevelHierarchy::Changed);
     connect(&model, &QAbstractItemModel::modelReset, this, &CtreeLevelHierarchy::Changed);
@@ -111,14 +119,46 @@ void CtreeLevelHierarchy::Refresh(CdocMain* document) {
 
 void CtreeLevelHierarchy::ShowCurrentEntity() {
     CdocMain* document = model.Document();
-    const DocumentController* controller = document != nullptr ? document->GetController() : nullptr;
-    const QModelIndex current =
-        model.IndexOf(controller != nullptr ? controller->GetCurrentEntity() : nullptr);
+    const EditController* controller = document != nullptr ? EditController::Of(*document) : nullptr;
+    const DocumentController* plain = document != nullptr ? document->GetController() : nullptr;
+    const QModelIndex current = model.IndexOf(plain != nullptr ? plain->GetCurrentEntity() : nullptr);
+    QItemSelection selection;
+    if (controller != nullptr && controller->SelectionCount() > 1) {
+        // Runs of rows in one range each: a level all selected is one range, however long.
+        int first = -1;
+        int last = -1;
+        const auto flush = [&] {
+            if (first >= 0) {
+                selection.select(model.index(first, 0, model.RootIndex()),
+                                 model.index(last, 0, model.RootIndex()));
+            }
+        };
+        controller->Selection().ForEach([&](int position) {
+            const int row =
+                model.IsFiltered() ? model.IndexOf(document->GetEntityAt(position)).row() : position;
+            if (row < 0) {
+                return;
+            }
+            if (row == last + 1 && first >= 0) {
+                last = row;
+            } else {
+                flush();
+                first = last = row;
+            }
+        });
+        flush();
+    } else if (current.isValid()) {
+        selection.select(current, current);
+    }
+    if (selection.isEmpty()) {
+        selectionModel()->clearSelection();
+    } else {
+        selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    }
     if (current.isValid()) {
-        selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
         scrollTo(current);
     } else {
-        selectionModel()->clearSelection();
         selectionModel()->clearCurrentIndex();
     }
 }
@@ -372,16 +412,30 @@ QRegion CtreeLevelHierarchy::visualRegionForSelection(const QItemSelection& sele
 }
 
 QItemSelectionModel::SelectionFlags CtreeLevelHierarchy::selectionCommand(const QModelIndex& index,
-                                                                          const QEvent*) const {
-    // One selected item, always the current one, as a tree without multiple selection has it.
-    return index.isValid() ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate;
+                                                                          const QEvent* event) const {
+    // The root stands for no entity: choosing it selects it alone.
+    if (RowOf(index) == 0) {
+        return QItemSelectionModel::ClearAndSelect;
+    }
+    return QAbstractItemView::selectionCommand(index, event);
 }
 
 void CtreeLevelHierarchy::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QAbstractItemView::currentChanged(current, previous);
     if (userInputDepth > 0 && !refreshing) {
         chosen = true;
-        chosenEntity = model.EntityAt(current);
+    }
+}
+
+void CtreeLevelHierarchy::SelectAllRows() {
+    if (VisibleRowCount() > 1) {
+        UserInput([&] {
+            selectionModel()->select(QItemSelection(IndexOfRow(1), IndexOfRow(VisibleRowCount() - 1)),
+                                     QItemSelectionModel::ClearAndSelect);
+            if (RowOf(currentIndex()) < 1) {
+                selectionModel()->setCurrentIndex(IndexOfRow(1), QItemSelectionModel::NoUpdate);
+            }
+        });
     }
 }
 
@@ -393,14 +447,44 @@ template <typename Handle> void CtreeLevelHierarchy::UserInput(Handle handle) {
         return;
     }
     chosen = false;
-    Entity* entity = chosenEntity;
-    chosenEntity = nullptr;
     CdocMain* document = model.Document();
+    EditController* controller = document != nullptr ? EditController::Of(*document) : nullptr;
+    std::vector<Entity*> entities;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        if (range.parent() != model.RootIndex()) {
+            continue;
+        }
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            entities.push_back(model.EntityAt(model.index(row, 0, model.RootIndex())));
+        }
+    }
+    if (controller != nullptr && model.IsFiltered() && toggling) {
+        // Ctrl adds to or takes from the selection: what the filter hides stays as it is.
+        for (Entity* entity : controller->SelectedEntities()) {
+            if (!model.IndexOf(entity).isValid()) {
+                entities.push_back(entity);
+            }
+        }
+    }
+    Entity* current = model.EntityAt(currentIndex());
     // The level's refresh that follows rebuilds this tree, so it runs only now that the tree's own
     // handling of the input, and of the selection change it made, is over.
-    if (entity != nullptr && document != nullptr && document->GetController() != nullptr) {
-        document->GetController()->SelectEntity(entity);
-        emit EntityChosen(entity);
+    if (!entities.empty() && controller != nullptr) {
+        if (entities.size() == 1 && !model.IsFiltered()) {
+            current = entities.front();
+        }
+        if (entities.size() == 1) {
+            controller->SelectEntity(entities.front());
+        } else {
+            controller->SelectEntities(entities, current, false);
+        }
+        if (current != nullptr && controller->IsSelected(current)) {
+            emit EntityChosen(current);
+        }
+    } else if (controller != nullptr && selectionModel()->selectedIndexes().isEmpty() &&
+               controller->HasSelection()) {
+        // Every row taken out with Ctrl: nothing is selected in the level either.
+        controller->SelectNone();
     } else {
         // The root selects nothing in the level, so the highlight goes back to what the level has
         // selected: the tree never shows a selection that is not the level's.
@@ -495,11 +579,14 @@ void CtreeLevelHierarchy::paintEvent(QPaintEvent* event) {
 
 void CtreeLevelHierarchy::mousePressEvent(QMouseEvent* event) {
     // The other buttons choose nothing (they would make the item under them current).
-    if (event->button() != Qt::LeftButton) {
+    // Below the rows a press keeps the selection as it is.
+    if (event->button() != Qt::LeftButton || !indexAt(event->position().toPoint()).isValid()) {
         event->accept();
         return;
     }
+    toggling = event->modifiers().testFlag(Qt::ControlModifier);
     UserInput([&] { QAbstractItemView::mousePressEvent(event); });
+    toggling = false;
 }
 
 void CtreeLevelHierarchy::mouseMoveEvent(QMouseEvent* event) {
@@ -538,5 +625,19 @@ void CtreeLevelHierarchy::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CtreeLevelHierarchy::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_A && (event->modifiers() & Qt::ControlModifier)) {
+        if (event->modifiers() & Qt::ShiftModifier) {
+            CdocMain* document = model.Document();
+            if (EditController* controller = document != nullptr ? EditController::Of(*document) : nullptr) {
+                controller->SelectNone();
+            }
+        } else {
+            SelectAllRows();
+        }
+        event->accept();
+        return;
+    }
+    toggling = event->modifiers().testFlag(Qt::ControlModifier);
     UserInput([&] { QAbstractItemView::keyPressEvent(event); });
+    toggling = false;
 }

@@ -11,9 +11,10 @@ class KeyClaim;
 class QLineEdit;
 
 // The hierarchy tree: "Root node" with the active level's entities as children, top of the drawing
-// order first, the current entity selected. A selection made with the mouse or the keyboard selects
-// the entity in the level once the tree's own handling of that input is over; a selection made by
-// Refresh does nothing.
+// order first, the level's selected entities selected and its current entity the current row. The
+// rows select as lists do (Ctrl+click adds or takes out, Shift+click a range, Ctrl+A all listed); a
+// selection made with the mouse or the keyboard selects those entities in the level once the tree's
+// own handling of that input is over; a selection made by Refresh does nothing.
 //
 // A filter box above the rows lists only the entities whose names hold its text; Escape in it, or
 // emptying it, lists them all again.
@@ -86,8 +87,10 @@ private:
     // Runs the tree's own handling of one user input, then selects in the level what it chose.
     template <typename Handle> void UserInput(Handle handle);
     int VisibleRowCount() const;
-    // Selects the row of the level's current entity, or none.
+    // Selects the rows of the level's selection, the current entity's row current.
     void ShowCurrentEntity();
+    // Ctrl+A: every entity row listed, as a choice of the user.
+    void SelectAllRows();
     // Row v of the display: 0 is the root, v is entity v - 1.
     QModelIndex IndexOfRow(int row) const;
     int RowOf(const QModelIndex& index) const;
@@ -104,9 +107,10 @@ private:
     bool rootExpanded = true;
     int userInputDepth = 0;
     bool refreshing = false;
-    // What the user input chose: an entity of model's document (null: the root or nothing).
+    // The user input changed the tree's selection or current row.
     bool chosen = false;
-    Entity* chosenEntity = nullptr;
+    // The input being handled holds Ctrl.
+    bool toggling = false;
     int hoverRow = -1;
     int rowHeight = 0;
 };

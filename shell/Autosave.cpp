@@ -4,7 +4,6 @@
 #include "DocumentFramework.h"
 #include "DocumentObserver.h"
 #include "EditController.h"
-#include "Entity.h"
 
 #include <QSettings>
 #include <QTimer>
@@ -19,15 +18,10 @@ constexpr int kBusyRetryMs = 250;
 // QTimer counts milliseconds in an int.
 constexpr int kLongestInterval = 2000000;
 
-// A drag, or an entity with points placed but not finished, is a state the user could not save.
+// A drag or a placing under way is a state the user could not save.
 bool Busy(CdocMain& document) {
     const EditController* controller = EditController::Of(document);
-    if (controller == nullptr) {
-        return false;
-    }
-    const Entity* entity = controller->GetCurrentEntity();
-    return controller->GetTool() != nullptr ||
-           (controller->GetMode() == ModeCreate && entity != nullptr && entity->GetPointCount() > 0);
+    return controller != nullptr && controller->Busy();
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "SettingsFile.h"
 #include "ShellDialogs.h"
 #include "SignalWatcher.h"
+#include "ThreadPool.h"
 #include "ToolbarImages.h"
 #include "VisibleText.h"
 
@@ -99,6 +100,8 @@ std::optional<int> CappMain::InitInstance(const std::vector<std::string>& argume
     {
         if (const std::unique_ptr<QSettings> settings = OpenSettings()) {
             recentFiles.Load(*settings);
+            // Before anything uses the pool: its size is fixed when it is made.
+            ThreadPool::SetDefaultSize(settings->value(QStringLiteral("Performance/Threads")).toInt());
         }
     }
     const CommandLine line = CommandLine::Parse(

@@ -8,9 +8,16 @@
 namespace {
 
 const std::vector<MenuItem> kEditItems = {
-    {CommandUndo, "&Undo\tCtrl+Z"}, {CommandRedo, "&Redo\tCtrl+Y"}, {0, ""},
-    {CommandCut, "Cu&t\tCtrl+X"},   {CommandCopy, "&Copy\tCtrl+C"}, {CommandPaste, "&Paste\tCtrl+V"},
+    {CommandUndo, "&Undo\tCtrl+Z"},
+    {CommandRedo, "&Redo\tCtrl+Y"},
+    {0, ""},
+    {CommandCut, "Cu&t\tCtrl+X"},
+    {CommandCopy, "&Copy\tCtrl+C"},
+    {CommandPaste, "&Paste\tCtrl+V"},
     {CommandDelete, "Delete\tDel"},
+    {0, ""},
+    {CommandSelectAll, "Select &All\tCtrl+A"},
+    {CommandSelectNone, "Select &None\tCtrl+Shift+A"},
 };
 
 const std::vector<MenuItem> kToolsItems = {
@@ -62,6 +69,8 @@ const std::map<int, const char*> kStrings = {
     {CommandFitLevel, "Show the whole level\nFit Level"},
     {CommandFitSelection, "Show the selected entity whole\nFit Selection"},
     {CommandFilterHierarchy, "Filter the hierarchy by name"},
+    {CommandSelectAll, "Select every entity of the level\nSelect All"},
+    {CommandSelectNone, "Select no entity\nSelect None"},
     {CommandDelete, "Delete selected entity"},
     {CommandFlipVertical, "Flip vertical"},
     {CommandFlipHorizontal, "Flip horizontal"},
@@ -240,6 +249,8 @@ const std::vector<Accelerator>& Accelerators() {
         {Qt::Key_V, ControlModifier, CommandPaste},
         {Qt::Key_Insert, ShiftModifier, CommandPaste},
         {Qt::Key_Delete, NoModifier, CommandDelete},
+        {Qt::Key_A, ControlModifier, CommandSelectAll},
+        {Qt::Key_A, ControlModifier | ShiftModifier, CommandSelectNone},
         {Qt::Key_Z, ControlModifier, CommandUndo},
         {Qt::Key_Backspace, AltModifier, CommandUndo},
         {Qt::Key_Y, ControlModifier, CommandRedo},

@@ -16,8 +16,8 @@ CommandState ToolState(const CdocMain* document, int commandId) {
     return {true, chosen};
 }
 
-// Undo and Redo name the step they would take back or make again, and wait while an entity is
-// being placed or a drag is under way.
+// Undo and Redo name the step they would take back or make again, and wait while the controller is
+// busy (a drag or a placing under way).
 CommandState HistoryState(const CdocMain* document, int commandId) {
     const bool undo = commandId == CommandUndo;
     const char* const plain = undo ? "&Undo" : "&Redo";
@@ -28,8 +28,7 @@ CommandState HistoryState(const CdocMain* document, int commandId) {
     const LevelHistory& history = document->History();
     const bool available = undo ? history.CanUndo() : history.CanRedo();
     const EditController* controller = EditController::Of(*document);
-    const bool busy =
-        controller != nullptr && (controller->GetMode() == ModeCreate || controller->GetTool() != nullptr);
+    const bool busy = controller != nullptr && controller->Busy();
     if (!available) {
         return {false, false, std::string(plain) + keys};
     }

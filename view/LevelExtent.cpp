@@ -2,6 +2,7 @@
 
 #include "CdocMain.h"
 #include "Entity.h"
+#include "EntitySelection.h"
 #include "Road.h"
 
 #include <algorithm>
@@ -82,4 +83,36 @@ bool LevelExtent(const CdocMain& document, BoundingBox& out) {
         out = all.box;
     }
     return all.any;
+}
+
+bool SelectionExtent(const CdocMain& document, const EntitySelection& selection, BoundingBox& out) {
+    Extent all;
+    selection.ForEach([&](int position) {
+        BoundingBox box;
+        if (const Entity* entity = document.GetEntityAt(position); entity && EntityExtent(*entity, box)) {
+            all.Add(box);
+        }
+    });
+    if (all.any) {
+        out = all.box;
+    }
+    return all.any;
+}
+
+std::vector<Entity*> EntitiesInBox(const CdocMain& document, const BoundingBox& area, bool crossing) {
+    std::vector<Entity*> found;
+    for (const auto& entity : document.Entities()) {
+        BoundingBox box;
+        if (!EntityExtent(*entity, box)) {
+            continue;
+        }
+        const bool inside = crossing ? box.left <= area.right && area.left <= box.right &&
+                                           box.bottom <= area.top && area.bottom <= box.top
+                                     : area.left <= box.left && box.right <= area.right &&
+                                           area.bottom <= box.bottom && box.top <= area.top;
+        if (inside) {
+            found.push_back(entity.get());
+        }
+    }
+    return found;
 }

@@ -38,7 +38,7 @@ void ViewInput::Resize(int width, int height) {
     window.Invalidate();
 }
 
-void ViewInput::MousePress(MouseButton button, ClientPoint p, KeyFlags) {
+void ViewInput::MousePress(MouseButton button, ClientPoint p, KeyFlags keyFlags) {
     if (buttons == 0) {
         dragged = false;
     }
@@ -66,21 +66,102 @@ void ViewInput::MousePress(MouseButton button, ClientPoint p, KeyFlags) {
             e->InsertPoint(position, -1);
         }
         ++placedPoints;
+        // The first point placed starts a placing, during which Undo and Redo wait.
+        controller->RefreshCommandStates();
         window.Invalidate();
     } else if (controller->GetMode() == ModeTool) {
-        ForgetHoveredEntityIfGone();
-        Entity* hovered = hoveredEntity;
-        if (hovered != controller->GetCurrentEntity()) {
-            controller->SelectEntity(hovered);
-        }
-        if (hovered != nullptr && controller->StartTool()) {
-            // Snapped now that a tool is live.
-            const Vector3 start = ClientToLevel(p);
-            Vector3 pivot;
-            hovered->GetPivot(pivot);
-            controller->GetTool()->Begin(p, camera.LevelToClientAnywhere(pivot), start, &window, hovered);
-        }
+        SelectAndStartTool(*controller, p, keyFlags);
     }
+}
+
+void ViewInput::SelectAndStartTool(EditController& controller, ClientPoint p, KeyFlags keyFlags) {
+    ForgetHoveredEntityIfGone();
+    Entity* hovered = hoveredEntity;
+    if (keyFlags & KeyControl) {
+        // Ctrl adds to the selection or takes out of it, and starts no tool.
+        if (hovered != nullptr) {
+            controller.ToggleEntity(hovered);
+        } else {
+            StartRectangle(p, true);
+        }
+        return;
+    }
+    if (hovered == nullptr) {
+        // A press over empty space clears the selection; a drag from there selects anew.
+        if (controller.GetCurrentEntity() != nullptr) {
+            controller.SelectEntity(nullptr);
+        }
+        StartRectangle(p, false);
+        return;
+    }
+    if (controller.SelectionCount() > 1 && controller.IsSelected(hovered)) {
+        controller.MakeCurrent(hovered);
+    } else if (hovered != controller.GetCurrentEntity()) {
+        controller.SelectEntity(hovered);
+    }
+    if (controller.StartTool()) {
+        // Snapped now that a tool is live.
+        const Vector3 start = ClientToLevel(p);
+        controller.BeginTool(p, camera.LevelToClientAnywhere(controller.ToolCentre(*hovered)), start, window,
+                             *hovered);
+    }
+}
+
+void ViewInput::StartRectangle(ClientPoint p, bool add) {
+    rectangle = SelectionRectangle{};
+    rectangle.pressed = true;
+    rectangle.add = add;
+    rectangle.start = camera.ClientToLevel(p, false);
+    rectangle.end = p;
+}
+
+void ViewInput::TrackRectangle() {
+    rectangle.end = lastMousePoint;
+    const ClientPoint start = camera.LevelToClientAnywhere(rectangle.start);
+    if (std::abs(rectangle.end.x - start.x) > kRectangleThreshold ||
+        std::abs(rectangle.end.y - start.y) > kRectangleThreshold) {
+        rectangle.shown = true;
+    }
+    ShowRectangle();
+}
+
+std::optional<std::pair<ClientPoint, ClientPoint>> ViewInput::RectangleCorners() const {
+    if (!rectangle.pressed || !rectangle.shown) {
+        return std::nullopt;
+    }
+    return std::make_pair(camera.LevelToClientAnywhere(rectangle.start), rectangle.end);
+}
+
+void ViewInput::ShowRectangle() {
+    const auto corners = RectangleCorners();
+    if (rectangleOnScreen &&
+        (!corners || corners->first != rectangleCorners[0] || corners->second != rectangleCorners[1])) {
+        window.XorRectangle(rectangleCorners[0], rectangleCorners[1]);
+        rectangleOnScreen = false;
+    }
+    if (corners && !rectangleOnScreen) {
+        rectangleCorners[0] = corners->first;
+        rectangleCorners[1] = corners->second;
+        window.XorRectangle(rectangleCorners[0], rectangleCorners[1]);
+        rectangleOnScreen = true;
+    }
+}
+
+void ViewInput::EndRectangle(EditController& controller, bool cancel) {
+    const auto corners = RectangleCorners();
+    const SelectionRectangle ended = rectangle;
+    rectangle = SelectionRectangle{};
+    ShowRectangle();
+    if (cancel || !corners) {
+        return;
+    }
+    const Vector3 end = camera.ClientToLevel(ended.end, false);
+    BoundingBox box;
+    box.Set(std::min(ended.start.x, end.x), std::min(ended.start.y, end.y), std::max(ended.start.x, end.x),
+            std::max(ended.start.y, end.y));
+    // Dragged to the left, it takes whatever it reaches.
+    const bool crossing = corners->second.x < corners->first.x;
+    controller.SelectEntities(EntitiesInBox(document, box, crossing), nullptr, ended.add);
 }
 
 void ViewInput::MouseRelease(MouseButton button, ClientPoint p, KeyFlags) {
@@ -104,11 +185,19 @@ void ViewInput::MouseRelease(MouseButton button, ClientPoint p, KeyFlags) {
                 e->InsertPoint(position, -1);
             }
         } else if (controller->GetMode() == ModeTool) {
-            controller->EndTool(false);
+            if (rectangle.pressed) {
+                rectangle.end = p;
+                EndRectangle(*controller, false);
+            } else {
+                controller->EndTool(false);
+            }
         }
     } else if (controller != nullptr && button == ButtonRight) {
         if (controller->GetMode() == ModeTool) {
-            if (controller->GetTool() != nullptr) {
+            if (rectangle.pressed) {
+                // A right click during the drag cancels the rectangle, as Escape does.
+                EndRectangle(*controller, true);
+            } else if (controller->GetTool() != nullptr) {
                 controller->EndTool(true);
             } else if (!suppressPopup && IsInside(p)) {
                 // A right click that ends outside the view was not meant for its menu.
@@ -166,14 +255,15 @@ void ViewInput::FollowPointer(bool viewMoved) {
             DrawMouseMarker(p);
         }
     } else if (controller->GetMode() == ModeTool) {
-        if (dragged) {
+        if (rectangle.pressed) {
+            TrackRectangle();
+        } else if (dragged) {
             if (skipNextDrag) {
                 // The pointer has not yet arrived where a reset sent it: only its own movement counts.
                 skipNextDrag = viewMoved;
-            } else if (Tool* tool = controller->GetTool()) {
+            } else if (controller->GetTool() != nullptr) {
                 controller->UseCursor(0, window);
-                tool->Track(p, position, lastKeyFlags);
-                document.Shell().SetMessageText(tool->GetStatusText());
+                document.Shell().SetMessageText(controller->TrackTool(p, position, lastKeyFlags));
             }
         } else {
             Pick(*controller, p, position);
@@ -323,8 +413,24 @@ bool ViewInput::OnCommand(int commandId) {
         return true;
     }
     case CommandFitSelection:
-        if (const Entity* selected = Selection()) {
+        if (controller != nullptr && controller->SelectionCount() > 1) {
+            BoundingBox box;
+            if (SelectionExtent(document, controller->Selection(), box) && camera.Fit(box)) {
+                CameraChanged();
+            }
+        } else if (const Entity* selected = Selection()) {
             FitEntity(*selected);
+        }
+        return true;
+    case CommandSelectAll:
+        if (controller != nullptr && controller->GetMode() != ModeCreate &&
+            controller->GetTool() == nullptr) {
+            controller->SelectAll();
+        }
+        return true;
+    case CommandSelectNone:
+        if (controller != nullptr && controller->GetTool() == nullptr) {
+            controller->SelectNone();
         }
         return true;
     default:
@@ -342,6 +448,17 @@ std::optional<CommandState> ViewInput::GetCommandState(int commandId) const {
     switch (commandId) {
     case CommandFitSelection:
         return CommandState{Selection() != nullptr, false};
+    case CommandSelectAll: {
+        const EditController* controller = Controller();
+        return CommandState{controller != nullptr && controller->GetTool() == nullptr &&
+                                controller->GetMode() != ModeCreate && document.GetEntityCount() > 0,
+                            false};
+    }
+    case CommandSelectNone: {
+        const EditController* controller = Controller();
+        return CommandState{
+            controller != nullptr && controller->GetTool() == nullptr && controller->HasSelection(), false};
+    }
     case CommandZoomIn:
     case CommandZoomOut:
     case CommandActualSize:
@@ -387,6 +504,7 @@ void ViewInput::Enter(EditController& controller) {
         } else {
             e->ClearPoints();
             placedPoints = 0;
+            controller.RefreshCommandStates();
         }
     }
     window.Invalidate();
@@ -398,16 +516,20 @@ void ViewInput::Escape(EditController& controller) {
         placedPoints = 0;
         window.Invalidate();
     } else if (controller.GetMode() == ModeTool) {
-        controller.EndTool(true);
+        if (rectangle.pressed) {
+            EndRectangle(controller, true);
+        } else {
+            controller.EndTool(true);
+        }
     }
 }
 
 void ViewInput::Backspace(EditController& controller) {
     if (controller.GetMode() == ModeTool) {
-        if (Tool* tool = controller.GetTool()) {
-            tool->Reset();
+        if (controller.GetTool() != nullptr) {
+            controller.ResetTool();
             skipNextDrag = true;
-            document.Shell().SetMessageText(tool->GetStatusText());
+            document.Shell().SetMessageText(controller.ToolStatusText());
         }
         return;
     }
@@ -424,6 +546,7 @@ void ViewInput::Backspace(EditController& controller) {
         } else {
             e->ClearPoints();
             placedPoints = 0;
+            controller.RefreshCommandStates();
         }
     }
     window.Invalidate();
@@ -434,6 +557,7 @@ void ViewInput::Space(EditController& controller) {
         if (Entity* e = controller.GetCurrentEntity()) {
             e->InsertPoint(ClientToLevel(lastMousePoint), -1);
             ++placedPoints;
+            controller.RefreshCommandStates();
             window.Invalidate();
         }
     } else if (controller.GetMode() == ModeTool) {
@@ -471,6 +595,9 @@ void ViewInput::OnUpdate() {
 
 std::optional<ClientPoint> ViewInput::FrameDrawn() {
     markerShown = false;
+    // The new frame replaced the rectangle too; it goes back on top.
+    rectangleOnScreen = false;
+    ShowRectangle();
     const EditController* controller = Controller();
     const Entity* e = controller ? controller->GetCurrentEntity() : nullptr;
     if (e == nullptr || e->GetPointCount() != 0) {

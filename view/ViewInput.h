@@ -90,6 +90,25 @@ public:
     int placedPoints = 0;
     ClientPoint lastMousePoint;
     Vector3 lastMousePosition;
+    // The selection rectangle: a left press over empty space in the tool mode starts one, shown once
+    // the pointer is more than kRectangleThreshold pixels away from the press. Dragged to the right
+    // it selects what lies wholly inside, to the left what it reaches; with Ctrl at the press the
+    // result is added to the selection.
+    struct SelectionRectangle {
+        bool pressed = false;
+        bool shown = false;
+        bool add = false;
+        // Where the press was, in level units, so that the corner stays put when the view moves.
+        Vector3 start;
+        ClientPoint end;
+    };
+    static constexpr int kRectangleThreshold = 3;
+    SelectionRectangle rectangle;
+    // The rectangle XOR-ed on the screen now, by its client corners.
+    bool rectangleOnScreen = false;
+    ClientPoint rectangleCorners[2];
+    // The client corners of the rectangle as it is dragged now; nothing unless it is shown.
+    std::optional<std::pair<ClientPoint, ClientPoint>> RectangleCorners() const;
     // The key flags of the last mouse event, which a drag followed after the view moved uses.
     KeyFlags lastKeyFlags = KeyNone;
     // The entity under the pointer as the latest pick found it; not owned.
@@ -104,6 +123,15 @@ public:
 
 private:
     void DrawMouseMarker(ClientPoint point);
+    // A left press in the tool mode, at p with key flags k.
+    void SelectAndStartTool(EditController& controller, ClientPoint p, KeyFlags k);
+    void StartRectangle(ClientPoint p, bool add);
+    // The rectangle follows the pointer at lastMousePoint.
+    void TrackRectangle();
+    // Ends the rectangle, selecting what it holds unless cancelled.
+    void EndRectangle(EditController& controller, bool cancel);
+    // Puts the XOR-ed rectangle where RectangleCorners says, or takes it off the screen.
+    void ShowRectangle();
     void Pick(EditController& controller, ClientPoint point, const Vector3& position);
     void Enter(EditController& controller);
     void Escape(EditController& controller);

@@ -14,6 +14,9 @@ public:
     // The 6 x 6 mouse marker XOR-ed onto what the window shows now, with its top-left corner at
     // topLeft, without drawing a new frame; the same call again erases it.
     virtual void XorMouseMarker(ClientPoint topLeft) = 0;
+    // The one-pixel outline of the rectangle with corners a and b (either way round) XOR-ed onto
+    // what the window shows now, without drawing a new frame; the same call again erases it.
+    virtual void XorRectangle(ClientPoint a, ClientPoint b) = 0;
     // Status-bar panes 1 (pointer position), 2 (entity under the pointer), 3 (grid step) and 4
     // (zoom).
     virtual void SetPaneText(int pane, const std::string& text) = 0;

@@ -1,4 +1,5 @@
 #include "LevelTool.h"
+#include "ChildProcess.h"
 #include "TempDir.h"
 #include "ToolRun.h"
 
@@ -48,7 +49,7 @@ template <class Prepare> pid_t StartNormalizeInPlace(const std::string& level, P
     return child;
 }
 
-// The bytes the process has written so far, or -1 once it is gone.
+// The bytes the process has written so far, or -1 when they cannot be read.
 long long BytesWritten(pid_t pid) {
     std::ifstream io("/proc/" + std::to_string(pid) + "/io");
     std::string key;
@@ -59,6 +60,24 @@ long long BytesWritten(pid_t pid) {
         }
     }
     return -1;
+}
+
+// Kills the child once it has written bytes bytes and returns its wait status: that of its own end
+// when it ended first, kStillRunning (it is killed then too) when it did neither within a minute.
+int KillOnceWritten(pid_t child, long long bytes) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = kStillRunning;
+    while (StillRunning(child, status)) {
+        if (BytesWritten(child) >= bytes) {
+            kill(child, SIGKILL);
+            return WaitForChild(child);
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return WaitForChild(child, std::chrono::milliseconds(0));
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    return status;
 }
 
 // Runs marvane-level in a child process whose address space is limited to limitBytes, with the
@@ -82,9 +101,7 @@ int RunLimited(const std::vector<std::string>& arguments, rlim_t limitBytes, con
         execv(argv[0], argv.data());
         _exit(127);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return status;
+    return WaitForChild(child);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -293,6 +310,8 @@ TEST(LevelTool, HelpVersionAndUsage) {
                 "       marvane-level diff OLD NEW [--json] [--png OUT.png] [--size WxH]\n"
                 "       marvane-level merge BASE OURS THEIRS [-o OUT]\n"
                 "       marvane-level git-setup [DIR]\n"
+                "       marvane-level check LEVEL... [--json] [--gap D] [--kink DEG] "
+                "[--fail-on error|warning|info]\n"
                 "Run 'marvane-level --help' for more.\n");
     }
     // After "--" everything is a file, even one named like an option.
@@ -378,8 +397,7 @@ TEST(LevelTool, AKilledNormalizeInPlaceLeavesNoFileBehind) {
         setrlimit(RLIMIT_FSIZE, &size);
         std::signal(SIGXFSZ, SIG_DFL);
     });
-    int status = 0;
-    waitpid(limited, &status, 0);
+    int status = WaitForChild(limited);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
     EXPECT_EQ(TempDir::Read(level), original);
@@ -391,13 +409,8 @@ TEST(LevelTool, AKilledNormalizeInPlaceLeavesNoFileBehind) {
     for (int roads = 200000; !killed && roads <= 1600000; roads *= 2) {
         dir.Write("level.kv", BigLevel(roads));
         const std::string big = TempDir::Read(level);
-        const pid_t child = StartNormalizeInPlace(level, [] {});
-        long long written = 0;
-        while ((written = BytesWritten(child)) >= 0 && written < (1 << 20)) {
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
+        status = KillOnceWritten(StartNormalizeInPlace(level, [] {}), 1 << 20);
+        ASSERT_NE(status, kStillRunning);
         killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
         EXPECT_EQ(FilesIn(dir.Path()), 1u);
         EXPECT_TRUE(TempDir::Read(level) == big);
@@ -408,8 +421,12 @@ TEST(LevelTool, AKilledNormalizeInPlaceLeavesNoFileBehind) {
 // In a write-protected folder normalize writes the level in place, which a kill leaves half new and
 // half old; the old bytes are then in the recovery folder, with a description naming the level.
 // The kills land at points spread over the write of a 14 MB level, whose every line the save writes
-// longer than it was.
+// longer than it was. Root may write into any folder, so as root the tool runs as the user nobody.
 TEST(LevelTool, AKilledInPlaceNormalizeKeepsTheOldLevelInTheRecoveryFolder) {
+    const bool asRoot = geteuid() == 0;
+    if (const std::string why = WhyNobodyCannotRun(MARVANE_LEVEL_TOOL); asRoot && !why.empty()) {
+        GTEST_SKIP() << why;
+    }
     TempDir dir, state;
     chmod(state.Path().c_str(), 0777);
     const std::string folder = state.Path() + "/marvane/recovery";
@@ -422,9 +439,9 @@ TEST(LevelTool, AKilledInPlaceNormalizeKeepsTheOldLevelInTheRecoveryFolder) {
     ASSERT_GT(saved.size(), original.size());
     chmod(level.c_str(), 0666);
     chmod(dir.Path().c_str(), 0555);
-    const auto asNobody = [&] {
+    const auto prepare = [&] {
         setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
-        if (setgid(65534) != 0 || setuid(65534) != 0) {
+        if (asRoot && !BecomeNobody()) {
             _exit(126);
         }
     };
@@ -432,17 +449,11 @@ TEST(LevelTool, AKilledInPlaceNormalizeKeepsTheOldLevelInTheRecoveryFolder) {
     for (int tenth = 1; tenth <= 9; ++tenth) {
         std::ofstream(level, std::ios::binary | std::ios::trunc) << original;
         std::filesystem::remove_all(state.Path() + "/marvane");
-        const pid_t child = StartNormalizeInPlace(level, asNobody);
         // The copy is written first, then the level itself.
         const long long point = static_cast<long long>(original.size()) * (10 + 2 * tenth) / 10;
-        long long written = 0;
-        while ((written = BytesWritten(child)) >= 0 && written < point) {
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 126);
+        const int status = KillOnceWritten(StartNormalizeInPlace(level, prepare), point);
+        ASSERT_NE(status, kStillRunning);
+        ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << WEXITSTATUS(status);
         const std::string now = TempDir::Read(level);
         if (now == original || now == saved) {
             continue;

@@ -1,3 +1,4 @@
+#include "ChildProcess.h"
 #include "LevelTool.h"
 #include "TempDir.h"
 #include "ToolRun.h"
@@ -9,9 +10,10 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -200,7 +202,12 @@ int Shell(const TempDir& home, const std::string& folder, const std::string& scr
         "GIT_COMMITTER_NAME=Tester GIT_COMMITTER_EMAIL=tester@example.com TOOL='" MARVANE_LEVEL_TOOL
         "' sh -c '" +
         script + "' >'" + outFile + "' 2>&1";
-    const int status = std::system(command.c_str());
+    const pid_t child = fork();
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const int status = WaitForChild(child);
     if (output) {
         *output = TempDir::Read(outFile);
     }
@@ -210,6 +217,9 @@ int Shell(const TempDir& home, const std::string& folder, const std::string& scr
 } // namespace
 
 TEST_F(VersionControlCommands, GitDiffsAndMergesLevelsThroughTheDrivers) {
+    if (!ProgramFound("git")) {
+        GTEST_SKIP() << "needs git";
+    }
     const TempDir home;
     const std::string repo = dir.Path() + "/repo";
     std::filesystem::create_directory(repo);
@@ -311,6 +321,9 @@ TEST_F(VersionControlCommands, GitSetupNeverWritesThroughALink) {
 }
 
 TEST_F(VersionControlCommands, GitSetupOutsideAWorkTreeFails) {
+    if (!ProgramFound("git")) {
+        GTEST_SKIP() << "needs git";
+    }
     const TempDir home;
     std::string output;
     EXPECT_EQ(Shell(home, dir.Path(), "GIT_CEILING_DIRECTORIES=\"$(dirname \"$PWD\")\" \"$TOOL\" git-setup",

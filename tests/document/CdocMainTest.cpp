@@ -326,6 +326,7 @@ TEST_F(CdocMainTest, LoadingStopsAtAWordThatIsNoKind) {
     EXPECT_EQ(document.GetLastReadResult().stopLine, 2);
     EXPECT_EQ(document.GetLastReadResult().unreadLines, 2);
     EXPECT_EQ(Add("Building")->GetNumber(), 3);
+    EXPECT_EQ(Add("Road")->GetName(), "Road02");
 }
 
 TEST_F(CdocMainTest, EmptyFileOpensAsAnEmptyLevelInTheSelectState) {

@@ -27,8 +27,9 @@ const QStringList kFile129{"&New\tCtrl+N",
                            "Recent File",
                            "-",
                            "E&xit"};
-const QStringList kEdit{"&Undo\tCtrl+Z", "&Redo\tCtrl+Y",  "-",          "Cu&t\tCtrl+X",
-                        "&Copy\tCtrl+C", "&Paste\tCtrl+V", "Delete\tDel"};
+const QStringList kEdit{
+    "&Undo\tCtrl+Z",  "&Redo\tCtrl+Y", "-", "Cu&t\tCtrl+X",        "&Copy\tCtrl+C",
+    "&Paste\tCtrl+V", "Delete\tDel",   "-", "Select &All\tCtrl+A", "Select &None\tCtrl+Shift+A"};
 const QStringList kView129{"&Toolbar",
                            "&Status Bar",
                            "History",

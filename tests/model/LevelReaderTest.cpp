@@ -6,6 +6,7 @@
 #include "Sign.h"
 #include "TempDir.h"
 #include "TextureLibrary.h"
+#include "ThreadPool.h"
 #include "Tree.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,12 @@ Loaded ReadWith(const std::string& text, std::size_t blockSize) {
     static const TextureLibrary library;
     Loaded loaded;
     LevelReader reader(
-        library, Create, [&](std::unique_ptr<Entity> e) { loaded.entities.push_back(std::move(e)); },
+        library, Create,
+        [&](std::vector<std::unique_ptr<Entity>>& read) {
+            for (std::unique_ptr<Entity>& e : read) {
+                loaded.entities.push_back(std::move(e));
+            }
+        },
         blockSize ? blockSize : kReadBlockSize);
     if (blockSize > 0) {
         TempDir dir;
@@ -130,7 +136,7 @@ TEST(LevelReader, LongLinesAcrossBlocks) {
 
 TEST(LevelReader, FileErrorsAreReported) {
     static const TextureLibrary library;
-    LevelReader reader(library, Create, [](std::unique_ptr<Entity>) {});
+    LevelReader reader(library, Create, [](std::vector<std::unique_ptr<Entity>>&) {});
     TempDir dir;
     const LevelReadResult missing = reader.ReadFile(dir.File("absent.kv"));
     EXPECT_FALSE(missing.ok);
@@ -146,8 +152,11 @@ TEST(LevelReader, FileErrorsAreReported) {
 TEST(LevelReader, PipesAreReadWhole) {
     static const TextureLibrary library;
     std::vector<std::string> kinds;
-    LevelReader reader(library, Create,
-                       [&](std::unique_ptr<Entity> e) { kinds.push_back(e->GetClassName()); });
+    LevelReader reader(library, Create, [&](std::vector<std::unique_ptr<Entity>>& read) {
+        for (const std::unique_ptr<Entity>& e : read) {
+            kinds.push_back(e->GetClassName());
+        }
+    });
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     const std::string text = "Sign 1 1 1 null 1.0 0\r\nTree 1 1 1 null 1.0 0\r\n";
@@ -157,4 +166,117 @@ TEST(LevelReader, PipesAreReadWhole) {
     close(ends[0]);
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(kinds, (std::vector<std::string>{"Tree", "Sign"}));
+}
+
+namespace {
+
+// What reading gives, entity by entity in the reading order: the line the entity writes, its missing
+// texture word and the place the reader gave it ("position/ofClass"), then where reading stopped.
+struct Reading {
+    std::vector<std::string> entities;
+    std::int64_t stopLine = -1;
+    std::int64_t unreadLines = -1;
+    bool ok = false;
+};
+
+Reading ReadOn(ThreadPool& pool, const std::string& text, std::size_t blockSize, const std::string& file) {
+    static const TextureLibrary library;
+    Reading reading;
+    LevelReader reader(
+        library, Create,
+        [&](std::vector<std::unique_ptr<Entity>>& read) {
+            for (const std::unique_ptr<Entity>& e : read) {
+                std::string line;
+                e->WriteLine(line, library);
+                const TextureBinding* binding = e->GetTexture();
+                reading.entities.push_back(line + " | " + (binding ? binding->missingWord : "-") + " | " +
+                                           e->GetName());
+            }
+        },
+        blockSize, &pool);
+    reader.SetPrepare([](Entity& e, std::size_t position, std::size_t ofClass) {
+        e.SetName(std::to_string(position) + "/" + std::to_string(ofClass));
+    });
+    const LevelReadResult result = file.empty() ? reader.ReadText(text) : reader.ReadFile(file);
+    reading.ok = result.ok;
+    reading.stopLine = result.stopLine;
+    reading.unreadLines = result.unreadLines;
+    return reading;
+}
+
+// Reads text on one thread in one block, as the whole file at once, then on four threads cut into
+// blocks of every size given, from memory and from a file, and expects the same every time.
+void ExpectSameReadingInBlocks(const std::string& text, const std::vector<std::size_t>& blockSizes) {
+    ThreadPool one(1);
+    ThreadPool four(4);
+    const Reading whole = ReadOn(one, text, text.size() + 1, "");
+    ASSERT_TRUE(whole.ok);
+    TempDir dir;
+    const std::string file = dir.Write("level.kv", text);
+    for (const std::size_t blockSize : blockSizes) {
+        for (const bool fromFile : {false, true}) {
+            const Reading cut = ReadOn(four, text, blockSize, fromFile ? file : "");
+            ASSERT_TRUE(cut.ok);
+            ASSERT_EQ(cut.entities, whole.entities)
+                << "blocks of " << blockSize << (fromFile ? " from a file" : "");
+            ASSERT_EQ(cut.stopLine, whole.stopLine) << "blocks of " << blockSize;
+            ASSERT_EQ(cut.unreadLines, whole.unreadLines) << "blocks of " << blockSize;
+        }
+    }
+}
+
+std::vector<std::size_t> EverySizeUpTo(std::size_t last) {
+    std::vector<std::size_t> sizes;
+    for (std::size_t size = 1; size <= last; ++size) {
+        sizes.push_back(size);
+    }
+    return sizes;
+}
+
+} // namespace
+
+TEST(LevelReader, BlocksReadInParallelGiveWhatOneThreadReads) {
+    // Small files cut at every byte: block edges inside lines, between a carriage return and its
+    // line feed, at blank lines, at the line that stops reading and on either side of it.
+    const std::string lines = "Road 255 127 63 brick.bmp 2.0 4 0 0 50 0 100 50 100 100 12.5\r\n"
+                              "Tree 1 2 3 null 1.0 2 0 0 5 0\r\n"
+                              "KVPolygon 9 9 9 grass.bmp 0.5 3 0 0 1 0 1 1\r\n"
+                              "Tree 4 5 6 null 1.0 2 1 1 2 2\r\n"
+                              "Building 0 255 255 null 1.0 2 -10 -5 10 5\r\n"
+                              "Road 1 1 1 null 1.0 4 0 0 1 1 2 2 3 3 7\r\n";
+    const std::vector<std::string> texts = {
+        lines,
+        lines + lines + "Sign 1 1 1 null 1.0 2 0 0 0 10",                  // no line end at the end
+        "\n\n" + lines + "\r\n \t\r\n\n\n" + lines + "\n\n",               // blank lines
+        "   Tree   1 2 3 null 1.0 2 0 0 5 0   \nSign 1 1 1\nRoad\n",       // spacing, bare kind words
+        lines + "road 1 1 1\r\n" + lines,                                  // stops in the middle
+        "junk\r\n" + lines + lines,                                        // stops at the first line
+        lines + "Tree\r\n",                                                // stops at the last line
+        lines + "\tTree 1 1 1\n\n" + lines + "Sign 1 1 1 null 1.0 0 \r\n", // the kind word with a tab
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        ExpectSameReadingInBlocks(text, EverySizeUpTo(text.size() + 1));
+    }
+}
+
+TEST(LevelReader, HugeLinesAndManyBlocksReadInParallelGiveWhatOneThreadReads) {
+    // A line of many blocks, before, after and holding the stop, among enough lines that blocks are
+    // joined long after they were parsed.
+    std::string huge = "KVPolygon 1 2 3 null 1.0 5000";
+    for (int i = 0; i < 5000; ++i) {
+        huge += " " + std::to_string(i) + ".5 " + std::to_string(-i);
+    }
+    std::string many;
+    for (int i = 0; i < 1000; ++i) {
+        many += (i % 3 == 0   ? "Tree "
+                 : i % 3 == 1 ? "Road "
+                              : "Sign ") +
+                std::to_string(i) + " 0 0 null 1.0 2 " + std::to_string(i) + " 1 2 3" +
+                (i % 2 ? "\r\n" : "\n");
+    }
+    const std::vector<std::size_t> sizes = {5, 61, 1000, 4096, 65536};
+    ExpectSameReadingInBlocks(many + huge + "\r\n" + many + huge, sizes);
+    ExpectSameReadingInBlocks(many + "no kind\r\n" + huge + "\r\n" + many, sizes);
+    ExpectSameReadingInBlocks(many + huge + " kinds\r\nno" + huge + "\r\n" + many, sizes);
 }

@@ -1,4 +1,5 @@
 #include "RecoveryFiles.h"
+#include "ChildProcess.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ ProcessIdentity Ended() {
     }
     ProcessIdentity ended = ProcessIdentity::Current();
     ended.pid = child;
-    waitpid(child, nullptr, 0);
+    WaitForChild(child);
     return ended;
 }
 

@@ -99,6 +99,61 @@ private slots:
         QCOMPARE(Selected(), QStringLiteral("Building01"));
     }
 
+    // The names of the selected rows, top first.
+    QStringList AllSelected() const {
+        QStringList names;
+        for (int row = 0; row < h->tree->Model().EntityCount(); ++row) {
+            const QModelIndex index = h->tree->Model().index(row, 0, h->tree->Model().RootIndex());
+            if (h->tree->selectionModel()->isSelected(index)) {
+                names << index.data().toString();
+            }
+        }
+        return names;
+    }
+
+    void ctrlAndShiftClicksSelectManyInTheLevelAndTheLevelsSelectionShows() {
+        QTest::mouseClick(h->tree->viewport(), Qt::LeftButton, {}, CentreOf(road));
+        QTest::mouseClick(h->tree->viewport(), Qt::LeftButton, Qt::ControlModifier, CentreOf(building));
+        QCOMPARE(h->Controller().SelectedEntities(), (std::vector<Entity*>{road, building}));
+        QCOMPARE(h->Controller().GetCurrentEntity(), building);
+        QCOMPARE(AllSelected(), (QStringList{"Road01", "Building01"}));
+        // Ctrl+click takes a row out again; Shift+click selects the range from the anchor.
+        QTest::mouseClick(h->tree->viewport(), Qt::LeftButton, Qt::ControlModifier, CentreOf(road));
+        QCOMPARE(h->Controller().SelectedEntities(), (std::vector<Entity*>{building}));
+        QTest::mouseClick(h->tree->viewport(), Qt::LeftButton, {}, CentreOf(road));
+        QTest::mouseClick(h->tree->viewport(), Qt::LeftButton, Qt::ShiftModifier, CentreOf(building));
+        QCOMPARE(h->Controller().SelectionCount(), 3);
+        QCOMPARE(h->Controller().GetCurrentEntity(), building);
+
+        // What the level selects, the tree shows, current row included.
+        h->Controller().SelectEntities({road, building}, road, false);
+        QCOMPARE(AllSelected(), (QStringList{"Road01", "Building01"}));
+        QCOMPARE(h->tree->Model().EntityAt(h->tree->currentIndex()), road);
+        h->Controller().SelectNone();
+        QCOMPARE(AllSelected(), QStringList());
+    }
+
+    void ctrlAInTheTreeSelectsTheListedRows() {
+        h->tree->setFocus();
+        QLineEdit* box = h->tree->FilterBox();
+        QTest::keyClicks(box, QStringLiteral("o"));
+        QCOMPARE(Rows(), (QStringList{"Root node", "Road01"}));
+        h->tree->setFocus();
+        QTest::keyClick(h->tree, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(h->Controller().SelectedEntities(), (std::vector<Entity*>{road}));
+        box->clear();
+        QTest::keyClick(h->tree, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(h->Controller().SelectionCount(), 3);
+        QCOMPARE(AllSelected(), (QStringList{"Road01", "Tree01", "Building01"}));
+        // With a filter, Ctrl+click keeps what the filter hides.
+        QTest::keyClicks(box, QStringLiteral("b"));
+        QTest::mouseClick(h->tree->viewport(), Qt::LeftButton, Qt::ControlModifier, CentreOf(building));
+        QCOMPARE(h->Controller().SelectedEntities(), (std::vector<Entity*>{road, tree}));
+        box->clear();
+        QTest::keyClick(h->tree, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(h->Controller().SelectionCount(), 0);
+    }
+
     void aRefreshSelectsNothingInTheLevel() {
         h->Controller().SelectEntity(tree);
         const int refreshes = h->hierarchyRefreshes;

@@ -1,5 +1,6 @@
 #include "DesktopIntegration.h"
 
+#include "ChildProcess.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -59,12 +60,15 @@ int Spawn(const std::string& program, const std::vector<std::string>& arguments)
     if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
         return -1;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
+    return WaitForChild(pid);
 }
 
 TEST(DesktopIntegration, RegisterWritesTheFilesAndUpdatesTheMimeDatabase) {
+    for (const char* program : {"update-mime-database", "update-desktop-database"}) {
+        if (!ProgramFound(program)) {
+            GTEST_SKIP() << "needs " << program;
+        }
+    }
     TempDir home;
     std::vector<std::vector<std::string>> ran;
     std::string error;

@@ -1,5 +1,6 @@
 #include "DocumentFramework.h"
 
+#include "ChildProcess.h"
 #include "CommandIds.h"
 #include "EditController.h"
 #include "EditorServices.h"
@@ -222,7 +223,7 @@ TEST_F(DocumentFrameworkTest, AFailedSaveShowsTheReasonAndKeepsEverything) {
     chmod(path.c_str(), 0444);
     const pid_t child = fork();
     if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+        if (geteuid() == 0 && !BecomeNobody()) {
             _exit(100);
         }
         ui.messages.clear();
@@ -233,8 +234,7 @@ TEST_F(DocumentFrameworkTest, AFailedSaveShowsTheReasonAndKeepsEverything) {
                   ? 0
                   : 1);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
+    const int status = WaitForChild(child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(TempDir::Read(path), kTreeLine);
     chmod(dir.Path().c_str(), 0700);

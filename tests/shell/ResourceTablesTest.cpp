@@ -100,6 +100,7 @@ TEST(ResourceTables, MenuKeysAreTheTablesKeys) {
         {"Home", {Qt::Key_Home, Qt::NoModifier}},
         {"Num+", {Qt::Key_Plus, Qt::KeypadModifier}},
         {"Num-", {Qt::Key_Minus, Qt::KeypadModifier}},
+        {"Ctrl+Shift+A", {Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier}},
     };
     const auto keyOf = [&](const std::string& text) -> std::pair<int, Qt::KeyboardModifiers> {
         if (named.count(text) != 0) {
@@ -127,7 +128,7 @@ TEST(ResourceTables, MenuKeysAreTheTablesKeys) {
             EXPECT_TRUE(found) << text;
         }
     }
-    EXPECT_EQ(shown, 27);
+    EXPECT_EQ(shown, 29);
     for (int tool : kToolCommands) {
         const std::string text = MenuItemText(tool);
         EXPECT_NE(text.find('\t'), std::string::npos) << text;

@@ -32,6 +32,12 @@ public:
             markersOnScreen.insert(key);
         }
     }
+    void XorRectangle(ClientPoint a, ClientPoint b) override {
+        const std::pair<std::pair<int, int>, std::pair<int, int>> key{{a.x, a.y}, {b.x, b.y}};
+        if (!rectanglesOnScreen.erase(key)) {
+            rectanglesOnScreen.insert(key);
+        }
+    }
     void SetPaneText(int pane, const std::string& text) override { panes[pane] = text; }
     void CaptureMouse() override { captured = true; }
     void ReleaseMouse() override { captured = false; }
@@ -43,11 +49,15 @@ public:
     }
 
     // What a new frame does to the screen: it replaces every marker.
-    void NewFrame() { markersOnScreen.clear(); }
+    void NewFrame() {
+        markersOnScreen.clear();
+        rectanglesOnScreen.clear();
+    }
 
     int invalidations = 0;
     int markerXors = 0;
     std::set<std::pair<int, int>> markersOnScreen;
+    std::set<std::pair<std::pair<int, int>, std::pair<int, int>>> rectanglesOnScreen;
     std::vector<ScreenPoint> pointerMoves;
     std::optional<CursorShape> cursor;
     std::map<int, std::string> panes;

@@ -1,6 +1,8 @@
 #include "Fifo.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -22,7 +24,14 @@ bool FinishesWithin(std::chrono::milliseconds timeout, const std::function<void(
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const bool inTime = done;
+    // Work blocked on something other than the fifos would hold the test for ever: it ends the test
+    // program instead, which names the test that was running.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done) {
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            std::fprintf(stderr, "FinishesWithin: the work is still blocked with its fifos opened\n");
+            std::abort();
+        }
         for (const std::string& fifo : fifos) {
             const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0) {

@@ -856,3 +856,146 @@ TEST_F(ViewInputTest, SpaceInAMinimisedViewPlacesTheLastPointerPosition) {
 }
 
 } // namespace
+
+// Three trees of radius 5 along the x axis at 0, 50 and 100, the last one on top, nothing selected,
+// in Select.
+class ViewSelectionTest : public ViewInputTest {
+protected:
+    ViewSelectionTest() {
+        input.camera.snapToGrid = false;
+        for (double x : {0.0, 50.0, 100.0}) {
+            trees.insert(trees.begin(), PlaceTree(x, 0, 5));
+        }
+        Controller().SelectNone();
+        shell.Clear();
+    }
+    void CtrlClick(ClientPoint p) {
+        Move(p);
+        input.MousePress(ButtonLeft, p, KeyControl);
+        input.MouseRelease(ButtonLeft, p, KeyControl);
+    }
+    // A press, a drag through the given points and a release at the last, with flags.
+    void DragRectangle(ClientPoint from, std::vector<ClientPoint> through, KeyFlags flags = KeyNone) {
+        Move(from, flags);
+        input.MousePress(ButtonLeft, from, flags);
+        for (ClientPoint p : through) {
+            Move(p, flags | KeyLeftButton);
+        }
+        input.MouseRelease(ButtonLeft, through.back(), flags);
+    }
+    std::vector<Entity*> Selected() { return Controller().SelectedEntities(); }
+
+    // Top first: x = 100, 50, 0.
+    std::vector<Entity*> trees;
+};
+
+TEST_F(ViewSelectionTest, CtrlClicksToggleAndStartNoTool) {
+    Controller().SelectTool(CommandTranslate);
+    CtrlClick(At(0, 0));
+    CtrlClick(At(100, 0));
+    EXPECT_EQ(Selected(), (std::vector<Entity*>{trees[0], trees[2]}));
+    EXPECT_EQ(Current(), trees[0]);
+    EXPECT_EQ(shell.message, "2 entities selected");
+    CtrlClick(At(100, 0));
+    EXPECT_EQ(Selected(), (std::vector<Entity*>{trees[2]}));
+    EXPECT_EQ(Controller().GetTool(), nullptr);
+    EXPECT_EQ(document->History().Count(), 3);
+}
+
+TEST_F(ViewSelectionTest, APressOnASelectedEntityKeepsTheSelectionAndMakesItCurrent) {
+    Controller().SelectAll();
+    Controller().SelectTool(CommandTranslate);
+    Move(At(50, 0));
+    Press(At(50, 0));
+    EXPECT_EQ(Selected().size(), 3u);
+    EXPECT_EQ(Current(), trees[1]);
+    ASSERT_NE(Controller().GetTool(), nullptr);
+    Release(At(50, 0));
+    // A press on an unselected entity selects only it, as with a selection of one.
+    CtrlClick(At(0, 0));
+    Click(At(0, 0));
+    EXPECT_EQ(Selected(), (std::vector<Entity*>{trees[2]}));
+    // And a click on nothing selects nothing.
+    Click(At(300, 200));
+    EXPECT_TRUE(Selected().empty());
+    EXPECT_EQ(shell.message, "Ready");
+}
+
+TEST_F(ViewSelectionTest, RectanglesSelectWhatLiesInsideOrWhatTheyCrossByDirection) {
+    // Left to right, from above the first tree to below the middle of the second: only the first
+    // lies wholly inside.
+    DragRectangle(At(-20, 20), {At(0, 0), At(50, -20)});
+    EXPECT_EQ(Selected(), (std::vector<Entity*>{trees[2]}));
+    // Right to left over the same area: the second tree is reached as well.
+    DragRectangle(At(50, 20), {At(20, 0), At(-20, -20)});
+    EXPECT_EQ(Selected(), (std::vector<Entity*>{trees[1], trees[2]}));
+    // With Ctrl the result is added.
+    DragRectangle(At(90, 20), {At(120, -20)}, KeyControl);
+    EXPECT_EQ(Selected().size(), 3u);
+    EXPECT_EQ(shell.message, "3 entities selected");
+    // Without, a rectangle over nothing selects nothing.
+    DragRectangle(At(200, 200), {At(250, 150)});
+    EXPECT_TRUE(Selected().empty());
+}
+
+TEST_F(ViewSelectionTest, TheRectangleIsAnXorOutlineOnceThePointerIsThreePixelsAway) {
+    const ClientPoint start = At(-20, 20);
+    Move(start);
+    Press(start);
+    Move({start.x + 3, start.y + 3}, KeyLeftButton);
+    EXPECT_TRUE(window.rectanglesOnScreen.empty());
+    EXPECT_FALSE(input.RectangleCorners());
+    const int invalidations = window.invalidations;
+    Move({start.x + 4, start.y}, KeyLeftButton);
+    ASSERT_EQ(window.rectanglesOnScreen.size(), 1u);
+    Move({start.x + 40, start.y + 30}, KeyLeftButton);
+    // Moved without a new frame: the old outline was XOR-ed away.
+    ASSERT_EQ(window.rectanglesOnScreen.size(), 1u);
+    EXPECT_EQ(window.rectanglesOnScreen.begin()->second, std::make_pair(start.x + 40, start.y + 30));
+    EXPECT_EQ(window.invalidations, invalidations);
+    // A new frame carries it again.
+    Frame();
+    EXPECT_EQ(window.rectanglesOnScreen.size(), 1u);
+    // Escape cancels: the outline goes, the selection stays as the press left it.
+    ASSERT_TRUE(input.OnCommand(CommandEscape));
+    EXPECT_TRUE(window.rectanglesOnScreen.empty());
+    Release({start.x + 40, start.y + 30});
+    EXPECT_TRUE(Selected().empty());
+}
+
+TEST_F(ViewSelectionTest, ACtrlRectangleCancelledKeepsTheSelection) {
+    Click(At(0, 0));
+    Move(At(-20, 20));
+    input.MousePress(ButtonLeft, At(-20, 20), KeyControl);
+    Move(At(120, -20), KeyLeftButton | KeyControl);
+    ASSERT_TRUE(input.OnCommand(CommandEscape));
+    input.MouseRelease(ButtonLeft, At(120, -20), KeyControl);
+    EXPECT_EQ(Selected(), (std::vector<Entity*>{trees[2]}));
+    // A right click during the drag cancels too, and opens no popup.
+    Move(At(-20, 20));
+    input.MousePress(ButtonLeft, At(-20, 20), KeyControl);
+    Move(At(120, -20), KeyLeftButton | KeyControl);
+    Press(At(120, -20), ButtonRight);
+    Release(At(120, -20), ButtonRight);
+    input.MouseRelease(ButtonLeft, At(120, -20), KeyControl);
+    EXPECT_EQ(Selected(), (std::vector<Entity*>{trees[2]}));
+    EXPECT_TRUE(window.popups.empty());
+}
+
+TEST_F(ViewSelectionTest, SelectAllNoneAndFitSelection) {
+    EXPECT_TRUE(input.GetCommandState(CommandSelectAll)->enabled);
+    EXPECT_FALSE(input.GetCommandState(CommandSelectNone)->enabled);
+    ASSERT_TRUE(input.OnCommand(CommandSelectAll));
+    EXPECT_EQ(Selected().size(), 3u);
+    EXPECT_TRUE(input.GetCommandState(CommandSelectNone)->enabled);
+    ASSERT_TRUE(input.OnCommand(CommandFitSelection));
+    // The three trees span -5 .. 105.
+    EXPECT_LE(input.camera.viewBox.left, -5.0);
+    EXPECT_GE(input.camera.viewBox.right, 105.0);
+    EXPECT_LT(input.camera.viewBox.right - input.camera.viewBox.left, 140.0);
+    ASSERT_TRUE(input.OnCommand(CommandSelectNone));
+    EXPECT_TRUE(Selected().empty());
+    // Not while placing an entity.
+    Controller().BeginCreate("Tree");
+    EXPECT_FALSE(input.GetCommandState(CommandSelectAll)->enabled);
+}

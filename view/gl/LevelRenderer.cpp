@@ -9,6 +9,7 @@
 #include "ParallelChunks.h"
 #include "PickTest.h"
 #include "PixelLayer.h"
+#include "SelectionOutlines.h"
 #include "Tool.h"
 
 #include <GL/gl.h>
@@ -369,6 +370,9 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         });
     }
     endEntities();
+    if (frame.drawMarkers) {
+        DrawSelectionOutlines(frame, document);
+    }
     bool forget = true;
     if (frame.drawMarkers && current) {
         for (int i = 0; i < current->GetPointCount(); ++i) {

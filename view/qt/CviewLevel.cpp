@@ -5,6 +5,7 @@
 #include "CursorImages.h"
 #include "EditController.h"
 #include "Entity.h"
+#include "SelectionOutlines.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -193,6 +194,13 @@ void CviewLevel::XorMouseMarker(ClientPoint topLeft) {
     }
 }
 
+void CviewLevel::XorRectangle(ClientPoint a, ClientPoint b) {
+    if (!frameInvalid) {
+        pendingRectangles.emplace_back(a, b);
+        update();
+    }
+}
+
 void CviewLevel::SetPaneText(int pane, const std::string& text) {
     emit PaneTextChanged(pane, QString::fromStdString(text));
 }
@@ -330,6 +338,7 @@ void CviewLevel::paintGL() {
     if (frameInvalid) {
         frameInvalid = false;
         pendingMarkers.clear();
+        pendingRectangles.clear();
         renderer.Render(frame, document, markers, this);
         // A frame drawn in parts shows each and carries on after the events that came meanwhile; until
         // it is finished, markers wait for it.
@@ -348,6 +357,10 @@ void CviewLevel::paintGL() {
                 0xFFFFFF);
         }
         pendingMarkers.clear();
+        for (const auto& [a, b] : pendingRectangles) {
+            XorRectangleOutline(frame, a, b);
+        }
+        pendingRectangles.clear();
     }
     painter.reset();
 }

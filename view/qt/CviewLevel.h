@@ -67,6 +67,7 @@ public:
     void SetCursor(CursorShape shape) override;
     // ViewWindow
     void XorMouseMarker(ClientPoint topLeft) override;
+    void XorRectangle(ClientPoint a, ClientPoint b) override;
     void SetPaneText(int pane, const std::string& text) override;
     void CaptureMouse() override;
     void ReleaseMouse() override;
@@ -119,6 +120,8 @@ private:
     // the frame that is there.
     bool frameInvalid = true;
     std::vector<ClientPoint> pendingMarkers;
+    // Selection rectangles to XOR, by their corners, in the same way.
+    std::vector<std::pair<ClientPoint, ClientPoint>> pendingRectangles;
     // The overlay's painter, begun by the first overlay call of a frame.
     std::unique_ptr<QPainter> painter;
     OverlayPen pen;
