@@ -31,6 +31,9 @@ bool IsCheckable(int id) {
     case CommandViewToolbar:
     case CommandViewStatusBar:
     case CommandViewHistory:
+    case CommandPivotSelectionCentre:
+    case CommandPivotEachOwn:
+    case CommandPickInside:
         return true;
     default:
         return false;
@@ -57,6 +60,9 @@ CommandActions::CommandActions(QMainWindow& window_, const CommandRouter& router
     for (int id : kToolCommands) {
         tools->addAction(Action(id));
     }
+    auto* pivots = new QActionGroup(this);
+    pivots->addAction(Action(CommandPivotSelectionCentre));
+    pivots->addAction(Action(CommandPivotEachOwn));
     ShowMenuBar(false);
 }
 
@@ -87,7 +93,9 @@ QMenu* CommandActions::MakeMenu(const char* title, const std::vector<MenuItem>& 
     auto* menu = new QMenu(QString::fromUtf8(title), &window);
     UseMenuStyle(*menu);
     for (const MenuItem& item : items) {
-        if (item.id == 0) {
+        if (item.submenu != nullptr) {
+            menu->addMenu(MakeMenu(item.text, *item.submenu));
+        } else if (item.id == 0) {
             menu->addSeparator();
         } else if (item.id == CommandRecentFile1) {
             // The grayed stand-in for an empty list; the entries themselves are made as files come.
