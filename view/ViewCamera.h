@@ -8,6 +8,12 @@
 
 class EditController;
 
+// A point in window pixels: logical pixels from the bottom left of the client area, as GL counts them.
+struct WindowPoint {
+    double x = 0.0;
+    double y = 0.0;
+};
+
 // A GL viewport in physical pixels, origin at the bottom left, as glViewport takes it.
 struct ViewViewport {
     int x = 0;
@@ -28,6 +34,38 @@ struct OrthoProjection {
     friend bool operator==(const OrthoProjection&, const OrthoProjection&) = default;
 };
 
+// The one mapping between level units and the window as a frame is drawn: the projection's, under a
+// model-view matrix that scales level units by zoom. Picking, the pixel layer, the batched geometry,
+// the level of detail and printed pictures all read it.
+struct LevelWindowMap {
+    double zoom = 1.0;
+    // The projection's edges, and logical window pixels per projection unit.
+    double left = 0.0;
+    double right = 0.0;
+    double bottom = 0.0;
+    double top = 0.0;
+    double scaleX = 0.0;
+    double scaleY = 0.0;
+
+    WindowPoint ToWindow(double x, double y) const {
+        return {(zoom * x - left) * scaleX, (zoom * y - bottom) * scaleY};
+    }
+    Vector3 ToLevel(WindowPoint p) const {
+        return {(p.x / scaleX + left) / zoom, (p.y / scaleY + bottom) / zoom, 0.0};
+    }
+    // Level units a logical pixel covers across and up.
+    double UnitsPerPixelX() const { return 1.0 / (scaleX * zoom); }
+    double UnitsPerPixelY() const { return 1.0 / (scaleY * zoom); }
+    // The level area the window shows.
+    BoundingBox Shown() const {
+        BoundingBox area;
+        area.Set(left / zoom, bottom / zoom, right / zoom, top / zoom);
+        return area;
+    }
+    // False for a projection of no extent, which shows nothing.
+    bool Shows() const { return right > left && top > bottom; }
+};
+
 // The camera and grid of one level view, without any window or GL: the visible level area, the
 // projection that shows it, the conversions between client pixels and level positions, snapping,
 // panning, zooming and the grid step. viewBox is in level units; the projection is viewBox scaled by
@@ -36,19 +74,22 @@ struct OrthoProjection {
 // from here.
 class ViewCamera {
 public:
-    // A new client size in logical pixels: stores it, then SetProjection. An empty size (a
-    // minimised window) changes nothing, so that conversions keep the last visible size instead
-    // of dividing by zero: the keyboard can still place points in a minimised view.
+    // A new client size in logical pixels: SetProjection. An empty size (a minimised window)
+    // changes nothing, so that conversions keep the last visible size instead of dividing by zero:
+    // the keyboard can still place points in a minimised view.
     void Resize(int width, int height);
-    // The projection for a client area of width x height logical pixels. Nothing happens for 0 x 0.
-    // The first non-empty size centres the level origin; every later one keeps the centre of
-    // viewBox and the scale. Returns whether the projection was set.
+    // Stores a client area of width x height logical pixels and lays viewBox and the projection over
+    // all of it at the zoom. Nothing happens for 0 x 0. The first non-empty size puts the level
+    // origin width / 2 pixels from the left and height / 2 from the bottom; every later one keeps
+    // the level point there, and the scale. Returns whether the projection was set.
     bool SetProjection(int width, int height);
     // What SetProjection and panning last set, for gluOrtho2D.
     const OrthoProjection& GetProjection() const { return projection; }
     // The viewport for the client area, in physical pixels: on a scaled screen a logical pixel
     // covers devicePixelRatio physical ones.
     ViewViewport GetViewport(double devicePixelRatio) const;
+    // Level positions to window pixels and back, as frames are drawn.
+    LevelWindowMap WindowMap() const;
 
     // Whether positions snap now (when snapToGrid is on): while an entity is being created, or
     // while a tool is live. Never for a null controller.
@@ -57,10 +98,11 @@ public:
     // snapRuleApplies.
     Vector3 ClientToLevel(ClientPoint point, bool snapRuleApplies) const;
     // False, leaving point as it was, when position lies outside viewBox (borders count as inside);
-    // otherwise the client point of position.
+    // otherwise the client pixel that shows position, a position on a pixel's left or top edge
+    // belonging to it: LevelToClient undoes ClientToLevel exactly.
     bool LevelToClient(const Vector3& position, ClientPoint& point) const;
-    // LevelToClient's formula applied also outside viewBox (a tool's pivot point), saturating at
-    // the ends of int.
+    // LevelToClient's pixel also outside viewBox (a tool's pivot point), saturating at the ends of
+    // int.
     ClientPoint LevelToClientAnywhere(const Vector3& position) const;
     // The grid point nearest to position.
     Vector3 SnapToGrid(const Vector3& position) const;
