@@ -44,9 +44,11 @@ public:
     // the reason.
     bool SaveFile(const std::string& path, std::string& error,
                   SaveMethod method = SaveMethod::Automatic) const;
-    // Writes text to path as SaveFile writes a level, except that a new file is private to its
-    // owner and nothing is ever written in place.
-    static bool SaveText(const std::string& path, std::string_view text, std::string& error);
+    // Writes text to path as SaveFile writes a level, except that nothing is ever written in place
+    // and a new file is private to its owner unless privateFile is false (then it has the
+    // permissions of any file the process creates).
+    static bool SaveText(const std::string& path, std::string_view text, std::string& error,
+                         bool privateFile = true);
 
 private:
     const TextureLibrary& library;
