@@ -3,6 +3,7 @@
 #include "CdocMain.h"
 #include "Entity.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -166,6 +167,13 @@ public:
     Entity* Affected(const CdocMain& document, bool) const override {
         return moved.empty() ? nullptr : Listed(document, moved.front().entity);
     }
+    void AffectedEntities(const CdocMain& document, bool, std::vector<Entity*>& out) const override {
+        for (const Moved& m : moved) {
+            if (Listed(document, m.entity)) {
+                out.push_back(m.entity);
+            }
+        }
+    }
     bool Merge(HistoryStep& later) override {
         auto* next = dynamic_cast<TranslationStep*>(&later);
         const auto never = std::chrono::steady_clock::duration::zero();
@@ -229,6 +237,13 @@ public:
     Entity* Affected(const CdocMain& document, bool) const override {
         return old.empty() ? nullptr : Listed(document, old.front().entity);
     }
+    void AffectedEntities(const CdocMain& document, bool, std::vector<Entity*>& out) const override {
+        for (const Old& o : old) {
+            if (Listed(document, o.entity)) {
+                out.push_back(o.entity);
+            }
+        }
+    }
 
 private:
     struct Old {
@@ -268,6 +283,13 @@ public:
     std::size_t Bytes() const override { return bytes; }
     Entity* Affected(const CdocMain& document, bool) const override {
         return changes.empty() ? nullptr : Listed(document, changes.front().entity);
+    }
+    void AffectedEntities(const CdocMain& document, bool, std::vector<Entity*>& out) const override {
+        for (const BindingChange& change : changes) {
+            if (Listed(document, change.entity)) {
+                out.push_back(change.entity);
+            }
+        }
     }
 
 private:
@@ -319,6 +341,16 @@ public:
             return nullptr;
         }
         return (undone ? steps.front() : steps.back())->Affected(document, undone);
+    }
+    void AffectedEntities(const CdocMain& document, bool undone, std::vector<Entity*>& out) const override {
+        const std::size_t first = out.size();
+        for (const auto& step : steps) {
+            step->AffectedEntities(document, undone, out);
+        }
+        // Each once, in drawing order.
+        std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                  [&](Entity* a, Entity* b) { return document.PositionOf(a) < document.PositionOf(b); });
+        out.erase(std::unique(out.begin() + static_cast<std::ptrdiff_t>(first), out.end()), out.end());
     }
 
 private:

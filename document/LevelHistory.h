@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CdocMain;
 class Entity;
@@ -30,6 +31,13 @@ public:
     // The entity the step changed as the level stands after Undo (undone) or Redo; null when it is
     // not in the level then, or when the step changed no single entity.
     virtual Entity* Affected(const CdocMain& document, bool undone) const = 0;
+    // Every entity the step changed, as the level stands after Undo (undone) or Redo, added to out:
+    // what the selection becomes then. By default the one Affected gives.
+    virtual void AffectedEntities(const CdocMain& document, bool undone, std::vector<Entity*>& out) const {
+        if (Entity* entity = Affected(document, undone)) {
+            out.push_back(entity);
+        }
+    }
     // Takes in later, a step just made after this one, so that this one stands for both from now
     // on; false (nothing changed) when it does not.
     virtual bool Merge(HistoryStep& /*later*/) { return false; }

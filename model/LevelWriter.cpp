@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,7 +177,10 @@ std::optional<std::string> KeepOldBytes(const std::string& folder, const std::st
                                         const std::string& oldBytes, std::string& error) {
     RecoveryDescription description;
     description.kind = RecoveryKind::InPlaceCopy;
-    description.path = target;
+    // Whoever recovers it may run in another folder.
+    std::error_code ignored;
+    const std::filesystem::path absolute = std::filesystem::absolute(target, ignored);
+    description.path = absolute.empty() ? target : absolute.string();
     const std::size_t slash = target.rfind('/');
     description.title = slash == std::string::npos ? target : target.substr(slash + 1);
     description.time = static_cast<std::int64_t>(std::time(nullptr));
@@ -256,10 +260,10 @@ bool WriteInPlace(const std::string& target, const Producer& produce, std::strin
 }
 
 // Writes what produce gives to a new file beside path and renames it over path once complete and on
-// disk. A level in a write-protected folder is written in place; any other file (level false) is made
-// with only its owner's permissions and never written in place.
+// disk. A level in a write-protected folder is written in place; any other file (level false) is
+// never written in place, and made with only its owner's permissions when privateFile.
 bool ReplaceFile(const std::string& path, const Producer& produce, SaveMethod method, bool level,
-                 std::string& error) {
+                 std::string& error, bool privateFile = true) {
     const std::string target = ResolveTarget(path);
     struct stat old {};
     const bool exists = stat(target.c_str(), &old) == 0;
@@ -326,7 +330,7 @@ bool ReplaceFile(const std::string& path, const Producer& produce, SaveMethod me
             fchown(file.fd, old.st_uid, old.st_gid) != 0) {
             return fail(errno);
         }
-    } else if (level) {
+    } else if (level || !privateFile) {
         const mode_t mask = umask(0);
         umask(mask);
         mode = 0666 & ~mask;
@@ -369,19 +373,29 @@ LevelWriter::LevelWriter(const TextureLibrary& library_, std::size_t count_, Ent
     : library(library_), count(count_), at(std::move(at_)), pool(pool_) {}
 
 void LevelWriter::Format(const std::function<void(std::string_view)>& sink) const {
-    // Piece p holds the lines p * kEntitiesPerPiece onwards, the first line being the entity at the
-    // last position. A piece's text grows as lines are added, so a small level costs no large allocation.
-    const auto format = [this](std::size_t piece, std::string& text) {
+    FormatLines(0, count, sink);
+}
+
+void LevelWriter::FormatLines(std::size_t firstLine, std::size_t lastLine,
+                              const std::function<void(std::string_view)>& sink) const {
+    lastLine = std::min(lastLine, count);
+    if (firstLine >= lastLine) {
+        return;
+    }
+    // Piece p holds the lines from firstLine + p * kEntitiesPerPiece on, line j being the entity at
+    // position count - 1 - j. A piece's text grows as lines are added, so a small level costs no large
+    // allocation.
+    const auto format = [this, firstLine, lastLine](std::size_t piece, std::string& text) {
         std::string line;
-        const std::size_t first = piece * kEntitiesPerPiece;
-        const std::size_t last = std::min(count, first + kEntitiesPerPiece);
+        const std::size_t first = firstLine + piece * kEntitiesPerPiece;
+        const std::size_t last = std::min(lastLine, first + kEntitiesPerPiece);
         for (std::size_t j = first; j < last; ++j) {
             at(count - 1 - j).WriteLine(line, library);
             text += line;
             text += "\r\n";
         }
     };
-    const std::size_t pieces = (count + kEntitiesPerPiece - 1) / kEntitiesPerPiece;
+    const std::size_t pieces = (lastLine - firstLine + kEntitiesPerPiece - 1) / kEntitiesPerPiece;
     if (pieces <= 1) {
         std::string text;
         format(0, text);
@@ -438,7 +452,8 @@ bool LevelWriter::SaveFile(const std::string& path, std::string& error, SaveMeth
         path, [this](const Sink& sink) { Format(sink); }, method, true, error);
 }
 
-bool LevelWriter::SaveText(const std::string& path, std::string_view text, std::string& error) {
+bool LevelWriter::SaveText(const std::string& path, std::string_view text, std::string& error,
+                           bool privateFile) {
     return ReplaceFile(
-        path, [text](const Sink& sink) { sink(text); }, SaveMethod::Automatic, false, error);
+        path, [text](const Sink& sink) { sink(text); }, SaveMethod::Automatic, false, error, privateFile);
 }

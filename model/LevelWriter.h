@@ -26,6 +26,11 @@ public:
     // Hands the level's bytes to sink in pieces, in order, on the calling thread. The pieces are
     // formatted on the pool, a few ahead of the one handed on.
     void Format(const std::function<void(std::string_view)>& sink) const;
+    // Format of the lines [firstLine, lastLine) alone, line 0 being the file's first (the entity at the
+    // last position).
+    void FormatLines(std::size_t firstLine, std::size_t lastLine,
+                     const std::function<void(std::string_view)>& sink) const;
+    std::size_t Count() const { return count; }
     std::string FormatToString() const;
 
     // Writes the level to a new file beside path and renames it over path only when every byte
@@ -39,9 +44,11 @@ public:
     // the reason.
     bool SaveFile(const std::string& path, std::string& error,
                   SaveMethod method = SaveMethod::Automatic) const;
-    // Writes text to path as SaveFile writes a level, except that a new file is private to its
-    // owner and nothing is ever written in place.
-    static bool SaveText(const std::string& path, std::string_view text, std::string& error);
+    // Writes text to path as SaveFile writes a level, except that nothing is ever written in place
+    // and a new file is private to its owner unless privateFile is false (then it has the
+    // permissions of any file the process creates).
+    static bool SaveText(const std::string& path, std::string_view text, std::string& error,
+                         bool privateFile = true);
 
 private:
     const TextureLibrary& library;

@@ -56,6 +56,14 @@ void ViewInput::MousePress(MouseButton button, ClientPoint p, KeyFlags keyFlags)
         if (controller->GetMode() == ModeCreate) {
             Enter(*controller);
             suppressPopup = true;
+        } else if (controller->GetMode() == ModeTool && controller->GetTool() == nullptr &&
+                   !rectangle.pressed) {
+            // The popup acts on what was right-clicked: an entity that is not selected becomes the
+            // selection; over a selected one or over nothing the selection stays.
+            Pick(*controller, p, ClientToLevel(p));
+            if (hoveredEntity != nullptr && !controller->IsSelected(hoveredEntity)) {
+                controller->SelectEntity(hoveredEntity);
+            }
         }
         return;
     }
@@ -102,9 +110,8 @@ void ViewInput::SelectAndStartTool(EditController& controller, ClientPoint p, Ke
     if (controller.StartTool()) {
         // Snapped now that a tool is live.
         const Vector3 start = ClientToLevel(p);
-        Vector3 pivot;
-        hovered->GetPivot(pivot);
-        controller.GetTool()->Begin(p, camera.LevelToClientAnywhere(pivot), start, &window, hovered);
+        controller.BeginTool(p, camera.LevelToClientAnywhere(controller.ToolCentre(*hovered)), start, window,
+                             *hovered);
     }
 }
 
@@ -262,10 +269,9 @@ void ViewInput::FollowPointer(bool viewMoved) {
             if (skipNextDrag) {
                 // The pointer has not yet arrived where a reset sent it: only its own movement counts.
                 skipNextDrag = viewMoved;
-            } else if (Tool* tool = controller->GetTool()) {
+            } else if (controller->GetTool() != nullptr) {
                 controller->UseCursor(0, window);
-                tool->Track(p, position, lastKeyFlags);
-                document.Shell().SetMessageText(tool->GetStatusText());
+                document.Shell().SetMessageText(controller->TrackTool(p, position, lastKeyFlags));
             }
         } else {
             Pick(*controller, p, position);
@@ -536,10 +542,10 @@ void ViewInput::Escape(EditController& controller) {
 
 void ViewInput::Backspace(EditController& controller) {
     if (controller.GetMode() == ModeTool) {
-        if (Tool* tool = controller.GetTool()) {
-            tool->Reset();
+        if (controller.GetTool() != nullptr) {
+            controller.ResetTool();
             skipNextDrag = true;
-            document.Shell().SetMessageText(tool->GetStatusText());
+            document.Shell().SetMessageText(controller.ToolStatusText());
         }
         return;
     }

@@ -120,6 +120,8 @@ private:
     LevelRenderer renderer;
     MarkerState markers;
     std::optional<Vector3> issuePlace;
+    // The latest revision whose trees' widths follow their radii (see Tree::FollowRadii).
+    std::uint64_t treesSeen = 0;
     QString contextError;
     // initializeGL has set up a context the render pass can use.
     bool glReady = false;
