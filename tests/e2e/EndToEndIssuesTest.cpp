@@ -32,9 +32,12 @@ QPoint ClientOf(CviewLevel& view, double x, double y) {
     return {p.x, p.y};
 }
 
-// A press at one level position, the pointer moved in steps to the other, a release there.
-void Drag(CviewLevel& view, double fromX, double toX) {
+// A press at one level position, the pointer moved in steps to the other, a release there. The press
+// waits until the status bar names the entity under the pointer, as a user sees it before pressing.
+void Drag(const RunningEditor& editor, const QString& entity, double fromX, double toX) {
+    CviewLevel& view = *editor.View();
     QTest::mouseMove(&view, ClientOf(view, fromX, 0));
+    QTRY_COMPARE(editor.Frame().PaneText(2), entity);
     QTest::mousePress(&view, Qt::LeftButton, {}, ClientOf(view, fromX, 0));
     for (int step = 1; step <= 4; ++step) {
         QTest::mouseMove(&view, ClientOf(view, fromX + (toX - fromX) * step / 4, 0));
@@ -73,7 +76,7 @@ private slots:
         QVERIFY(editor.Frame().OnCommand(CommandSnapToGrid));
         QTRY_VERIFY(!editor.Frame().CommandAction(CommandSnapToGrid)->isChecked());
         QVERIFY(editor.Frame().OnCommand(CommandTranslate));
-        Drag(*editor.View(), 225, 226);
+        Drag(editor, QStringLiteral("Road02"), 225, 226);
         QCOMPARE(road02->GetPoint(0).x, 151.0);
         QTRY_COMPARE(Rows(list), QStringList{"Road01 ends 1 unit from Road02's end | Road01, Road02"});
 
@@ -121,7 +124,7 @@ private slots:
         QVERIFY(editor.Frame().OnCommand(CommandTranslate));
         // The view shows the place close up; at one unit a pixel again, a pixel's drag is a unit.
         QVERIFY(editor.Frame().OnCommand(CommandActualSize));
-        Drag(*editor.View(), 180, 179);
+        Drag(editor, QStringLiteral("Road02"), 180, 179);
         QCOMPARE(road02->GetPoint(0).x, 150.0);
         QTRY_COMPARE(Rows(list), QStringList());
         QTRY_VERIFY(!view->IssuePlace().has_value());
