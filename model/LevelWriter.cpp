@@ -255,12 +255,14 @@ bool WriteInPlace(const std::string& target, const Producer& produce, std::strin
 
 // Writes what produce gives to a new file beside path and renames it over path once complete and on
 // disk. A level in a write-protected folder is written in place; any other file (level false) is made
-// with only its owner's permissions and never written in place.
+// with only its owner's permissions, never written in place, and replaces a link found at path
+// instead of writing the file it names.
 bool ReplaceFile(const std::string& path, const Producer& produce, SaveMethod method, bool level,
                  std::string& error) {
-    const std::string target = ResolveTarget(path);
+    const std::string target = level ? ResolveTarget(path) : path;
     struct stat old {};
-    const bool exists = stat(target.c_str(), &old) == 0;
+    const bool exists = (level ? stat(target.c_str(), &old) : lstat(target.c_str(), &old)) == 0 &&
+                        !S_ISLNK(old.st_mode);
     // Replacing the file by renaming needs only a writable folder; a file the user may not write
     // must stay protected, as it would from writing into it. A file nobody may write is protected
     // from root too, whom access() always lets write.

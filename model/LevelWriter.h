@@ -36,7 +36,8 @@ public:
     bool SaveFile(const std::string& path, std::string& error,
                   SaveMethod method = SaveMethod::Automatic) const;
     // Writes text to path as SaveFile writes a level, except that a new file is private to its
-    // owner and nothing is ever written in place.
+    // owner, nothing is ever written in place, and a symbolic link at path is replaced by the file
+    // rather than followed.
     static bool SaveText(const std::string& path, std::string_view text, std::string& error);
 
 private:

@@ -217,8 +217,8 @@ private slots:
         editor.Key(Qt::Key_S, Qt::ControlModifier);
         QVERIFY(none.Unexpected().isEmpty());
         QCOMPARE(Q(TempDir::Read(path)), Q(kFlippedTree));
-        editor.Frame().AutosaveFiles().Flush();
-        QCOMPARE(RecoveryFolderFiles(), QStringList());
+        // Its old files go once its window has shown.
+        QTRY_COMPARE_WITH_TIMEOUT(RecoveryFolderFiles(), QStringList(), 5000);
     }
 
     // SIGTERM, SIGHUP and SIGINT write every modified level's recovery file at once, with no autosave
@@ -333,8 +333,7 @@ private slots:
         ModalScript none;
         editor.Key(Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(Q(TempDir::Read(path)), Q(kTree));
-        editor.Frame().AutosaveFiles().Flush();
-        QCOMPARE(RecoveryFolderFiles(), QStringList());
+        QTRY_COMPARE_WITH_TIMEOUT(RecoveryFolderFiles(), QStringList(), 5000);
     }
 
     // An autosave comes an interval after an edit and holds the newest content; Save, Don't Save and
@@ -449,14 +448,21 @@ private slots:
         description.path = dir.Write("crashed.kv", kTree);
         description.title = "crashed.kv";
         QVERIFY(RecoveryFiles::Write(folder, "c-crashed", kFlippedTree, description, error));
-        QVERIFY(RecoveryFiles::WriteMarker(folder, "c-crashed", description.owner, error));
-        const QStringList files = RecoveryFolderFiles();
+        // Claimed by an editor that has ended since.
+        RecoveryCandidate crashed;
+        crashed.name = "c-crashed";
+        crashed.levelFile = "c-crashed.kv";
+        ProcessIdentity ended = ProcessIdentity::Current();
+        ended.start += "1";
+        QVERIFY(RecoveryFiles::Claim(folder, crashed, ended));
 
         Listed listed;
-        ModalScript recover({RecoverDialog(QStringLiteral("Recover"), &listed, {0, 1, 2})});
+        QString stopped;
+        ModalScript recover({RecoverDialog(QStringLiteral("Recover"), &listed, {0, 1, 2}),
+                             Answer::Press(QStringLiteral("OK"), &stopped)});
         RunningEditor editor;
         QVERIFY(recover.Done());
-        QVERIFY(recover.Unexpected().isEmpty());
+        QVERIFY2(recover.Unexpected().isEmpty(), qPrintable(recover.Unexpected().join('\n')));
         QCOMPARE(listed.ticked, (QList<bool>{false, false, false}));
         QCOMPARE(listed.rows.size(), 3);
         QVERIFY2(listed.rows[0].endsWith(
@@ -465,22 +471,37 @@ private slots:
         QVERIFY2(
             listed.rows[1].endsWith(QStringLiteral("|Reading it stopped at line 2: 2 lines were not read.")),
             qPrintable(listed.rows[1]));
-        QVERIFY2(listed.rows[2].endsWith(QStringLiteral("|It cannot be read: Is a directory.")),
-                 qPrintable(listed.rows[2]));
+        QVERIFY2(listed.rows[2].endsWith(QStringLiteral("|Not a regular file")), qPrintable(listed.rows[2]));
+        // The level read in part says so as an opened one does, and asks before it is saved over its
+        // file, which it would cut short.
+        QCOMPARE(stopped, QStringLiteral("Reading doubtful.kv stopped at line 2, whose first word is no kind of "
+                                         "entity.\n\n2 lines were not read. Saving the level over this file "
+                                         "would lose them."));
+        CdocMain* partial = editor.Frame().Framework().FindByPath(dir.File("doubtful.kv"));
+        QVERIFY(partial != nullptr);
+        QString asked;
+        ModalScript no({Answer::Press(QStringLiteral("&No"), &asked)});
+        QVERIFY(!editor.Frame().Framework().Save(*partial));
+        QVERIFY(no.Done());
+        QCOMPARE(asked, QStringLiteral("doubtful.kv was not read to its end: 2 lines were not read.\n\nSaving "
+                                       "replaces the file and loses those lines. Save anyway?"));
+        QCOMPARE(Q(TempDir::Read(dir.File("doubtful.kv"))), Q(kTree));
         // The two that could be read open; the one read in part is kept as it was, since the level
-        // lacks its unread lines.
+        // lacks its unread lines, and so is the folder.
         QCOMPARE(editor.Frame().Framework().Documents().size(), std::size_t(2));
         QTest::qWait(2500);
         editor.Frame().AutosaveFiles().Flush();
-        const QStringList after = RecoveryFolderFiles();
+        QStringList after = RecoveryFolderFiles();
         for (const QString& file : {QStringLiteral("a-unreadable.kv"), QStringLiteral("a-unreadable.info"),
-                                    QStringLiteral("b-partial.kv"), QStringLiteral("b-partial.info"),
-                                    QStringLiteral("c-crashed.kv"), QStringLiteral("c-crashed.info")}) {
-            QVERIFY2(after.contains(file), qPrintable(after.join(' ')));
+                                    QStringLiteral("b-partial.kv"), QStringLiteral("b-partial.info")}) {
+            QVERIFY2(after.removeAll(file) == 1, qPrintable(after.join(' ')));
         }
-        // Once the recovered level shows, its marker goes.
-        QVERIFY(!after.contains(QStringLiteral("c-crashed.recovering")));
-        QVERIFY(files.contains(QStringLiteral("c-crashed.recovering")));
+        // The one read whole has gone from the folder once its window showed: its level has an
+        // autosave of its own, as does the one read in part.
+        QCOMPARE(after.size(), 4);
+        for (const QString& file : after) {
+            QVERIFY2(file.startsWith(QStringLiteral("autosave-")), qPrintable(after.join(' ')));
+        }
     }
 };
 
