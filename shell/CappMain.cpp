@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <sys/stat.h>
 
 namespace {
@@ -46,8 +47,6 @@ namespace {
 // drawn, so a level that stops the editor while it is read or drawn is not offered again without a
 // warning.
 constexpr int kRecoveringClaimMs = 2000;
-// How long recovering may take before its progress shows.
-constexpr int kRecoveringProgressMs = 500;
 
 // XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
 std::string DataHome() {
@@ -195,24 +194,7 @@ int CappMain::PrintFile(const EditorServices& services, const std::string& path,
 
 bool CappMain::OfferRecovery() {
     LevelRecovery::Setup setup;
-    setup.check = [this](const std::string& file) {
-        LevelRecovery::ReadCheck check;
-        const RecoveryFile recoveryFile(file);
-        HeadlessShell shell;
-        const std::unique_ptr<CdocMain> document = services->NewDocument(shell);
-        if (!recoveryFile.IsOpen() || !document->OnOpenDocument(recoveryFile.ReadPath())) {
-            check.problem = "It cannot be read: " +
-                            (recoveryFile.IsOpen() ? document->GetLastError() : recoveryFile.Error()) + ".";
-            return check;
-        }
-        check.opened = true;
-        if (const LevelReadResult& read = document->GetLastReadResult(); read.stopLine > 0) {
-            check.problem = "Reading it stopped at line " + std::to_string(read.stopLine) + ": " +
-                            std::to_string(read.unreadLines) +
-                            (read.unreadLines == 1 ? " line was" : " lines were") + " not read.";
-        }
-        return check;
-    };
+    setup.check = [this](const std::string& file) { return ReadAsLevel(*services, file); };
     setup.home = QFile::encodeName(QDir::homePath()).toStdString();
     for (const std::string& file : recentFiles.Entries()) {
         setup.openedFrom.push_back(std::filesystem::path(file).parent_path().string());
@@ -240,7 +222,8 @@ bool CappMain::OfferRecovery() {
                              static_cast<int>(ticked.size()));
     progress.setWindowTitle(QStringLiteral("Recover Levels"));
     progress.setWindowModality(Qt::ApplicationModal);
-    progress.setMinimumDuration(kRecoveringProgressMs);
+    // Several levels show their progress from the start; one opens without it.
+    progress.setMinimumDuration(ticked.size() > 1 ? 0 : std::numeric_limits<int>::max());
     std::vector<std::string> takenElsewhere;
     for (std::size_t i = 0; i < ticked.size() && !progress.wasCanceled() && !endedBySignal; ++i) {
         progress.setValue(static_cast<int>(i));

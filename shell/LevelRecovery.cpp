@@ -1,6 +1,9 @@
 #include "LevelRecovery.h"
 
+#include "CdocMain.h"
 #include "DocumentFramework.h"
+#include "EditorServices.h"
+#include "HeadlessShell.h"
 #include "VisibleText.h"
 
 #include <filesystem>
@@ -133,6 +136,25 @@ std::string LevelRecovery::DiskText(DiskState state) {
         return "Missing";
     }
     return "";
+}
+
+LevelRecovery::ReadCheck ReadAsLevel(const EditorServices& services, const std::string& file) {
+    LevelRecovery::ReadCheck check;
+    const RecoveryFile recoveryFile(file);
+    HeadlessShell shell;
+    const std::unique_ptr<CdocMain> document = services.NewDocument(shell);
+    if (!recoveryFile.IsOpen() || !document->OnOpenDocument(recoveryFile.ReadPath())) {
+        check.problem = "It cannot be read: " +
+                        (recoveryFile.IsOpen() ? document->GetLastError() : recoveryFile.Error()) + ".";
+        return check;
+    }
+    check.opened = true;
+    if (const LevelReadResult& read = document->GetLastReadResult(); read.stopLine > 0) {
+        check.problem = "Reading it stopped at line " + std::to_string(read.stopLine) + ": " +
+                        std::to_string(read.unreadLines) +
+                        (read.unreadLines == 1 ? " line was" : " lines were") + " not read.";
+    }
+    return check;
 }
 
 std::string DiscardRecoveryText(std::size_t count) {

@@ -80,6 +80,11 @@ private:
     std::vector<RecoveryOffer> offers;
 };
 
+class EditorServices;
+
+// The check of a recovery file the editor makes before offering it: the file read as a level, as
+// the editor would open it, and thrown away.
+LevelRecovery::ReadCheck ReadAsLevel(const EditorServices& services, const std::string& file);
 // The confirmation of the dialog's Discard.
 std::string DiscardRecoveryText(std::size_t count);
 // The message for the ticked levels that another editor took before this one could.
