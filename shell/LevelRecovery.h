@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class EditorServices;
+
 // One line of the "Recover Levels" dialog, as plain texts.
 struct RecoveryOffer {
     RecoveryCandidate candidate;
@@ -79,8 +81,6 @@ private:
     std::string folder;
     std::vector<RecoveryOffer> offers;
 };
-
-class EditorServices;
 
 // The check of a recovery file the editor makes before offering it: the file read as a level, as
 // the editor would open it, and thrown away.
