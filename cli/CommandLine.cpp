@@ -200,6 +200,10 @@ int CommandLine::Run(const std::vector<std::string>& arguments, CommandStreams& 
     std::size_t optional = 0;
     for (const std::string_view word : OperandWords(command->operand)) {
         (word.front() == '[' ? optional : required)++;
+        // "LEVEL...": one or more.
+        if (word.ends_with("...")) {
+            optional = static_cast<std::size_t>(-1) / 2;
+        }
     }
     const std::size_t given = invocation.operands.size();
     if (given < required || given > required + optional) {

@@ -43,7 +43,8 @@ struct Invocation {
 
 struct CommandSpec {
     std::string_view name;
-    // "FILE": the command takes exactly one; "OLD NEW": exactly two; "[DIR]": none or one.
+    // "FILE": the command takes exactly one; "OLD NEW": exactly two; "[DIR]": none or one; "LEVEL...": one
+    // or more.
     std::string_view operand;
     std::string_view summary; // one line for the tool's help
     std::string_view help;    // the paragraph of the command's own help

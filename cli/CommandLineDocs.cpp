@@ -1,5 +1,7 @@
 #include "CommandLineDocs.h"
 
+#include <algorithm>
+
 #include <cctype>
 
 namespace CommandLineDocs {
@@ -182,7 +184,13 @@ std::string BashCompletion(const CommandLine& tool) {
             if (option.value.empty()) {
                 continue;
             }
-            if (NamesFile(option.value, extension)) {
+            if (option.value.find('|') != std::string_view::npos) {
+                // A choice of words, "error|warning|info": those are offered.
+                std::string words(option.value);
+                std::replace(words.begin(), words.end(), '|', ' ');
+                fileValues += "        " + flags + ")\n            COMPREPLY=($(compgen -W \"" + words +
+                              "\" -- \"$cur\"))\n            return\n            ;;\n";
+            } else if (NamesFile(option.value, extension)) {
                 fileValues += "        " + flags + ")\n            _filedir" +
                               (extension.empty() ? "" : " '" + extension + "'") + "\n            return\n" +
                               "            ;;\n";

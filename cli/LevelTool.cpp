@@ -8,6 +8,7 @@
 #include "GitSetup.h"
 #include "HeadlessEditor.h"
 #include "JsonText.h"
+#include "LevelCheck.h"
 #include "LevelImage.h"
 #include "LevelMatch.h"
 #include "LevelMerge.h"
@@ -16,12 +17,15 @@
 #include "VisibleText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <istream>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <sys/mman.h>
@@ -102,13 +106,29 @@ constexpr std::string_view kExitStatuses =
     "Exit status: 0 success, 1 usage error, 2 the file cannot be read or the output\n"
     "cannot be written, 3 reading stopped at a line that names no entity kind (render still\n"
     "writes the image of what was read), 4 no OpenGL is available to render with.\n"
-    "diff exits with 1 when the levels differ, merge with 1 when there were conflicts.\n";
+    "diff exits with 1 when the levels differ, merge with 1 when there were conflicts,\n"
+    "check with 1 when it found something at or above its --fail-on severity.\n";
 
 // An open level and the name that messages give its file.
+// Set by KeepLevelsUntilExit. The kept levels stay reachable, so that a leak checker does not take
+// them for lost.
+std::atomic<bool> keepLevels{false};
+std::vector<std::unique_ptr<CdocMain>>* const keptLevels = new std::vector<std::unique_ptr<CdocMain>>;
+std::mutex keptLevelsMutex;
+
+void Keep(std::unique_ptr<CdocMain>& document) {
+    if (document && keepLevels.load()) {
+        const std::lock_guard lock(keptLevelsMutex);
+        keptLevels->push_back(std::move(document));
+    }
+}
+
 struct LoadedLevel {
     HeadlessEditor editor;
     std::unique_ptr<CdocMain> document = editor.NewDocument();
     std::string name;
+
+    ~LoadedLevel() { Keep(document); }
 };
 
 // A file that holds what was read from a stream, opened by path like any level file, so that
@@ -378,6 +398,12 @@ struct LoadedLevels {
     HeadlessEditor editor;
     std::vector<std::unique_ptr<CdocMain>> documents;
     std::vector<std::string> names;
+
+    ~LoadedLevels() {
+        for (std::unique_ptr<CdocMain>& document : documents) {
+            Keep(document);
+        }
+    }
 };
 
 // Loads every operand; at most one may be "-".
@@ -603,6 +629,12 @@ const CommandLine& LevelToolCommands() {
              "merge. Prints what it changed.\n",
              {},
              SetUpGit},
+            LevelCheckCommand({LoadLevel,
+                               [](const CdocMain& document, const std::string& name,
+                                  CommandStreams& streams) { return ReportUnread(document, name, streams); },
+                               [](CommandStreams& streams, const std::string& message) {
+                                   return LevelToolCommands().UsageError(streams, message);
+                               }}),
         });
     return commands;
 }
@@ -616,7 +648,10 @@ std::string LevelToolManPage() {
           {{"marvane-level normalize town.kv -o town.kv", "Saves the level in place as the editor would."},
            {"marvane-level info - < town.kv", "Prints the level read from standard input as JSON."},
            {"marvane-level render town.kv -o town.png --fit --size 640x480",
-            "Draws the whole level into a 640 by 480 image."}}},
+            "Draws the whole level into a 640 by 480 image."},
+           {"marvane-level check --fail-on warning levels/*.kv",
+            "Lists what the checks find in every level and exits with 1 when there is a warning or an "
+            "error."}}},
          {"FILES",
           {{"textures/", "Every file of the textures folder of the working directory is a texture a level\n"
                          "can name. When the working directory has no textures folder, the installed one\n"
@@ -629,6 +664,10 @@ std::string LevelToolManPage() {
 
 std::string LevelToolBashCompletion() {
     return CommandLineDocs::BashCompletion(LevelToolCommands());
+}
+
+void KeepLevelsUntilExit() {
+    keepLevels.store(true);
 }
 
 int RunLevelTool(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,

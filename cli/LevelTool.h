@@ -13,6 +13,10 @@ class CdocMain;
 int RunLevelTool(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
                  std::ostream& err);
 
+// From now on the levels RunLevelTool loads are left for the end of the process to take back at once,
+// instead of being freed entity by entity when a command ends: for a program that ends right after.
+void KeepLevelsUntilExit();
+
 // The tool's manual page (roff) and bash completion script, made from its command table.
 std::string LevelToolManPage();
 std::string LevelToolBashCompletion();

@@ -6,6 +6,7 @@
 #include "Entity.h"
 #include "EntityRegistry.h"
 #include "HistorySteps.h"
+#include "SelectionSteps.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -251,7 +252,13 @@ void CdocMain::GoToStep(int index) {
 
 void CdocMain::ShowStepResult(const HistoryStep* step, bool undone) {
     Entity* affected = step != nullptr ? step->Affected(*this, undone) : nullptr;
-    if (controller) {
+    std::vector<Entity*> all;
+    if (step != nullptr) {
+        step->AffectedEntities(*this, undone, all);
+    }
+    if (controller && all.size() > 1) {
+        controller->SelectEntities(all, affected, false);
+    } else if (controller) {
         controller->SelectEntity(affected);
     } else {
         RefreshAll();
@@ -328,6 +335,11 @@ void CdocMain::AssignNameAndNumber(Entity& entity) {
 
 void CdocMain::ChangeDrawingOrder(OrderMove move, Entity* entity) {
     if (entity == nullptr && controller) {
+        const std::vector<Entity*> selected = controller->SelectedEntities();
+        if (selected.size() > 1) {
+            ChangeDrawingOrderOf(move, selected);
+            return;
+        }
         entity = controller->GetCurrentEntity();
     }
     const int from = PositionOf(entity);
@@ -353,9 +365,57 @@ void CdocMain::ChangeDrawingOrder(OrderMove move, Entity* entity) {
     if (to < 0 || to > last || to == from) {
         return;
     }
-    static const char* const names[] = {"Move up", "Move to top", "Move down", "Move to bottom"};
-    Apply(MakeMoveStep(names[move + 1], from, to));
+    Apply(MakeMoveStep(StepName(OrderStepName(move), *entity), from, to));
     RefreshAll();
+}
+
+void CdocMain::ChangeDrawingOrderOf(OrderMove move, const std::vector<Entity*>& selected) {
+    // The selection moves as a block, its members keeping their order: towards the top each in
+    // turn from the top one, towards the bottom from the bottom one; a member already against the
+    // end (or against members there) stays.
+    std::vector<int> positions;
+    positions.reserve(selected.size());
+    for (const Entity* e : selected) {
+        positions.push_back(PositionOf(e));
+    }
+    const bool up = move == MoveUp || move == MoveToTop;
+    const int count = GetEntityCount();
+    std::vector<std::unique_ptr<HistoryStep>> moves;
+    const int n = static_cast<int>(positions.size());
+    for (int k = 0; k < n; ++k) {
+        const int i = up ? k : n - 1 - k;
+        const int from = positions[static_cast<std::size_t>(i)];
+        int to = from;
+        switch (move) {
+        case MoveUp:
+            to = std::max(from - 1, k);
+            break;
+        case MoveToTop:
+            to = k;
+            break;
+        case MoveDown:
+            to = std::min(from + 1, count - 1 - k);
+            break;
+        case MoveToBottom:
+            to = count - 1 - k;
+            break;
+        }
+        // Moving a member shifts only the entities between its two places, all of them on the side
+        // of those already moved: the later members' positions still hold.
+        if (to != from) {
+            moves.push_back(MakeMoveStep(OrderStepName(move), from, to));
+        }
+    }
+    if (moves.empty()) {
+        return;
+    }
+    Apply(MakeCompositeStep(GroupStepName(OrderStepName(move), selected.size()), std::move(moves)));
+    RefreshAll();
+}
+
+const char* CdocMain::OrderStepName(OrderMove move) {
+    static const char* const names[] = {"Move up", "Move to top", "Move down", "Move to bottom"};
+    return names[move + 1];
 }
 
 void CdocMain::MoveEntity(int from, int to) {
@@ -387,6 +447,20 @@ bool CdocMain::CanChangeDrawingOrder(OrderMove move) const {
     if (!HasSelection()) {
         return false;
     }
+    const std::vector<Entity*> selected = controller->SelectedEntities();
+    if (selected.size() > 1) {
+        // Possible while a member is not packed against the end it would go to.
+        const bool up = move == MoveUp || move == MoveToTop;
+        const int n = static_cast<int>(selected.size());
+        for (int k = 0; k < n; ++k) {
+            const int i = up ? k : n - 1 - k;
+            const int expected = up ? k : GetEntityCount() - 1 - k;
+            if (PositionOf(selected[static_cast<std::size_t>(i)]) != expected) {
+                return true;
+            }
+        }
+        return false;
+    }
     const int position = PositionOf(controller->GetCurrentEntity());
     if (move == MoveUp || move == MoveToTop) {
         return position > 0;
@@ -398,12 +472,24 @@ void CdocMain::DeleteSelected(const std::string& stepName) {
     if (!controller) {
         return;
     }
+    std::vector<Entity*> selected = controller->SelectedEntities();
     Entity* entity = controller->GetCurrentEntity();
     if (PositionOf(entity) < 0) {
         return;
     }
     controller->SelectEntity(nullptr);
-    Apply(MakeRemovalStep(stepName, *this, *entity));
+    if (selected.size() > 1) {
+        // From the bottom up, so that each removal leaves the positions of those still to go, and
+        // the undo puts them back from the top down.
+        std::vector<std::unique_ptr<HistoryStep>> removals;
+        removals.reserve(selected.size());
+        for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+            removals.push_back(MakeRemovalStep(stepName, *this, **it));
+        }
+        Apply(MakeCompositeStep(GroupStepName(stepName, selected.size()), std::move(removals)));
+    } else {
+        Apply(MakeRemovalStep(StepName(stepName, *entity), *this, *entity));
+    }
     RefreshCommandStates();
     RefreshAll();
 }

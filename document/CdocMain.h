@@ -88,13 +88,15 @@ public:
     void UpdateIndices() const;
     // Gives entity the first free automatic name of its kind and the least free number.
     void AssignNameAndNumber(Entity& entity);
-    // Moves entity (null: the controller's current entity) within the drawing order. Does nothing
-    // when the entity is not in the list or the move would pass an end of it.
+    // Moves entity (null: the controller's selection, several as a block keeping their order) within
+    // the drawing order. Does nothing when the entity is not in the list or the move would pass an
+    // end of it.
     void ChangeDrawingOrder(OrderMove move, Entity* entity = nullptr);
     // True when the move applies to the selection: its position is not already the end it goes to.
     bool CanChangeDrawingOrder(OrderMove move) const;
-    // Deletes the selected entity as one step of the history named stepName; the chosen tool stays
-    // with nothing selected.
+    // Deletes the selected entities as one step of the history named after stepName and the entity
+    // ("Delete Tree01"), or the number of them ("Delete 3 entities"); the chosen tool stays with
+    // nothing selected.
     void DeleteSelected(const std::string& stepName = "Delete");
     void FlipHorizontal();
     void FlipVertical();
@@ -150,6 +152,8 @@ private:
     friend class EntityChange;
     void Keep(std::unique_ptr<HistoryStep> step);
 
+    void ChangeDrawingOrderOf(OrderMove move, const std::vector<Entity*>& selected);
+    static const char* OrderStepName(OrderMove move);
     void CreateController();
     void CollectMissingTextureWords();
     void Flip(bool horizontal);

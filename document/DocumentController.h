@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 class Entity;
 
 enum EditMode { ModeIdle = 0, ModeCreate = 1, ModeTool = 2 };
@@ -15,6 +17,17 @@ public:
     virtual void SelectTool(int commandId) = 0;
     // Makes entity (one of the document's, or null) the selection.
     virtual void SelectEntity(Entity* entity) = 0;
+    // Makes entities (the document's) the selection, or adds them to it, with current the current
+    // entity when it is among them. A controller without a selection of several selects one.
+    virtual void SelectEntities(const std::vector<Entity*>& entities, Entity* current, bool /*add*/) {
+        SelectEntity(current != nullptr || entities.empty() ? current : entities.back());
+    }
+    // The selected entities from the top of the drawing order: the current entity alone unless the
+    // controller keeps a selection of several.
+    virtual std::vector<Entity*> SelectedEntities() const {
+        Entity* current = GetMode() == ModeTool ? GetCurrentEntity() : nullptr;
+        return current != nullptr ? std::vector<Entity*>{current} : std::vector<Entity*>{};
+    }
     virtual void RefreshCommandStates() = 0;
 
     // While creating, the entity being made (not in the document); otherwise the selection or null.

@@ -3,6 +3,7 @@
 #include "CdocMain.h"
 #include "Entity.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -166,10 +167,18 @@ public:
     Entity* Affected(const CdocMain& document, bool) const override {
         return moved.empty() ? nullptr : Listed(document, moved.front().entity);
     }
+    void AffectedEntities(const CdocMain& document, bool, std::vector<Entity*>& out) const override {
+        for (const Moved& m : moved) {
+            if (Listed(document, m.entity)) {
+                out.push_back(m.entity);
+            }
+        }
+    }
     bool Merge(HistoryStep& later) override {
         auto* next = dynamic_cast<TranslationStep*>(&later);
-        if (next == nullptr || window == std::chrono::steady_clock::duration::zero() ||
-            next->last - last >= window || next->last < last || next->moved.size() != moved.size()) {
+        const auto never = std::chrono::steady_clock::duration::zero();
+        if (next == nullptr || window == never || next->window == never || next->last - last >= window ||
+            next->last < last || next->moved.size() != moved.size()) {
             return false;
         }
         for (std::size_t i = 0; i < moved.size(); ++i) {
@@ -228,6 +237,13 @@ public:
     Entity* Affected(const CdocMain& document, bool) const override {
         return old.empty() ? nullptr : Listed(document, old.front().entity);
     }
+    void AffectedEntities(const CdocMain& document, bool, std::vector<Entity*>& out) const override {
+        for (const Old& o : old) {
+            if (Listed(document, o.entity)) {
+                out.push_back(o.entity);
+            }
+        }
+    }
 
 private:
     struct Old {
@@ -267,6 +283,13 @@ public:
     std::size_t Bytes() const override { return bytes; }
     Entity* Affected(const CdocMain& document, bool) const override {
         return changes.empty() ? nullptr : Listed(document, changes.front().entity);
+    }
+    void AffectedEntities(const CdocMain& document, bool, std::vector<Entity*>& out) const override {
+        for (const BindingChange& change : changes) {
+            if (Listed(document, change.entity)) {
+                out.push_back(change.entity);
+            }
+        }
     }
 
 private:
@@ -319,12 +342,26 @@ public:
         }
         return (undone ? steps.front() : steps.back())->Affected(document, undone);
     }
+    void AffectedEntities(const CdocMain& document, bool undone, std::vector<Entity*>& out) const override {
+        const std::size_t first = out.size();
+        for (const auto& step : steps) {
+            step->AffectedEntities(document, undone, out);
+        }
+        // Each once, in drawing order.
+        std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                  [&](Entity* a, Entity* b) { return document.PositionOf(a) < document.PositionOf(b); });
+        out.erase(std::unique(out.begin() + static_cast<std::ptrdiff_t>(first), out.end()), out.end());
+    }
 
 private:
     std::vector<std::unique_ptr<HistoryStep>> steps;
 };
 
 } // namespace
+
+std::string StepName(const std::string& action, const Entity& entity) {
+    return action + " " + entity.GetName();
+}
 
 void AssignEntityState(Entity& target, const Entity& source) {
     const PickIndex place = target.pickIndex;

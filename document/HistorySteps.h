@@ -26,6 +26,9 @@ bool SameBinding(const TextureBinding* a, const TextureBinding* b);
 // What a copy of the entity's state holds in memory, roughly, in bytes.
 std::size_t EntityStateBytes(const Entity& entity);
 
+// The name of a step that changes one entity: the action and the entity's name ("Nudge Tree01").
+std::string StepName(const std::string& action, const Entity& entity);
+
 // The steps commands build and hand to CdocMain::Apply, which makes the change through the step's
 // Redo. A step refers to the entities it changes; it keeps only what it needs to take the change
 // back (old coordinates, old colours), never a copy of the level.

@@ -53,6 +53,7 @@ void LevelHistory::Clear() {
     index = 0;
     cleanIndex = 0;
     bytes = 0;
+    droppedOldest = false;
 }
 
 void LevelHistory::SetMemoryLimit(std::size_t bytesAllowed) {
@@ -66,6 +67,7 @@ void LevelHistory::Trim() {
         steps.pop_front();
         --index;
         cleanIndex = cleanIndex > 0 ? cleanIndex - 1 : -1;
+        droppedOldest = true;
         ++revision;
     }
 }

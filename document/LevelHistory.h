@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CdocMain;
 class Entity;
@@ -30,6 +31,13 @@ public:
     // The entity the step changed as the level stands after Undo (undone) or Redo; null when it is
     // not in the level then, or when the step changed no single entity.
     virtual Entity* Affected(const CdocMain& document, bool undone) const = 0;
+    // Every entity the step changed, as the level stands after Undo (undone) or Redo, added to out:
+    // what the selection becomes then. By default the one Affected gives.
+    virtual void AffectedEntities(const CdocMain& document, bool undone, std::vector<Entity*>& out) const {
+        if (Entity* entity = Affected(document, undone)) {
+            out.push_back(entity);
+        }
+    }
     // Takes in later, a step just made after this one, so that this one stands for both from now
     // on; false (nothing changed) when it does not.
     virtual bool Merge(HistoryStep& /*later*/) { return false; }
@@ -49,6 +57,9 @@ public:
     int Index() const { return index; }
     int CleanIndex() const { return cleanIndex; }
     bool IsClean() const { return index == cleanIndex; }
+    // Whether the first state (before Step(0)) is the level as opened: false once the memory bound
+    // dropped the oldest steps.
+    bool StartsAtOpened() const { return !droppedOldest; }
     bool CanUndo() const { return index > 0; }
     bool CanRedo() const { return index < Count(); }
     const HistoryStep& Step(int i) const { return *steps[static_cast<std::size_t>(i)]; }
@@ -82,4 +93,5 @@ private:
     std::size_t bytes = 0;
     std::size_t limit = kDefaultMemoryLimit;
     std::uint64_t revision = 0;
+    bool droppedOldest = false;
 };

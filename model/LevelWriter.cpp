@@ -2,6 +2,7 @@
 
 #include "Entity.h"
 #include "RecoveryFiles.h"
+#include "ThreadPool.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,7 +19,8 @@
 
 namespace {
 
-constexpr std::size_t kPieceSize = 1 << 20;
+// About a megabyte of text.
+constexpr std::size_t kEntitiesPerPiece = 4096;
 
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -365,24 +367,65 @@ bool ReplaceFile(const std::string& path, const Producer& produce, SaveMethod me
 
 } // namespace
 
-LevelWriter::LevelWriter(const TextureLibrary& library_, std::size_t count_, EntityAt at_)
-    : library(library_), count(count_), at(std::move(at_)) {}
+LevelWriter::LevelWriter(const TextureLibrary& library_, std::size_t count_, EntityAt at_, ThreadPool* pool_)
+    : library(library_), count(count_), at(std::move(at_)), pool(pool_) {}
 
 void LevelWriter::Format(const std::function<void(std::string_view)>& sink) const {
-    // The piece grows as lines are added, so a small level costs no megabyte-sized allocation.
-    std::string piece;
-    std::string line;
-    for (std::size_t i = count; i-- > 0;) {
-        at(i).WriteLine(line, library);
-        piece += line;
-        piece += "\r\n";
-        if (piece.size() >= kPieceSize) {
-            sink(piece);
-            piece.clear();
+    // Piece p holds the lines p * kEntitiesPerPiece onwards, the first line being the entity at the
+    // last position. A piece's text grows as lines are added, so a small level costs no large allocation.
+    const auto format = [this](std::size_t piece, std::string& text) {
+        std::string line;
+        const std::size_t first = piece * kEntitiesPerPiece;
+        const std::size_t last = std::min(count, first + kEntitiesPerPiece);
+        for (std::size_t j = first; j < last; ++j) {
+            at(count - 1 - j).WriteLine(line, library);
+            text += line;
+            text += "\r\n";
         }
+    };
+    const std::size_t pieces = (count + kEntitiesPerPiece - 1) / kEntitiesPerPiece;
+    if (pieces <= 1) {
+        std::string text;
+        format(0, text);
+        if (!text.empty()) {
+            sink(text);
+        }
+        return;
     }
-    if (!piece.empty()) {
-        sink(piece);
+    ThreadPool& threads = pool != nullptr ? *pool : ThreadPool::Shared();
+    const std::size_t ahead = 2 * threads.Size();
+    struct Piece {
+        std::string text;
+        ThreadPool::Job job;
+    };
+    std::vector<std::unique_ptr<Piece>> started(pieces);
+    // Whatever ends writing early (running out of memory) waits for the pieces being formatted,
+    // which refer to this frame.
+    struct Cleanup {
+        std::vector<std::unique_ptr<Piece>>& started;
+        ~Cleanup() {
+            for (const std::unique_ptr<Piece>& piece : started) {
+                if (piece) {
+                    try {
+                        piece->job.Wait();
+                    } catch (...) {
+                        // The text is not needed any more.
+                    }
+                }
+            }
+        }
+    } cleanup{started};
+    std::size_t next = 0;
+    for (std::size_t p = 0; p < pieces; ++p) {
+        for (; next < pieces && next <= p + ahead; ++next) {
+            auto piece = std::make_unique<Piece>();
+            Piece& made = *piece;
+            piece->job = threads.Start([&format, &made, next] { format(next, made.text); });
+            started[next] = std::move(piece);
+        }
+        started[p]->job.Wait();
+        sink(started[p]->text);
+        started[p].reset();
     }
 }
 

@@ -7,6 +7,7 @@
 
 class Entity;
 class TextureLibrary;
+class ThreadPool;
 
 // Writes levels: one line per entity, from the last list position (the bottom of the drawing order)
 // up to position 0, each line ending in "\r\n".
@@ -16,11 +17,14 @@ enum class SaveMethod { Automatic, NamedTemporary };
 
 class LevelWriter {
 public:
+    // Called on several threads at once; the entities must not change while the level is written.
     using EntityAt = std::function<const Entity&(std::size_t position)>;
 
-    LevelWriter(const TextureLibrary& library, std::size_t count, EntityAt at);
+    // pool: where the lines are formatted; the program's pool when null.
+    LevelWriter(const TextureLibrary& library, std::size_t count, EntityAt at, ThreadPool* pool = nullptr);
 
-    // Hands the level's bytes to sink in pieces of about a megabyte.
+    // Hands the level's bytes to sink in pieces, in order, on the calling thread. The pieces are
+    // formatted on the pool, a few ahead of the one handed on.
     void Format(const std::function<void(std::string_view)>& sink) const;
     std::string FormatToString() const;
 
@@ -44,4 +48,5 @@ private:
     const TextureLibrary& library;
     std::size_t count;
     EntityAt at;
+    ThreadPool* pool;
 };

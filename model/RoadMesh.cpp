@@ -37,13 +37,7 @@ double BernsteinDerivative(int j, double t) {
     }
 }
 
-namespace {
-
-constexpr double kHalfPi = 1.5707963267948966;
-
-// One step per 20 units of control polygon, at least one (a shorter segment would sample at 0/0),
-// at most the whole road's budget (this also catches infinite and NaN lengths).
-long long SegmentSteps(const Vector3* p) {
+long long RoadSegmentSteps(const Vector3* p) {
     const double length = (p[1] - p[0]).Length() + (p[2] - p[1]).Length() + (p[3] - p[2]).Length();
     const double steps = length * 0.05;
     if (!(steps < static_cast<double>(kRoadStepBudget))) {
@@ -51,6 +45,10 @@ long long SegmentSteps(const Vector3* p) {
     }
     return std::max<long long>(1, static_cast<long long>(steps));
 }
+
+namespace {
+
+constexpr double kHalfPi = 1.5707963267948966;
 
 // One sample of a segment: centre, the two offsets as the fixed and arctangent rules give them (before flip),
 // the flip state in force there, and what kind of tangent it has.
@@ -183,7 +181,7 @@ std::vector<RoadStripVertex> BuildRoadStrip(const std::vector<Vector3>& points, 
     std::vector<long long> steps(segments);
     long long total = 0;
     for (int s = 0; s < segments; ++s) {
-        steps[s] = SegmentSteps(&points[3 * s]);
+        steps[s] = RoadSegmentSteps(&points[3 * s]);
         total += steps[s];
     }
     if (total > kRoadStepBudget) {

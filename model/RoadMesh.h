@@ -19,6 +19,11 @@ double BernsteinDerivative(int j, double t);
 // larger than any screen are drawn coarser.
 constexpr long long kRoadStepBudget = 1 << 16;
 
+// The steps of one segment (its four control points from p): one per 20 units of control polygon, at
+// least one (a shorter segment would sample at 0/0), at most kRoadStepBudget (this also catches
+// infinite and NaN lengths). The segment is sampled at t = i / steps for i = 0 .. steps.
+long long RoadSegmentSteps(const Vector3* p);
+
 // The triangle strip of a road over its complete segments (3k + 1 points), two vertices per sample;
 // empty below four points. textureScale is the binding's scale and only affects s.
 std::vector<RoadStripVertex> BuildRoadStrip(const std::vector<Vector3>& points, double width,

@@ -16,7 +16,7 @@ void ChangeBinding(CdocMain& document, Entity& entity, std::optional<TextureBind
     if (SameBinding(binding ? &*binding : nullptr, entity.GetTexture())) {
         document.EntityChanged(entity);
     } else {
-        document.Apply(MakeTextureStep(name, {{&entity, std::move(binding)}}));
+        document.Apply(MakeTextureStep(StepName(name, entity), {{&entity, std::move(binding)}}));
     }
     document.RefreshAll();
 }
@@ -77,7 +77,7 @@ void SetEntityColour(CdocMain& document, Entity& entity, SwatchColour swatch) {
     if (std::memcmp(&colour, &now, sizeof(Vector3)) == 0) {
         document.EntityChanged(entity);
     } else {
-        document.Apply(MakeColourStep("Colour", {&entity}, colour));
+        document.Apply(MakeColourStep(StepName("Colour", entity), {&entity}, colour));
     }
     document.RefreshAll();
 }

@@ -8,7 +8,7 @@
 std::vector<std::string> HistoryRows(const LevelHistory& history) {
     std::vector<std::string> rows;
     rows.reserve(static_cast<std::size_t>(history.Count()) + 1);
-    rows.emplace_back(HistoryPanel::kOpenedRow);
+    rows.emplace_back(history.StartsAtOpened() ? HistoryPanel::kOpenedRow : HistoryPanel::kOldestKeptRow);
     for (int i = 0; i < history.Count(); ++i) {
         rows.push_back(history.Step(i).Name());
     }
@@ -29,6 +29,10 @@ HistoryPanel::HistoryPanel(QWidget* parent) : QListWidget(parent) {
 }
 
 void HistoryPanel::Refresh(CdocMain* document) {
+    const bool movable = document == nullptr || MayMoveInHistory(*document);
+    if (isEnabled() != movable) {
+        setEnabled(movable);
+    }
     if (document == shown && (document == nullptr || document->History().Revision() == shownRevision)) {
         return;
     }

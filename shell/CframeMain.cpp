@@ -668,6 +668,10 @@ void CframeMain::ResetEntityList(bool hoverOnly) {
 
 void CframeMain::RefreshCommandStates() {
     commands->RequestUpdate();
+    // The panel waits with Undo and Redo while a drag or a placing is under way.
+    if (historyPanel != nullptr) {
+        historyPanel->Refresh(GetActiveDocument());
+    }
 }
 
 void CframeMain::ModifiedFlagChanged(CdocMain& document) {

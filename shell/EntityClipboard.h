@@ -1,12 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 class CdocMain;
 class Entity;
 
-// The one copied entity shared by all open levels. It belongs to no level, so closing the level it
-// came from leaves it as it is.
+// The copied entities shared by all open levels, in the drawing order they had, top first. They
+// belong to no level, so closing the level they came from leaves them as they are.
 class EntityClipboard {
 public:
     EntityClipboard();
@@ -14,18 +15,21 @@ public:
     EntityClipboard(const EntityClipboard&) = delete;
     EntityClipboard& operator=(const EntityClipboard&) = delete;
 
-    bool IsEmpty() const { return !entity; }
-    const Entity* Get() const { return entity.get(); }
+    bool IsEmpty() const { return entities.empty(); }
+    // The first (top) copied entity, or null.
+    const Entity* Get() const { return entities.empty() ? nullptr : entities.front().get(); }
+    int Count() const { return static_cast<int>(entities.size()); }
 
-    // Replaces the clipboard by a copy of the document's current entity. Nothing happens without a
-    // document or a current entity.
+    // Replaces the clipboard by copies of the document's selected entities. Nothing happens without
+    // a document or a selection.
     void Copy(CdocMain* document);
     // Copy, then the document deletes its selection.
     void Cut(CdocMain* document);
-    // Puts the clipboard's entity on top of the document with a name and number free there, selects
-    // it, and keeps a copy of it on the clipboard. Nothing happens without a document or an entity.
+    // Puts copies of the clipboard's entities on top of the document, in their order, with names and
+    // numbers free there, as one step, and selects them all. Nothing happens without a document or
+    // an entity.
     void Paste(CdocMain* document);
 
 private:
-    std::unique_ptr<Entity> entity;
+    std::vector<std::unique_ptr<Entity>> entities;
 };

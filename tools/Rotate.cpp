@@ -33,7 +33,7 @@ void Rotate::Begin(ClientPoint startPoint_, ClientPoint pivotPoint_, const Vecto
                    ToolView* view_, Entity* entity_) {
     Tool::Begin(startPoint_, pivotPoint_, startPosition_, view_, entity_);
     if (entity_) {
-        startAngle = DirectionAngle(entity_->GetPivot(), startPosition);
+        startAngle = DirectionAngle(Centre(), startPosition);
         // Until the first movement the guide points at the press position rather than the level's origin.
         currentPosition = startPosition;
     }
@@ -50,7 +50,7 @@ void Rotate::DrawOverlay(OverlayCanvas& dc) {
     dc.SelectPen(directionPen);
     dc.MoveTo(pivotPoint.x, pivotPoint.y);
     // Level y points up and client y down, hence the turn by minus the direction.
-    const double theta = DirectionAngle(backup->GetPivot(), currentPosition);
+    const double theta = DirectionAngle(Centre(), currentPosition);
     const Vector3 v = RotateVector({kGuideRadius, 0.0, 0.0}, -theta);
     dc.LineTo(pivotPoint.x + static_cast<int>(v.x), pivotPoint.y + static_cast<int>(v.y));
     dc.SelectPen(oldPen);
@@ -59,7 +59,7 @@ void Rotate::DrawOverlay(OverlayCanvas& dc) {
 
 void Rotate::Track(ClientPoint point, const Vector3& position, KeyFlags) {
     if (HasEntity()) {
-        const Vector3 pv = backup->GetPivot();
+        const Vector3 pv = Centre();
         angle = DirectionAngle(pv, position) - startAngle;
         RecomputePoints([&](const Vector3& p) { return RotateVector(p - pv, angle) + pv; });
         const double counterClockwise = angle < 0.0 ? angle + 2.0 * std::numbers::pi : angle;

@@ -64,7 +64,7 @@ void Tool::FollowView(const ToolView& moved, const std::function<ClientPoint(con
     }
     startPoint = toClient(startPosition);
     if (HasEntity()) {
-        pivotPoint = toClient(backup->GetPivot());
+        pivotPoint = toClient(Centre());
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 // Base of the interactive tools. A tool changes one entity for the length of one press: Begin keeps a
@@ -34,12 +35,17 @@ public:
     // press, so that the overlay and a reset's pointer warp stay on them.
     void FollowView(const ToolView& moved, const std::function<ClientPoint(const Vector3&)>& toClient);
     virtual std::string GetStatusText() const;
+    // Rotate and Scale turn about centre instead of the entity's pivot (a selection's centre); set
+    // before Begin, with the pivot point given to Begin at centre.
+    void SetCentre(const Vector3& centre_) { centre = centre_; }
     virtual bool CanUseOn(const Entity& entity, ClientPoint point, const Vector3& position,
                           double zoom) const;
 
 protected:
     // True once Begin has taken an entity, so that entity and backup may be used.
     bool HasEntity() const { return entity != nullptr && backup != nullptr; }
+    // What Rotate and Scale turn about: the centre set, else the entity's pivot at the press.
+    Vector3 Centre() const { return centre ? *centre : backup->GetPivot(); }
     // Sets every control point of the entity to transform(the backup's point), in index order.
     template <class Transform> void RecomputePoints(Transform transform) {
         for (int i = 0; i < entity->GetPointCount() && i < backup->GetPointCount(); ++i) {
@@ -55,4 +61,5 @@ protected:
     Entity* entity = nullptr;
     std::unique_ptr<Entity> backup;
     std::string statusText;
+    std::optional<Vector3> centre;
 };

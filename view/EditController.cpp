@@ -5,6 +5,9 @@
 #include "Entity.h"
 #include "EntityRegistry.h"
 #include "HistorySteps.h"
+#include "Rotate.h"
+#include "Scale.h"
+#include "SelectionSteps.h"
 #include "Tool.h"
 #include "ToolRegistry.h"
 #include "ToolView.h"
@@ -12,6 +15,7 @@
 #include "StatusText.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -101,7 +105,7 @@ void EditController::EndCreate(bool cancel) {
         continuous = false;
     } else {
         entity->RecalculatePivot();
-        document.Apply(MakeInsertionStep(std::string("Create ") + className, 0, std::move(created)));
+        document.Apply(MakeInsertionStep(StepName("Create", *entity), 0, std::move(created)));
     }
     currentEntity = nullptr;
     if (continuous) {
@@ -348,6 +352,27 @@ void EditController::EntitiesReset(CdocMain&) {
     }
 }
 
+// A drag of several selected entities: the lead tool runs on the pressed entity (its status text,
+// guide and cursor), and every movement gives the whole selection the same motion from the places
+// or numbers they had at the press.
+struct EditController::GroupDrag {
+    int toolId = 0;
+    Vector3 start;
+    // Rotate and Scale turn about centre, each entity about its own pivot with ownPivot.
+    Vector3 centre;
+    bool ownPivot = false;
+    PlacesBefore places;
+    EntityMotion motion;
+    // Change width and Texture scale: each entity's number at the press and now.
+    std::vector<NumberChange> numbers;
+    // Move pivot point: where the group pivot stood at the press.
+    std::optional<Vector3> pivotBefore;
+    // The texture scale of the pressed entity at the press.
+    double leadScale = 0.0;
+    Entity* lead = nullptr;
+    int changing = 0;
+};
+
 bool EditController::StartTool() {
     if (currentEntity == nullptr) {
         return false;
@@ -357,12 +382,188 @@ bool EditController::StartTool() {
         CommitTool();
     }
     tool = tools.CreateTool(toolId);
-    if (tool) {
-        toolChange = std::make_unique<EntityChange>(document, *currentEntity);
-        toolStepName = ToolStepName(toolId);
-        RefreshCommandStates();
+    if (!tool) {
+        return false;
     }
-    return tool != nullptr;
+    // Reshape moves a point of the pressed entity only.
+    if (SelectionCount() > 1 && toolId != CommandReshape) {
+        StartGroup();
+    } else {
+        toolChange = std::make_unique<EntityChange>(document, *currentEntity);
+        toolStepName = StepName(ToolStepName(toolId), *currentEntity);
+    }
+    RefreshCommandStates();
+    return true;
+}
+
+void EditController::StartGroup() {
+    group = std::make_unique<GroupDrag>();
+    GroupDrag& g = *group;
+    g.toolId = toolId;
+    g.lead = currentEntity;
+    g.ownPivot = pivotChoice == PivotChoice::EachOwn;
+    g.centre = g.ownPivot ? currentEntity->GetPivot() : GroupPivot().value_or(currentEntity->GetPivot());
+    if ((toolId == CommandRotate || toolId == CommandScale) && !g.ownPivot) {
+        tool->SetCentre(g.centre);
+    }
+    const std::vector<Entity*> entities = SelectedEntities();
+    switch (toolId) {
+    case CommandMovePivot:
+        // The pressed entity's own pivot stays; the group's moves.
+        g.pivotBefore = placedPivot;
+        g.centre = GroupPivot().value_or(currentEntity->GetPivot());
+        g.places = PlacesBefore({currentEntity});
+        break;
+    case CommandChangeWidth:
+    case CommandTextureScale: {
+        const EntityNumber number =
+            toolId == CommandChangeWidth ? EntityNumber::Width : EntityNumber::TextureScale;
+        for (Entity* entity : entities) {
+            const bool applies = number == EntityNumber::Width ? entity->HasWidth() || entity == currentEntity
+                                                               : entity->GetTexture() != nullptr;
+            if (applies) {
+                const double value = NumberOf(*entity, number);
+                g.numbers.push_back({entity, value, value});
+            }
+        }
+        g.leadScale = NumberOf(*currentEntity, EntityNumber::TextureScale);
+        g.changing = static_cast<int>(g.numbers.size());
+        break;
+    }
+    default:
+        g.places = PlacesBefore(entities);
+        g.changing = static_cast<int>(entities.size());
+        break;
+    }
+}
+
+Vector3 EditController::ToolCentre(const Entity& pressed) const {
+    if (SelectionCount() > 1 && pivotChoice == PivotChoice::SelectionCentre &&
+        (toolId == CommandRotate || toolId == CommandScale || toolId == CommandMovePivot)) {
+        if (const std::optional<Vector3> pivot = GroupPivot()) {
+            return *pivot;
+        }
+    }
+    if (SelectionCount() > 1 && toolId == CommandMovePivot) {
+        return GroupPivot().value_or(pressed.GetPivot());
+    }
+    return pressed.GetPivot();
+}
+
+void EditController::BeginTool(ClientPoint point, ClientPoint pivotPoint, const Vector3& start,
+                               ToolView& view, Entity& pressed) {
+    if (!tool) {
+        return;
+    }
+    tool->Begin(point, pivotPoint, start, &view, &pressed);
+    if (group) {
+        group->start = start;
+    }
+}
+
+std::string EditController::TrackTool(ClientPoint point, const Vector3& position, KeyFlags keyFlags) {
+    if (!tool) {
+        return std::string();
+    }
+    tool->Track(point, position, keyFlags);
+    if (group) {
+        FollowGroup(position, keyFlags);
+    }
+    return ToolStatusText();
+}
+
+void EditController::FollowGroup(const Vector3& position, KeyFlags keyFlags) {
+    GroupDrag& g = *group;
+    const Vector3 d = position - g.start;
+    EntityMotion& m = g.motion;
+    m.centre = g.centre;
+    m.ownPivot = g.ownPivot;
+    switch (g.toolId) {
+    case CommandTranslate:
+        m.kind = EntityMotion::Kind::Offset;
+        m.offset = d;
+        break;
+    case CommandRotate:
+        m.kind = EntityMotion::Kind::Turn;
+        m.angle = Rotate::DirectionAngle(g.centre, position) - Rotate::DirectionAngle(g.centre, g.start);
+        break;
+    case CommandScale: {
+        m.kind = EntityMotion::Kind::Stretch;
+        const auto factors =
+            Scale::FactorsFor(g.start - g.centre, position - g.centre, (keyFlags & KeyShift) != 0);
+        m.sx = factors.sx;
+        m.sy = factors.sy;
+        break;
+    }
+    case CommandMovePivot:
+        g.places.Restore();
+        placedPivot = g.centre + d;
+        return;
+    case CommandChangeWidth:
+        for (NumberChange& change : g.numbers) {
+            change.after = change.entity == g.lead ? change.entity->GetWidth() : change.before + d.y;
+            change.entity->SetWidth(change.after);
+        }
+        return;
+    case CommandTextureScale: {
+        // The pressed entity's scale as the tool sets it; the others by the same factor.
+        const double leadNow = g.leadScale + 0.004 * d.x;
+        for (NumberChange& change : g.numbers) {
+            if (change.entity == g.lead) {
+                change.after = NumberOf(*change.entity, EntityNumber::TextureScale);
+                continue;
+            }
+            change.after = g.leadScale != 0.0 ? change.before * (leadNow / g.leadScale)
+                                              : change.before + (leadNow - g.leadScale);
+            change.entity->GetTexture()->scale = change.after;
+        }
+        return;
+    }
+    default:
+        return;
+    }
+    g.places.Move(m);
+}
+
+std::string EditController::ToolStatusText() const {
+    if (!tool) {
+        return std::string();
+    }
+    std::string text = tool->GetStatusText();
+    if (group && group->changing > 1 && !text.empty()) {
+        text += FormatStatus(" (%i entities)", {static_cast<double>(group->changing)});
+    }
+    return text;
+}
+
+void EditController::ResetTool() {
+    if (!tool) {
+        return;
+    }
+    tool->Reset();
+    if (group) {
+        RevertGroup();
+    }
+}
+
+void EditController::RevertGroup() {
+    GroupDrag& g = *group;
+    if (g.toolId == CommandMovePivot) {
+        g.places.Restore();
+        placedPivot = g.pivotBefore;
+    } else if (!g.numbers.empty()) {
+        for (NumberChange& change : g.numbers) {
+            if (g.toolId == CommandChangeWidth) {
+                change.entity->SetWidth(change.before);
+            } else {
+                change.entity->GetTexture()->scale = change.before;
+            }
+            change.after = change.before;
+        }
+    } else {
+        g.places.Restore();
+    }
+    g.motion = EntityMotion{};
 }
 
 void EditController::EndTool(bool cancel) {
@@ -371,8 +572,12 @@ void EditController::EndTool(bool cancel) {
     }
     if (cancel) {
         tool->Revert();
+        if (group) {
+            RevertGroup();
+        }
         tool.reset();
         toolChange.reset();
+        group.reset();
     } else {
         CommitTool();
     }
@@ -394,14 +599,22 @@ bool EditController::Nudge(double dx, double dy) {
     // A move that would take a point or the pivot beyond the range of numbers is refused whole,
     // before anything changes: such a level could not be written and read back.
     const auto finite = [](const Vector3& p) { return std::isfinite(p.x) && std::isfinite(p.y); };
-    bool fits = finite(currentEntity->GetPivot() + d);
-    for (int i = 0; fits && i < currentEntity->GetPointCount(); ++i) {
-        fits = finite(currentEntity->GetPoint(i) + d);
+    std::vector<Entity*> moved = SelectedEntities();
+    if (moved.empty()) {
+        moved.push_back(currentEntity);
     }
-    if (!fits) {
-        return false;
+    for (const Entity* entity : moved) {
+        bool fits = finite(entity->GetPivot() + d);
+        for (int i = 0; fits && i < entity->GetPointCount(); ++i) {
+            fits = finite(entity->GetPoint(i) + d);
+        }
+        if (!fits) {
+            return false;
+        }
     }
-    document.Apply(MakeTranslationStep("Nudge", {currentEntity}, d));
+    const std::string name =
+        moved.size() > 1 ? GroupStepName("Nudge", moved.size()) : StepName("Nudge", *moved.front());
+    document.Apply(MakeTranslationStep(name, std::move(moved), d, clock(), kNudgeMergeWindow));
     document.RefreshAll();
     return true;
 }
@@ -422,6 +635,9 @@ void EditController::RefreshCommandStates() {
 void EditController::CommitTool() {
     tool->Finish();
     tool.reset();
+    if (group) {
+        CommitGroup();
+    }
     if (toolChange) {
         // The drag changed the entity in place; whoever follows the level's changes is told. A drag
         // that changed nothing adds no step and leaves the level as unmodified as it was.
@@ -430,4 +646,40 @@ void EditController::CommitTool() {
         }
         toolChange.reset();
     }
+}
+
+void EditController::CommitGroup() {
+    const std::unique_ptr<GroupDrag> g = std::move(group);
+    if (g->toolId == CommandMovePivot) {
+        g->places.Restore();
+        return;
+    }
+    if (!g->numbers.empty() || g->toolId == CommandChangeWidth || g->toolId == CommandTextureScale) {
+        std::vector<NumberChange> changed;
+        for (const NumberChange& change : g->numbers) {
+            if (std::memcmp(&change.before, &change.after, sizeof(double)) != 0) {
+                changed.push_back(change);
+            }
+        }
+        if (changed.empty()) {
+            return;
+        }
+        // The numbers are set already; the step sets them again, as a redo would.
+        const std::string name = GroupStepName(ToolStepName(g->toolId), changed.size());
+        document.Apply(MakeNumberStep(
+            name, g->toolId == CommandChangeWidth ? EntityNumber::Width : EntityNumber::TextureScale,
+            std::move(changed)));
+        return;
+    }
+    const EntityMotion& m = g->motion;
+    const bool still = (m.kind == EntityMotion::Kind::Offset && m.offset.x == 0.0 && m.offset.y == 0.0) ||
+                       (m.kind == EntityMotion::Kind::Turn && m.angle == 0.0) ||
+                       (m.kind == EntityMotion::Kind::Stretch && m.sx == 1.0 && m.sy == 1.0);
+    if (still) {
+        // A drag back to the press, or no drag at all, leaves the level as it was: no step.
+        g->places.Restore();
+        return;
+    }
+    const std::string name = GroupStepName(ToolStepName(g->toolId), g->places.Entities().size());
+    document.Apply(MakeMotionStep(name, std::move(g->places), m));
 }

@@ -5,9 +5,13 @@
 #include "DocumentController.h"
 #include "DocumentObserver.h"
 #include "EntitySelection.h"
+#include "KeyFlags.h"
+#include "PixelPoint.h"
 #include "Vector3.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,7 +64,7 @@ public:
     // Selects entities (those in the level), adding them to the selection with add, else in
     // place of it. current becomes the current entity when it is selected afterwards; otherwise the
     // current entity stays when it is still selected, or else the last of entities does.
-    void SelectEntities(const std::vector<Entity*>& entities, Entity* current, bool add);
+    void SelectEntities(const std::vector<Entity*>& entities, Entity* current, bool add) override;
     // Makes entity, which must be selected, the current entity without changing the set.
     void MakeCurrent(Entity* entity);
     void SelectAll();
@@ -70,7 +74,7 @@ public:
     int SelectionCount() const { return mode == ModeTool ? selection.Count() : 0; }
     bool IsSelected(const Entity* entity) const;
     // The selected entities from the top of the drawing order.
-    std::vector<Entity*> SelectedEntities() const;
+    std::vector<Entity*> SelectedEntities() const override;
     // The selected positions of the level's list.
     const EntitySelection& Selection() const { return selection; }
     // The status text while nothing is being done: "Ready", or how many entities are selected when
@@ -89,8 +93,24 @@ public:
     // Makes a live tool of the chosen kind for the selection; false when none results.
     bool StartTool();
     // Commits (the change becomes a step of the document's history, named after the tool) or
-    // cancels (the entity is restored) the live tool.
+    // cancels (the entity is restored) the live tool. With several entities selected the drag moves
+    // them all (Reshape excepted) and the step holds the whole gesture.
     void EndTool(bool cancel);
+    // The level position the live tool's pivot point stands for when it is begun on pressed: the
+    // selection's centre for Rotate, Scale and Move pivot point while several are selected, else the
+    // entity's pivot.
+    Vector3 ToolCentre(const Entity& pressed) const;
+    // Begins the live tool on the pressed entity at the press: point and start (snapped) where the
+    // press was, pivotPoint the client point of ToolCentre.
+    void BeginTool(ClientPoint point, ClientPoint pivotPoint, const Vector3& start, ToolView& view,
+                   Entity& pressed);
+    // A drag movement: the live tool follows, and the rest of the selection with it. Returns the
+    // status text.
+    std::string TrackTool(ClientPoint point, const Vector3& position, KeyFlags keyFlags);
+    // Backspace during a drag: the tool and the whole selection back as they were at the press.
+    void ResetTool();
+    // The live tool's status text, with the number of entities it changes when more than one.
+    std::string ToolStatusText() const;
     // Moves the selected entity by (dx, dy) level units as a committed Translate drag of that
     // length would; the one way the keyboard moves an entity. False, changing nothing, without a
     // selection, while creating, while a tool is live, or when a coordinate would not stay finite.
@@ -112,10 +132,19 @@ public:
 
     // After an entity is finished, the next one of the same kind is started at once.
     bool continuous = false;
+    // The time a nudge is made at; nudges of the same selection less than kNudgeMergeWindow apart
+    // are one step of the history.
+    std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
+    static constexpr std::chrono::steady_clock::duration kNudgeMergeWindow = std::chrono::seconds(1);
     const CursorShape defaultCursor = CursorShape::Cross;
 
 private:
     void CommitTool();
+    struct GroupDrag;
+    void StartGroup();
+    void FollowGroup(const Vector3& position, KeyFlags keyFlags);
+    void RevertGroup();
+    void CommitGroup();
     // After the set changed: the group pivot is forgotten, the panels, views and command states
     // follow, and the status text tells the count when it is or was more than one.
     void SelectionChanged(int countBefore);
@@ -140,6 +169,7 @@ private:
     // The live tool's entity as it was before the press.
     std::unique_ptr<EntityChange> toolChange;
     std::string toolStepName;
+    std::unique_ptr<GroupDrag> group;
     EntitySelection selection;
     PivotChoice pivotChoice = PivotChoice::SelectionCentre;
     std::optional<Vector3> placedPivot;

@@ -9,8 +9,8 @@
 
 namespace {
 
-// Truncates towards zero like a conversion to int, but saturates instead of overflowing; NaN is 0.
-int TruncateToInt(double value) {
+// A whole number of pixels as an int, saturating at its ends instead of overflowing; NaN is 0.
+int SaturateToInt(double value) {
     if (!(value == value)) {
         return 0;
     }
@@ -25,14 +25,19 @@ int TruncateToInt(double value) {
     return static_cast<int>(value);
 }
 
+// A pixel coordinate within a millionth of a pixel of a pixel edge lies on it: a corner that
+// ClientToLevel gave comes back through the division a few last bits off either side.
+double OnEdge(double pixels) {
+    const double edge = std::round(pixels);
+    return std::abs(pixels - edge) <= 1e-6 ? edge : pixels;
+}
+
 } // namespace
 
 void ViewCamera::Resize(int width, int height) {
     if (width <= 0 || height <= 0) {
         return;
     }
-    clientWidth = width;
-    clientHeight = height;
     SetProjection(width, height);
 }
 
@@ -40,21 +45,24 @@ bool ViewCamera::SetProjection(int width, int height) {
     if (width == 0 && height == 0) {
         return false;
     }
-    const int halfWidth = width / 2;
-    const int halfHeight = height / 2;
-    if (projectionPending) {
-        // For an odd width the projection reaches one unit beyond viewBox on the right; an odd
-        // height gives its extra unit to the top of both.
-        projection = {double(-halfWidth), double(width - halfWidth), double(-halfHeight),
-                      double(height - halfHeight)};
-        viewBox.Set(-halfWidth, -halfHeight, halfWidth, height - halfHeight);
-        projectionPending = false;
-    } else {
-        const Vector3 c = viewBox.Centre();
-        viewBox.Set(c.x - halfWidth / zoom, c.y - halfHeight / zoom, c.x + halfWidth / zoom,
-                    c.y + halfHeight / zoom);
-        ProjectViewBox();
+    // viewBox always covers the whole client area, odd sizes too, at zoom pixels a unit: the
+    // conversions and the picture then agree at every pixel. The first size puts the level origin
+    // width / 2 pixels from the left and height / 2 from the bottom (an odd size's extra unit goes
+    // to the right and the top); a resize keeps the level point at that corner where it was, so
+    // that the picture stays on its pixel grid instead of moving half a pixel when a size turns
+    // from odd to even or back.
+    Vector3 middle;
+    if (!projectionPending) {
+        middle =
+            Vector3(viewBox.left + (clientWidth / 2) / zoom, viewBox.bottom + (clientHeight / 2) / zoom, 0.0);
     }
+    projectionPending = false;
+    clientWidth = width;
+    clientHeight = height;
+    const double left = middle.x - (width / 2) / zoom;
+    const double bottom = middle.y - (height / 2) / zoom;
+    viewBox.Set(left, bottom, left + width / zoom, bottom + height / zoom);
+    ProjectViewBox();
     return true;
 }
 
@@ -63,8 +71,8 @@ void ViewCamera::ProjectViewBox() {
 }
 
 void ViewCamera::PlaceAround(const Vector3& c) {
-    const double halfWidth = (clientWidth / 2) / zoom;
-    const double halfHeight = (clientHeight / 2) / zoom;
+    const double halfWidth = clientWidth / 2.0 / zoom;
+    const double halfHeight = clientHeight / 2.0 / zoom;
     viewBox.Set(c.x - halfWidth, c.y - halfHeight, c.x + halfWidth, c.y + halfHeight);
     ProjectViewBox();
 }
@@ -78,8 +86,8 @@ void ViewCamera::ZoomAbout(double newZoom, ClientPoint point) {
     // The same fractions of the new viewBox as ClientToLevel takes of the old one.
     const double fx = double(point.x) / clientWidth;
     const double fy = (double(clientHeight) - point.y) / clientHeight;
-    const double width = 2 * (clientWidth / 2) / zoom;
-    const double height = 2 * (clientHeight / 2) / zoom;
+    const double width = clientWidth / zoom;
+    const double height = clientHeight / zoom;
     const double left = anchor.x - fx * width;
     const double bottom = anchor.y - fy * height;
     viewBox.Set(left, bottom, left + width, bottom + height);
@@ -145,8 +153,9 @@ bool ViewCamera::SnapRuleApplies(const EditController* controller) {
 Vector3 ViewCamera::ClientToLevel(ClientPoint point, bool snapRuleApplies) const {
     const double u = point.x;
     const double v = double(clientHeight) - point.y;
-    const Vector3 position(u / clientWidth * (viewBox.right - viewBox.left) + viewBox.left,
-                           v / clientHeight * (viewBox.top - viewBox.bottom) + viewBox.bottom, 0.0);
+    // Multiplied before divided: whole pixels at one unit a pixel give whole units.
+    const Vector3 position(u * (viewBox.right - viewBox.left) / clientWidth + viewBox.left,
+                           v * (viewBox.top - viewBox.bottom) / clientHeight + viewBox.bottom, 0.0);
     return snapToGrid && snapRuleApplies ? SnapToGrid(position) : position;
 }
 
@@ -160,12 +169,11 @@ bool ViewCamera::LevelToClient(const Vector3& position, ClientPoint& point) cons
 }
 
 ClientPoint ViewCamera::LevelToClientAnywhere(const Vector3& position) const {
-    const double x = (position.x - viewBox.left) / (viewBox.right - viewBox.left) * clientWidth;
-    const double y = clientHeight * (position.y - viewBox.bottom) / (viewBox.top - viewBox.bottom);
-    const int row = TruncateToInt(y);
-    // clientHeight - row would overflow for a row near the lowest int.
-    const long long flipped = static_cast<long long>(clientHeight) - row;
-    return {TruncateToInt(x), TruncateToInt(static_cast<double>(flipped))};
+    const double x = OnEdge((position.x - viewBox.left) * clientWidth / (viewBox.right - viewBox.left));
+    const double y = OnEdge((position.y - viewBox.bottom) * clientHeight / (viewBox.top - viewBox.bottom));
+    // The pixel drawn there: the column at or left of x, the row whose top edge is at or above y, the
+    // corner that ClientToLevel gives for that pixel.
+    return {SaturateToInt(std::floor(x)), SaturateToInt(clientHeight - std::ceil(y))};
 }
 
 Vector3 ViewCamera::SnapToGrid(const Vector3& p) const {

@@ -36,13 +36,14 @@ struct OrthoProjection {
 // from here.
 class ViewCamera {
 public:
-    // A new client size in logical pixels: stores it, then SetProjection. An empty size (a
-    // minimised window) changes nothing, so that conversions keep the last visible size instead
-    // of dividing by zero: the keyboard can still place points in a minimised view.
+    // A new client size in logical pixels: SetProjection. An empty size (a minimised window)
+    // changes nothing, so that conversions keep the last visible size instead of dividing by zero:
+    // the keyboard can still place points in a minimised view.
     void Resize(int width, int height);
-    // The projection for a client area of width x height logical pixels. Nothing happens for 0 x 0.
-    // The first non-empty size centres the level origin; every later one keeps the centre of
-    // viewBox and the scale. Returns whether the projection was set.
+    // Stores a client area of width x height logical pixels and lays viewBox and the projection over
+    // all of it at the zoom. Nothing happens for 0 x 0. The first non-empty size puts the level
+    // origin width / 2 pixels from the left and height / 2 from the bottom; every later one keeps
+    // the level point there, and the scale. Returns whether the projection was set.
     bool SetProjection(int width, int height);
     // What SetProjection and panning last set, for gluOrtho2D.
     const OrthoProjection& GetProjection() const { return projection; }
@@ -57,10 +58,11 @@ public:
     // snapRuleApplies.
     Vector3 ClientToLevel(ClientPoint point, bool snapRuleApplies) const;
     // False, leaving point as it was, when position lies outside viewBox (borders count as inside);
-    // otherwise the client point of position.
+    // otherwise the client pixel that shows position, a position on a pixel's left or top edge
+    // belonging to it: LevelToClient undoes ClientToLevel exactly.
     bool LevelToClient(const Vector3& position, ClientPoint& point) const;
-    // LevelToClient's formula applied also outside viewBox (a tool's pivot point), saturating at
-    // the ends of int.
+    // LevelToClient's pixel also outside viewBox (a tool's pivot point), saturating at the ends of
+    // int.
     ClientPoint LevelToClientAnywhere(const Vector3& position) const;
     // The grid point nearest to position.
     Vector3 SnapToGrid(const Vector3& position) const;

@@ -102,9 +102,8 @@ void ViewInput::SelectAndStartTool(EditController& controller, ClientPoint p, Ke
     if (controller.StartTool()) {
         // Snapped now that a tool is live.
         const Vector3 start = ClientToLevel(p);
-        Vector3 pivot;
-        hovered->GetPivot(pivot);
-        controller.GetTool()->Begin(p, camera.LevelToClientAnywhere(pivot), start, &window, hovered);
+        controller.BeginTool(p, camera.LevelToClientAnywhere(controller.ToolCentre(*hovered)), start, window,
+                             *hovered);
     }
 }
 
@@ -262,10 +261,9 @@ void ViewInput::FollowPointer(bool viewMoved) {
             if (skipNextDrag) {
                 // The pointer has not yet arrived where a reset sent it: only its own movement counts.
                 skipNextDrag = viewMoved;
-            } else if (Tool* tool = controller->GetTool()) {
+            } else if (controller->GetTool() != nullptr) {
                 controller->UseCursor(0, window);
-                tool->Track(p, position, lastKeyFlags);
-                document.Shell().SetMessageText(tool->GetStatusText());
+                document.Shell().SetMessageText(controller->TrackTool(p, position, lastKeyFlags));
             }
         } else {
             Pick(*controller, p, position);
@@ -528,10 +526,10 @@ void ViewInput::Escape(EditController& controller) {
 
 void ViewInput::Backspace(EditController& controller) {
     if (controller.GetMode() == ModeTool) {
-        if (Tool* tool = controller.GetTool()) {
-            tool->Reset();
+        if (controller.GetTool() != nullptr) {
+            controller.ResetTool();
             skipNextDrag = true;
-            document.Shell().SetMessageText(tool->GetStatusText());
+            document.Shell().SetMessageText(controller.ToolStatusText());
         }
         return;
     }

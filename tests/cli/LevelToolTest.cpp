@@ -303,6 +303,8 @@ TEST(LevelTool, HelpVersionAndUsage) {
                 "       marvane-level diff OLD NEW [--json] [--png OUT.png] [--size WxH]\n"
                 "       marvane-level merge BASE OURS THEIRS [-o OUT]\n"
                 "       marvane-level git-setup [DIR]\n"
+                "       marvane-level check LEVEL... [--json] [--gap D] [--kink DEG] "
+                "[--fail-on error|warning|info]\n"
                 "Run 'marvane-level --help' for more.\n");
     }
     // After "--" everything is a file, even one named like an option.

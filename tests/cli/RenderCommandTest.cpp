@@ -176,9 +176,8 @@ TEST_F(RenderCommand, FitShowsTheWholeLevelAtOneScale) {
     EXPECT_TRUE(Near(image.pixel(column, 69), 51, 51, 51));
 }
 
-TEST_F(RenderCommand, AnOddWidthReachesOneUnitFurtherRightThanTheGrid) {
-    // 201 by 101 around (10, 20): the projection runs from x = -90 to 111 and y = -30 to 71, the grid
-    // over x = -90 .. 110 and the same y.
+TEST_F(RenderCommand, AnOddSizeDrawsTheGridToItsLastColumnAndRow) {
+    // 201 by 101 around (10, 20): the projection and the grid run from x = -90 to 111 and y = -30 to 71.
     ASSERT_EQ(
         RunTool({"render", dir.Write("empty.kv", ""), "-o", png, "--size", "201x101", "--centre", "10,20"}),
         0);
@@ -188,14 +187,10 @@ TEST_F(RenderCommand, AnOddWidthReachesOneUnitFurtherRightThanTheGrid) {
         return image.pixel(static_cast<int>(std::floor(x + 90)), static_cast<int>(std::floor(71 - y)));
     };
     EXPECT_TRUE(Near(pixel(-89.5, 0.5), 255, 255, 255) || Near(pixel(-89.5, -0.5), 255, 255, 255));
-    EXPECT_TRUE(Near(pixel(109.5, 0.5), 255, 255, 255) || Near(pixel(109.5, -0.5), 255, 255, 255));
-    // The last column: the horizontal lines stop at x = 110 (the vertical line there may show in it).
-    for (double y : {0.5, -0.5, 50.5, 49.5}) {
-        EXPECT_FALSE(Near(pixel(110.5, y), 255, 255, 255)) << y;
-        EXPECT_FALSE(Near(pixel(110.5, y), 89, 89, 89)) << y;
-    }
+    // The last column: the horizontal lines reach it.
+    EXPECT_TRUE(Near(pixel(110.5, 0.5), 255, 255, 255) || Near(pixel(110.5, -0.5), 255, 255, 255));
     EXPECT_TRUE(Near(pixel(110.5, 10.5), 51, 51, 51));
-    // An odd height reaches the top of the grid: the vertical lines run up to y = 71, the top row.
+    // The vertical lines run up to y = 71, the top row.
     EXPECT_TRUE(Near(pixel(-0.5, 70.5), 255, 255, 255) || Near(pixel(0.5, 70.5), 255, 255, 255));
 }
 

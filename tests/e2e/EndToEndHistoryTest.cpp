@@ -41,28 +41,51 @@ private slots:
         QTRY_VERIFY(!UndoAction(editor)->isEnabled());
         QCOMPARE(UndoAction(editor)->text(), QStringLiteral("&Undo\tCtrl+Z"));
 
-        // A drag of the ground polygon; Undo is grayed while the button is down.
+        // A drag of the ground polygon after a step: Undo (the item, the toolbar button and the
+        // panel) is grayed from the press to the release.
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("Tools"), QStringLiteral("Flip vertical")));
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("Tools"), QStringLiteral("Flip vertical")));
+        QTRY_VERIFY(UndoAction(editor)->isEnabled());
+        QWidget* undoButton = editor.ToolbarButton(128, CommandUndo);
+        QVERIFY(undoButton != nullptr && undoButton->isEnabled());
+        QVERIFY(panel->isEnabled());
         QTest::mouseClick(editor.ToolbarButton(130, CommandTranslate), Qt::LeftButton);
         CviewLevel* view = editor.View();
         QTest::mouseMove(view, editor.At(-200, -200));
         QTest::mousePress(view, Qt::LeftButton, {}, editor.At(-200, -200));
+        QVERIFY(editor.Controller()->Busy());
+        QVERIFY(!panel->isEnabled());
+        QTRY_VERIFY(!UndoAction(editor)->isEnabled());
+        QVERIFY(!undoButton->isEnabled());
         QTest::mouseMove(view, editor.At(-180, -190));
         QTest::mouseMove(view, editor.At(-150, -150));
-        editor.Frame().UpdateCommandStates();
-        QVERIFY(!UndoAction(editor)->isEnabled());
         // Nor does Ctrl+Z.
         editor.Key(Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(editor.Controller()->GetTool() != nullptr);
         QTest::mouseRelease(view, Qt::LeftButton, {}, editor.At(-150, -150));
-        QCOMPARE(document.History().Count(), 1);
-        QTRY_COMPARE(UndoAction(editor)->text(), QStringLiteral("&Undo Translate\tCtrl+Z"));
+        QCOMPARE(document.History().Count(), 3);
+        QVERIFY(panel->isEnabled());
+        QTRY_COMPARE(UndoAction(editor)->text(), QStringLiteral("&Undo Translate KVPolygon01\tCtrl+Z"));
         QVERIFY(UndoAction(editor)->isEnabled());
+        QVERIFY(undoButton->isEnabled());
+        // The two flips are taken back from the panel, which leaves the drag to redo; a step
+        // replaces them all.
+        QTest::mouseClick(panel->viewport(), Qt::LeftButton, {},
+                          panel->visualItemRect(panel->item(0)).center());
+        QCOMPARE(document.History().Index(), 0);
+        QTest::mouseMove(view, editor.At(-200, -200));
+        QTest::mousePress(view, Qt::LeftButton, {}, editor.At(-200, -200));
+        QTest::mouseMove(view, editor.At(-180, -190));
+        QTest::mouseMove(view, editor.At(-150, -150));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, editor.At(-150, -150));
+        QCOMPARE(document.History().Count(), 1);
         QCOMPARE(editor.Frame().ActiveChild()->windowTitle(), QStringLiteral("history.kv*"));
 
         // A road placed point by point: Undo is grayed and Ctrl+Z does nothing until it is finished.
         ClistboxEntities* list = editor.Frame().EntityList();
         QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(list->width() / 2, 1 * 30 + 15));
         editor.Click(-250, 200);
+        QVERIFY2(!panel->isEnabled(), "from the first point on");
         editor.Click(-200, 250);
         QTRY_VERIFY(!UndoAction(editor)->isEnabled());
         editor.Key(Qt::Key_Z, Qt::ControlModifier);
@@ -78,14 +101,15 @@ private slots:
         editor.Click(-100, 250);
         editor.Key(Qt::Key_Return);
         QCOMPARE(document.GetEntityCount(), count + 1);
-        QTRY_COMPARE(UndoAction(editor)->text(), QStringLiteral("&Undo Create Road\tCtrl+Z"));
+        const QString road = QString::fromStdString(document.GetEntityAt(0)->GetName());
+        QTRY_COMPARE(UndoAction(editor)->text(), "&Undo Create " + road + "\tCtrl+Z");
 
         // Delete takes the new road away again, and a flip mirrors the whole level.
         editor.Key(Qt::Key_Delete);
         QCOMPARE(document.GetEntityCount(), count);
         QVERIFY(editor.ChooseMenuItem(QStringLiteral("Tools"), QStringLiteral("Flip vertical")));
-        QCOMPARE(Rows(*panel),
-                 (QStringList{"<opened>", "Translate", "Create Road", "Delete", "Flip vertical"}));
+        QCOMPARE(Rows(*panel), (QStringList{"<opened>", "Translate KVPolygon01", "Create " + road,
+                                            "Delete " + road, "Flip vertical"}));
         QCOMPARE(panel->currentRow(), 4);
 
         // A click on a row goes back to it: the road is there again, and selected.
@@ -95,7 +119,7 @@ private slots:
         QCOMPARE(document.GetEntityCount(), count + 1);
         QCOMPARE(editor.Controller()->GetCurrentEntity(), document.GetEntityAt(0));
         QCOMPARE(panel->currentRow(), 2);
-        QTRY_COMPARE(RedoAction(editor)->text(), QStringLiteral("&Redo Delete\tCtrl+Y"));
+        QTRY_COMPARE(RedoAction(editor)->text(), "&Redo Delete " + road + "\tCtrl+Y");
 
         // Ctrl+Z and Alt+Backspace back to the beginning: the level as it was opened.
         editor.Key(Qt::Key_Z, Qt::ControlModifier);

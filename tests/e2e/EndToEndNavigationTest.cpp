@@ -3,9 +3,14 @@
 #include "CommandIds.h"
 #include "CtreeLevelHierarchy.h"
 #include "LevelExtent.h"
+#include "TempDir.h"
 #include "XPointer.h"
 
+#include <QScreen>
+
 #include <X11/keysym.h>
+
+#include <cmath>
 
 namespace {
 
@@ -20,6 +25,19 @@ class EndToEndNavigationTest : public QObject {
 private:
     static ViewCamera& Camera(const RunningEditor& editor) { return editor.View()->Camera(); }
     static QString ZoomPane(const RunningEditor& editor) { return editor.Frame().PaneText(4); }
+    // Where a real click at a pixel of a view places a new tree's first point (the pointer passing
+    // over another view of the level could only move its second); the tree is then given up.
+    static Vector3 ClickedPoint(EditController& controller, const QWidget& view, QPoint pixel) {
+        Vector3 placed(std::nan(""), std::nan(""), 0);
+        if (!controller.BeginCreate("Tree") || !ClickXButton(view, pixel, 1)) {
+            return placed;
+        }
+        if (QTest::qWaitFor([&controller] { return controller.GetCurrentEntity()->GetPointCount() > 0; })) {
+            placed = controller.GetCurrentEntity()->GetPoint(0);
+        }
+        controller.EndCreate(true);
+        return placed;
+    }
 
 private slots:
     void theWheelZoomsAboutThePointerWithControlAndPansWithout() {
@@ -122,6 +140,97 @@ private slots:
         QVERIFY(EntityExtent(*water, box));
         QTRY_VERIFY(std::abs(Camera(editor).viewBox.Centre().x - box.Centre().x) < 1e-9);
         QVERIFY(std::abs(Camera(editor).viewBox.Centre().y - box.Centre().y) < 1e-9);
+    }
+
+    // The main window made 1600 by 1000: with snapping off, a point 400 pixels above the view's
+    // middle is 400 units above it, whatever the view's height.
+    void distancesInTheViewAreExactAfterTheMainWindowIsResized() {
+        RunningEditor editor;
+        QVERIFY(editor.started);
+        editor.Frame().resize(1600, 1000);
+        CviewLevel* view = editor.View();
+        QTRY_VERIFY(view->height() > 800 && Camera(editor).clientHeight == view->height() &&
+                    Camera(editor).clientWidth == view->width());
+        Camera(editor).snapToGrid = false;
+        const QPoint middle(view->width() / 2, view->height() / 2);
+        const Vector3 at = ClickedPoint(*editor.Controller(), *view, middle);
+        for (const int up : {3, 100, 200, 300, 400}) {
+            const Vector3 above = ClickedPoint(*editor.Controller(), *view, middle - QPoint(0, up));
+            QCOMPARE(above.x, at.x);
+            QCOMPARE(above.y - at.y, double(up));
+        }
+    }
+
+    // The view in a window of its own, resized through odd and even sizes from 1 to 2000 pixels:
+    // the picture puts each level unit on one pixel with the level origin at the middle, and a real
+    // click at any pixel places a point at the level position the picture has at that pixel's
+    // top-left corner. The window is moved so that the pixel clicked lies on the screen.
+    void everyPixelMapsExactlyAtEveryWindowSize() {
+        TempDir folder;
+        RunningEditor editor(
+            {folder.Write("level.kv", "KVPolygon 255 0 0 null 1.0 4 0.0 0.0 1.0 0.0 1.0 1.0 0.0 1.0\r\n")});
+        QVERIFY(editor.started);
+        CdocMain& level = *editor.Document();
+        Entity& inner = *level.GetEntityAt(0);
+        CviewLevel window(level);
+        window.resize(640, 480);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.Camera().snapToGrid = false;
+        const QPoint onScreen = editor.Frame().screen()->geometry().center();
+        struct Size {
+            int width, height;
+        };
+        const Size sizes[] = {{1, 1},      {2, 3},      {3, 2},       {17, 16},  {640, 480},
+                              {1001, 999}, {1600, 897}, {1999, 2000}, {2000, 1}, {1000, 1000}};
+        for (const Size& size : sizes) {
+            const QString trace = QStringLiteral("%1x%2").arg(size.width).arg(size.height);
+            window.resize(size.width, size.height);
+            QTRY_VERIFY2(window.Camera().clientWidth == size.width &&
+                             window.Camera().clientHeight == size.height,
+                         qPrintable(trace));
+            // What a new view of this size shows: x from -(width / 2), y up to height - height / 2.
+            const int left = -(size.width / 2);
+            const int top = size.height - size.height / 2;
+            // A rectangle one unit inside the view's edges fills all but the outermost pixels.
+            if (size.width > 2 && size.height > 2) {
+                const double l = left + 1, r = left + size.width - 1, t = top - 1, b = top - size.height + 1;
+                inner.SetPoint({l, b, 0}, 0);
+                inner.SetPoint({r, b, 0}, 1);
+                inner.SetPoint({r, t, 0}, 2);
+                inner.SetPoint({l, t, 0}, 3);
+                level.EntityChanged(inner);
+                window.Invalidate();
+                QTRY_VERIFY(!window.Drawing());
+                const QImage picture = window.grabFramebuffer();
+                QCOMPARE(picture.size(), QSize(size.width, size.height));
+                for (int y = 0; y < size.height; y += std::max(1, size.height / 9)) {
+                    for (const int x : {0, 1, size.width / 2, size.width - 2, size.width - 1}) {
+                        const bool edge = x == 0 || y == 0 || x == size.width - 1 || y == size.height - 1;
+                        QVERIFY2((picture.pixel(x, y) == qRgb(255, 0, 0)) != edge,
+                                 qPrintable(trace + QStringLiteral(" at %1,%2").arg(x).arg(y)));
+                    }
+                }
+            }
+            const QPoint clicks[] = {{0, 0},
+                                     {size.width - 1, size.height - 1},
+                                     {size.width / 2, size.height / 2},
+                                     {size.width / 3, 2 * size.height / 3},
+                                     {size.width - 1, 0}};
+            for (const QPoint& p : clicks) {
+                const QString where = trace + QStringLiteral(" at %1,%2").arg(p.x()).arg(p.y());
+                window.move(onScreen - p);
+                QTRY_COMPARE(window.mapToGlobal(p), onScreen);
+                const Vector3 placed = ClickedPoint(*editor.Controller(), window, p);
+                QVERIFY2(placed == Vector3(left + p.x(), top - p.y(), 0),
+                         qPrintable(
+                             where +
+                             QStringLiteral(": %1,%2").arg(placed.x, 0, 'g', 17).arg(placed.y, 0, 'g', 17)));
+                ClientPoint back{-1, -1};
+                QVERIFY2(window.Camera().LevelToClient(placed, back), qPrintable(where));
+                QVERIFY2(back == (ClientPoint{p.x(), p.y()}), qPrintable(where));
+            }
+        }
     }
 
     void theTreeBringsTheChosenEntityIntoViewFitsItOnADoubleClickAndFilters() {

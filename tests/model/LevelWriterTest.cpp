@@ -1,9 +1,15 @@
 #include "LevelWriter.h"
+#include "Building.h"
 #include "ChildProcess.h"
+#include "KVPolygon.h"
+#include "LevelGenerator.h"
+#include "LevelReader.h"
 #include "Road.h"
 #include "Sign.h"
 #include "TempDir.h"
 #include "TextureLibrary.h"
+#include "ThreadPool.h"
+#include "Tree.h"
 
 #include <gtest/gtest.h>
 
@@ -326,4 +332,61 @@ TEST(LevelWriter, ALevelNobodyMayWriteIsNotReplaced) {
     chmod(path.c_str(), 0644);
     std::string error;
     EXPECT_TRUE(SignsNamed(1).Writer().SaveFile(path, error)) << error;
+}
+
+// The bytes of a level formatted in pieces on several threads are those of its lines one after the
+// other, whatever the pool, on the bundled levels and a generated one of many pieces.
+TEST(LevelWriter, PiecesFormattedOnThePoolGiveTheBytesOfEveryLineInTurn) {
+    const std::unique_ptr<TextureLibrary> library =
+        TextureLibrary::Build(MARVANE_SOURCE_DIR "/data/textures");
+    ASSERT_GT(library->GetTextureCount(), 0);
+    TempDir dir;
+    const std::string generated = dir.File("generated.kv");
+    GenerateLevel(generated, 30000);
+    std::vector<std::string> files = {generated};
+    for (const auto& entry : std::filesystem::directory_iterator(MARVANE_SOURCE_DIR "/data/levels")) {
+        files.push_back(entry.path());
+    }
+    ThreadPool one(1);
+    ThreadPool five(5);
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        std::vector<std::unique_ptr<Entity>> entities;
+        const LevelReader reader(
+            *library,
+            [](std::string_view kind) -> std::unique_ptr<Entity> {
+                for (const EntityClass* c :
+                     {&KVPolygon::Class, &Road::Class, &Tree::Class, &Sign::Class, &Building::Class}) {
+                    if (kind == c->name) {
+                        return c->create();
+                    }
+                }
+                return nullptr;
+            },
+            [&](std::vector<std::unique_ptr<Entity>>& read) {
+                for (std::unique_ptr<Entity>& e : read) {
+                    entities.push_back(std::move(e));
+                }
+            });
+        ASSERT_TRUE(reader.ReadFile(file).ok);
+        std::string lines;
+        std::string line;
+        for (std::size_t i = entities.size(); i-- > 0;) {
+            entities[i]->WriteLine(line, *library);
+            lines += line + "\r\n";
+        }
+        for (ThreadPool* pool : {&one, &five}) {
+            const LevelWriter writer(
+                *library, entities.size(), [&](std::size_t i) -> const Entity& { return *entities[i]; },
+                pool);
+            std::string pieces;
+            std::size_t count = 0;
+            writer.Format([&](std::string_view piece) {
+                pieces += piece;
+                ++count;
+            });
+            ASSERT_EQ(pieces, lines) << pool->Size() << " threads";
+            EXPECT_EQ(count, (entities.size() + 4095) / 4096) << "pieces of 4096 lines";
+        }
+    }
 }

@@ -153,11 +153,8 @@ protected:
         road.SetColour({0, 1, 0});
         frame.camera.ZoomAboutCentre(0.1);
         ClientPoint point;
-        // The client point of the pixel that holds a level position (LevelToClient gives its lower edge).
-        const auto pixelOf = [&](const Vector3& p) {
-            EXPECT_TRUE(frame.camera.LevelToClient(p, point));
-            point.y -= 1;
-        };
+        // The client point of the pixel that holds a level position.
+        const auto pixelOf = [&](const Vector3& p) { EXPECT_TRUE(frame.camera.LevelToClient(p, point)); };
 
         renderer.ReduceDetail(false);
         Render();
@@ -836,7 +833,7 @@ TEST_F(LayeredRendering, PixelsKeepTheirPlaceInTheDrawingOrder) {
     const auto at = [&](double x, double y) {
         ClientPoint point;
         EXPECT_TRUE(frame.camera.LevelToClient({x, y, 0}, point));
-        return Client(point.x, point.y - 1);
+        return Client(point.x, point.y);
     };
     for (const double budget : {0.0, 1e-9}) {
         renderer.LimitFrameTime(budget);
@@ -875,7 +872,7 @@ TEST_F(LayeredRendering, APixelHoldsTheBytesItsColourHasWhenDrawnInFull) {
     const auto at = [&](double x, double y) {
         ClientPoint point;
         EXPECT_TRUE(frame.camera.LevelToClient({x, y, 0}, point));
-        return Client(point.x, point.y - 1);
+        return Client(point.x, point.y);
     };
     // A file may give components far outside 0 .. 1, which GL clamps.
     const Vector3 beyond(IntegerToColour(100000), IntegerToColour(-7), 0.25);
@@ -965,7 +962,6 @@ TEST_F(LayeredScaledRendering, ZoomedOutAPixelIsThePhysicalPixelsOfTheLogicalPix
     frame.camera.ZoomAboutCentre(0.1);
     ClientPoint point;
     ASSERT_TRUE(frame.camera.LevelToClient(small.GetPoint(0) + Vector3(1, 1, 0), point));
-    point.y -= 1;
     Render();
     // Logical (x, y) from the top is physical 2x, 2x + 1 and, from the bottom, rows 2(169 - y) + 0, 1.
     int red = 0;

@@ -96,3 +96,54 @@ TEST_F(EntityClipboardTest, CutThenPasteTwiceAndNothingWithoutALevel) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> Names(const CdocMain& document) {
+    std::vector<std::string> names;
+    for (const auto& entity : document.Entities()) {
+        names.push_back(entity->GetName());
+    }
+    return names;
+}
+
+// A selection of several is cut, copied and pasted whole, in its drawing order, as one step each.
+TEST_F(EntityClipboardTest, ASelectionTravelsWholeInItsOrderAsOneStepEach) {
+    EntityClipboard clipboard;
+    auto first = Level();
+    auto second = Level();
+    for (double x : {0.0, 100.0, 200.0, 300.0}) {
+        AddRoad(*first, x);
+    }
+    // Road04 Road03 Road02 Road01, top first; Road03 and Road01 go.
+    EditController& controller = *EditController::Of(*first);
+    controller.SelectEntities({first->GetEntityAt(3), first->GetEntityAt(1)}, nullptr, false);
+    const std::string before = first->Writer().FormatToString();
+    const int steps = first->History().Count();
+    clipboard.Cut(first.get());
+    EXPECT_EQ(Names(*first), (std::vector<std::string>{"Road04", "Road02"}));
+    EXPECT_EQ(first->History().Count(), steps + 1);
+    EXPECT_EQ(clipboard.Count(), 2);
+    first->Undo();
+    EXPECT_EQ(first->Writer().FormatToString(), before);
+    EXPECT_EQ(controller.SelectionCount(), 2);
+
+    AddRoad(*second, 0);
+    clipboard.Paste(second.get());
+    clipboard.Paste(second.get());
+    // Each paste on top, in the order they had, with names free in the level.
+    EXPECT_EQ(Names(*second), (std::vector<std::string>{"Road04", "Road05", "Road02", "Road03", "Road01"}));
+    EXPECT_EQ(second->GetEntityAt(0)->Points().front(), first->GetEntityAt(1)->Points().front());
+    EditController& other = *EditController::Of(*second);
+    EXPECT_EQ(other.SelectedEntities(),
+              (std::vector<Entity*>{second->GetEntityAt(0), second->GetEntityAt(1)}));
+    EXPECT_EQ(second->History().Step(second->History().Index() - 1).Name(), "Paste 2 entities");
+    second->Undo();
+    second->Undo();
+    EXPECT_EQ(Names(*second), (std::vector<std::string>{"Road01"}));
+    second->Redo();
+    EXPECT_EQ(Names(*second), (std::vector<std::string>{"Road02", "Road03", "Road01"}));
+    EXPECT_EQ(other.SelectionCount(), 2);
+}
+
+} // namespace

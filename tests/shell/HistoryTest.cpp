@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -320,66 +322,129 @@ TEST_F(HistoryTest, RandomStepsOnEveryLevelUndoToTheOpenedBytesAndRedoToTheEdite
     }
 }
 
-TEST_F(HistoryTest, StepsAreNamedAsTheUserNamesTheAction) {
+TEST_F(HistoryTest, StepsAreNamedAfterTheActionAndTheEntityTheyChanged) {
     std::unique_ptr<CdocMain> document = Level("levels/town.kv");
     EditController& controller = *EditController::Of(*document);
     const auto lastName = [&] { return document->History().Step(document->History().Index() - 1).Name(); };
     controller.BeginCreate("Road");
+    const std::string road = controller.GetCurrentEntity()->GetName();
+    ASSERT_EQ(road.rfind("Road", 0), 0u);
     for (int i = 0; i < 4; ++i) {
         controller.GetCurrentEntity()->InsertPoint({10.0 * i, 5.0 * i, 0}, -1);
     }
     controller.EndCreate(false);
-    EXPECT_EQ(lastName(), "Create Road");
-    Entity* road = document->GetEntityAt(0);
-    SetTextureEnabled(*document, *road, true, nullptr);
-    EXPECT_EQ(lastName(), "Texture");
+    EXPECT_EQ(lastName(), "Create " + road);
+    Entity* entity = document->GetEntityAt(0);
+    SetTextureEnabled(*document, *entity, true, nullptr);
+    EXPECT_EQ(lastName(), "Texture " + road);
     for (int id : kToolIds) {
         controller.SelectTool(id);
-        controller.SelectEntity(road);
+        controller.SelectEntity(entity);
         ASSERT_TRUE(controller.StartTool());
-        controller.GetTool()->Begin({100, 100}, {50, 50}, {5, 5, 0}, &view, road);
+        controller.GetTool()->Begin({100, 100}, {50, 50}, {5, 5, 0}, &view, entity);
         controller.GetTool()->Track({160, 130}, {25, -15, 0}, KeyNone);
         controller.EndTool(false);
         ASSERT_TRUE(document->CanUndo());
         const std::string item = MenuItemText(id);
-        EXPECT_EQ(lastName(), item.substr(0, item.find('\t')));
+        EXPECT_EQ(lastName(), item.substr(0, item.find('\t')) + " " + road);
     }
     document->ChangeDrawingOrder(MoveToBottom);
-    EXPECT_EQ(lastName(), "Move to bottom");
+    EXPECT_EQ(lastName(), "Move to bottom " + road);
     document->ChangeDrawingOrder(MoveUp);
-    EXPECT_EQ(lastName(), "Move up");
+    EXPECT_EQ(lastName(), "Move up " + road);
     document->FlipVertical();
     EXPECT_EQ(lastName(), "Flip vertical");
-    SetEntityColour(*document, *road, MakeSwatch(1, 2, 3));
-    EXPECT_EQ(lastName(), "Colour");
-    SetTextureScale(*document, *road, 3.0);
-    EXPECT_EQ(lastName(), "Texture scale");
-    controller.SelectEntity(road);
-    const double x = road->GetPoint(0).x;
+    SetEntityColour(*document, *entity, MakeSwatch(1, 2, 3));
+    EXPECT_EQ(lastName(), "Colour " + road);
+    SetTextureScale(*document, *entity, 3.0);
+    EXPECT_EQ(lastName(), "Texture scale " + road);
+    controller.SelectEntity(entity);
+    const double x = entity->GetPoint(0).x;
     ASSERT_TRUE(controller.Nudge(5, 0));
-    EXPECT_EQ(lastName(), "Nudge");
+    EXPECT_EQ(lastName(), "Nudge " + road);
     document->Undo();
-    EXPECT_EQ(road->GetPoint(0).x, x);
+    EXPECT_EQ(entity->GetPoint(0).x, x);
     document->Redo();
-    EXPECT_EQ(road->GetPoint(0).x, x + 5);
-    controller.SelectEntity(road);
+    EXPECT_EQ(entity->GetPoint(0).x, x + 5);
+    controller.SelectEntity(entity);
     clipboard.Cut(document.get());
-    EXPECT_EQ(lastName(), "Cut");
+    EXPECT_EQ(lastName(), "Cut " + road);
     clipboard.Paste(document.get());
-    EXPECT_EQ(lastName(), "Paste");
+    EXPECT_EQ(lastName(), "Paste " + road) << "the name free again after the cut";
+    clipboard.Paste(document.get());
+    const std::string pasted = document->GetEntityAt(0)->GetName();
+    EXPECT_NE(pasted, road);
+    EXPECT_EQ(lastName(), "Paste " + pasted) << "the name the pasted entity got";
     document->DeleteSelected();
-    EXPECT_EQ(lastName(), "Delete");
+    EXPECT_EQ(lastName(), "Delete " + pasted);
 
     // The menu item names the step and comes back plain once there is none.
-    EXPECT_EQ(CommandStates(document.get(), CommandUndo, false)->text, "&Undo Delete\tCtrl+Z");
+    EXPECT_EQ(CommandStates(document.get(), CommandUndo, false)->text, "&Undo Delete " + pasted + "\tCtrl+Z");
     EXPECT_EQ(CommandStates(document.get(), CommandRedo, false)->text, "&Redo\tCtrl+Y");
     EXPECT_FALSE(CommandStates(document.get(), CommandRedo, false)->enabled);
     document->Undo();
-    EXPECT_EQ(CommandStates(document.get(), CommandRedo, false)->text, "&Redo Delete\tCtrl+Y");
-    EXPECT_EQ(CommandStates(document.get(), CommandUndo, false)->text, "&Undo Paste\tCtrl+Z");
+    EXPECT_EQ(CommandStates(document.get(), CommandRedo, false)->text, "&Redo Delete " + pasted + "\tCtrl+Y");
+    EXPECT_EQ(CommandStates(document.get(), CommandUndo, false)->text, "&Undo Paste " + pasted + "\tCtrl+Z");
     document->GoToStep(0);
     EXPECT_EQ(CommandStates(document.get(), CommandUndo, false)->text, "&Undo\tCtrl+Z");
     EXPECT_FALSE(CommandStates(document.get(), CommandUndo, false)->enabled);
+}
+
+TEST_F(HistoryTest, NudgesOfTheSameSelectionWithinASecondAreOneStep) {
+    std::unique_ptr<CdocMain> document = Level("levels/town.kv");
+    EditController& controller = *EditController::Of(*document);
+    using namespace std::chrono_literals;
+    std::chrono::steady_clock::time_point now{};
+    controller.clock = [&] { return now; };
+    Entity* a = document->GetEntityAt(0);
+    Entity* b = document->GetEntityAt(1);
+    const std::unique_ptr<Entity> opened = CopyEntityState(*a);
+    controller.SelectTool(CommandSelect);
+    controller.SelectEntity(a);
+    const auto nudge = [&](std::chrono::milliseconds after) {
+        now += after;
+        return controller.Nudge(0.1, -0.7);
+    };
+    const auto count = [&] { return document->History().Count(); };
+
+    // Sums that round: 0.1 three times is not 0.3, and undo and redo give the exact bits back.
+    ASSERT_TRUE(nudge(0ms));
+    ASSERT_TRUE(nudge(400ms));
+    ASSERT_FALSE(controller.Nudge(std::numeric_limits<double>::infinity(), 0)) << "refused, no step";
+    ASSERT_TRUE(nudge(999ms)) << "each nudge within a second of the one before";
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(document->History().Step(0).Name(), "Nudge " + a->GetName());
+    const std::unique_ptr<Entity> nudged = CopyEntityState(*a);
+    document->Undo();
+    EXPECT_TRUE(SameEntityState(*a, *opened));
+    document->Redo();
+    EXPECT_TRUE(SameEntityState(*a, *nudged));
+
+    // Each of these starts a step of its own.
+    struct Case {
+        const char* what;
+        std::function<void()> between;
+        std::chrono::milliseconds after;
+    };
+    const Case cases[] = {
+        {"a second after the last", [] {}, 1000ms},
+        {"after a save", [&] { document->SetModifiedFlag(false); }, 10ms},
+        {"after an undo", [&] { document->Undo(); }, 10ms},
+        {"of another entity", [&] { controller.SelectEntity(b); }, 10ms},
+        {"after another step", [&] { SetEntityColour(*document, *b, MakeSwatch(9, 9, 9)); }, 10ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(nudge(0ms));
+        c.between();
+        const int before = document->History().Index();
+        ASSERT_TRUE(nudge(c.after));
+        EXPECT_EQ(document->History().Index(), before + 1);
+        EXPECT_EQ(count(), before + 1);
+    }
+    // The steps cover exactly what they did: all the way back is the level as opened.
+    document->GoToStep(0);
+    EXPECT_TRUE(SameEntityState(*a, *opened));
 }
 
 TEST_F(HistoryTest, UndoSelectsTheStepsEntityAndWaitsWhilePlacingOrDragging) {
@@ -484,8 +549,11 @@ TEST(LevelHistoryTest, TheOldestStepsGoPastTheMemoryLimitAndTheSavedStateWithThe
     history.Push(std::make_unique<SizedStep>("b", 400));
     EXPECT_EQ(history.Count(), 2);
     EXPECT_EQ(history.CleanIndex(), 1);
+    EXPECT_EQ(HistoryRows(history), (std::vector<std::string>{"<opened>", "a", "b"}));
     history.Push(std::make_unique<SizedStep>("c", 400));
     ASSERT_EQ(history.Count(), 2);
+    EXPECT_EQ(HistoryRows(history), (std::vector<std::string>{"<oldest kept>", "b", "c"}))
+        << "the level as opened can no longer be reached";
     EXPECT_EQ(history.Step(0).Name(), "b");
     EXPECT_EQ(history.Index(), 2);
     EXPECT_EQ(history.CleanIndex(), 0) << "the saved state is that before b";
@@ -496,6 +564,8 @@ TEST(LevelHistoryTest, TheOldestStepsGoPastTheMemoryLimitAndTheSavedStateWithThe
     ASSERT_EQ(history.Count(), 1) << "the newest step stays, however large";
     EXPECT_EQ(history.Step(0).Name(), "huge");
     EXPECT_TRUE(history.CanUndo());
+    history.Clear();
+    EXPECT_EQ(HistoryRows(history), std::vector<std::string>{"<opened>"}) << "a level opened again";
 }
 
 } // namespace

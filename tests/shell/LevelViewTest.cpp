@@ -312,25 +312,27 @@ private slots:
         QCOMPARE(view->Camera().viewBox.left, left);
     }
 
-    void ResizingKeepsTheCentreAndOneUnitAPixel() {
+    void ResizingKeepsTheMiddleAndOneUnitAPixel() {
         NewLevel();
         const ClientPoint start{200, 200};
         Move(start);
         Press(Qt::MiddleButton, start);
         Move({260, 160});
         Release(Qt::MiddleButton, {260, 160});
-        const BoundingBox before = view->Camera().viewBox;
-        const double centreX = (before.left + before.right) / 2;
-        const double centreY = (before.bottom + before.top) / 2;
+        // The level point at the middle pixel's corner, where a new view has the origin.
+        const auto middle = [this] {
+            return view->Camera().ClientToLevel({view->width() / 2, view->height() - view->height() / 2},
+                                                false);
+        };
+        const Vector3 before = middle();
         const QSize maximised = view->size();
         editor->frame->ActiveChild()->showNormal();
         QTRY_VERIFY(view->size() != maximised && view->Camera().clientWidth == view->width() &&
                     view->Camera().clientHeight == view->height());
         const BoundingBox after = view->Camera().viewBox;
-        QCOMPARE(after.right - after.left, double(view->width() / 2 * 2));
-        QCOMPARE(after.top - after.bottom, double(view->height() / 2 * 2));
-        QCOMPARE((after.left + after.right) / 2, centreX);
-        QCOMPARE((after.bottom + after.top) / 2, centreY);
+        QCOMPARE(after.right - after.left, double(view->width()));
+        QCOMPARE(after.top - after.bottom, double(view->height()));
+        QCOMPARE(middle(), before);
     }
 
     void TheKeypadAndTheDialogChangeTheGrid() {
@@ -425,13 +427,13 @@ private slots:
         const QImage frame = view->grabFramebuffer();
         const auto pixel = [&](double x, double y) {
             const ClientPoint p = At(x, y);
-            return frame.pixel(p.x, p.y - 1);
+            return frame.pixel(p.x, p.y);
         };
         QVERIFY(Near(pixel(404, 304), 255, 0, 0, 0));
         QVERIFY(Near(pixel(-404, 304), 0, 0, 255, 0));
         QVERIFY(Near(pixel(1504, -496), 255, 255, 0, 0));
         const ClientPoint yellow = At(1504, -496);
-        Move({yellow.x, yellow.y - 1});
+        Move(yellow);
         QCOMPARE(editor->frame->PaneText(2), QString::fromStdString(document->GetEntityAt(0)->GetName()));
     }
 

@@ -5,6 +5,7 @@
 #include "Entity.h"
 #include "EntityRegistry.h"
 #include "FakeToolView.h"
+#include "HistorySteps.h"
 #include "RecordingShell.h"
 #include "TempDir.h"
 #include "TextureLibrary.h"
@@ -476,6 +477,14 @@ protected:
         shell.Clear();
     }
 
+    std::vector<Entity*> Order() const {
+        std::vector<Entity*> order;
+        for (const auto& entity : document.Entities()) {
+            order.push_back(entity.get());
+        }
+        return order;
+    }
+
     Entity* a = nullptr;
     Entity* b = nullptr;
     Entity* c = nullptr;
@@ -594,4 +603,214 @@ TEST_F(SelectionTest, GroupPivotIsTheCentreOfTheBoundsUntilPlacedAndResetsWithTh
     EXPECT_EQ(*controller->GroupPivot(), Vector3(7, 8, 0));
     controller->ToggleEntity(c);
     EXPECT_EQ(controller->GroupPivot()->y, 50.0);
+}
+
+// Drags of a selection of several, as the view drives them: the press keeps the selection.
+class GroupDragTest : public SelectionTest {
+protected:
+    GroupDragTest() {
+        controller->SelectAll();
+        before = document.Writer().FormatToString();
+        for (const auto& entity : document.Entities()) {
+            states.push_back(CopyEntityState(*entity));
+        }
+    }
+    void GroupPress(int toolId, Entity* pressed, const Vector3& position) {
+        controller->SelectTool(toolId);
+        controller->MakeCurrent(pressed);
+        ASSERT_TRUE(controller->StartTool());
+        controller->BeginTool({10, 20}, {0, 0}, position, view, *pressed);
+    }
+    std::string GroupDrag(const Vector3& position, KeyFlags flags = 0) {
+        return controller->TrackTool({30, 40}, position, flags);
+    }
+    // Every entity bit for bit as at the start, and the level's file the same.
+    void ExpectAsBefore() {
+        ASSERT_EQ(document.GetEntityCount(), static_cast<int>(states.size()));
+        for (int i = 0; i < document.GetEntityCount(); ++i) {
+            EXPECT_TRUE(SameEntityState(*document.GetEntityAt(i), *states[static_cast<std::size_t>(i)])) << i;
+        }
+        EXPECT_EQ(document.Writer().FormatToString(), before);
+    }
+    static void ExpectNear(const Vector3& a, const Vector3& b) {
+        EXPECT_NEAR(a.x, b.x, 1e-9);
+        EXPECT_NEAR(a.y, b.y, 1e-9);
+    }
+
+    std::string before;
+    std::vector<std::unique_ptr<Entity>> states;
+};
+
+TEST_F(GroupDragTest, TranslateMovesAllByOneOffsetAsOneStepThatUndoesExactly) {
+    const int steps = document.History().Count();
+    GroupPress(CommandTranslate, b, {100, 0, 0});
+    EXPECT_EQ(GroupDrag({125, -50, 0}), "Translating by 25.00,-50.00 (3 entities)");
+    EXPECT_EQ(a->GetPoint(0), Vector3(25, -50, 0));
+    EXPECT_EQ(c->GetPoint(1), Vector3(30, 50, 0));
+    EXPECT_EQ(b->GetPivot(), Vector3(125, -50, 0));
+    controller->EndTool(false);
+    ASSERT_EQ(document.History().Count(), steps + 1);
+    EXPECT_EQ(document.History().Step(steps).Name(), "Translate 3 entities");
+    const std::string after = document.Writer().FormatToString();
+    controller->SelectEntity(a);
+    document.Undo();
+    ExpectAsBefore();
+    // Undo selects everything the step changed.
+    EXPECT_EQ(controller->SelectionCount(), 3);
+    document.Redo();
+    EXPECT_EQ(document.Writer().FormatToString(), after);
+    EXPECT_EQ(a->GetPoint(0), Vector3(25, -50, 0));
+    EXPECT_EQ(shell.message, "3 entities selected");
+}
+
+TEST_F(GroupDragTest, RotateTurnsAboutTheSelectionCentreOrEachEntitysOwnPivot) {
+    // The trees' bounds: -5 .. 105 both ways, centre (50, 50). A quarter turn counter-clockwise.
+    GroupPress(CommandRotate, b, {150, 50, 0});
+    EXPECT_EQ(controller->ToolCentre(*b), Vector3(50, 50, 0));
+    EXPECT_EQ(GroupDrag({50, 150, 0}), "Rotating by 90.00 degrees (3 entities)");
+    ExpectNear(a->GetPoint(0), {100, 0, 0});
+    ExpectNear(a->GetPivot(), {100, 0, 0});
+    ExpectNear(b->GetPoint(0), {100, 100, 0});
+    controller->EndTool(false);
+    document.Undo();
+    ExpectAsBefore();
+
+    controller->SetPivotChoice(PivotChoice::EachOwn);
+    GroupPress(CommandRotate, b, {200, 0, 0});
+    EXPECT_EQ(controller->ToolCentre(*b), b->GetPivot());
+    GroupDrag({100, 100, 0});
+    ExpectNear(a->GetPoint(1), {0, 5, 0});
+    ExpectNear(c->GetPoint(1), {0, 105, 0});
+    EXPECT_EQ(a->GetPivot(), states[2]->GetPivot());
+    // Escape puts every entity back.
+    controller->EndTool(true);
+    ExpectAsBefore();
+}
+
+TEST_F(GroupDragTest, ScaleAboutEitherPivotAndBackspaceResetsThemAll) {
+    GroupPress(CommandScale, a, {100, 50, 0});
+    EXPECT_EQ(GroupDrag({150, 50, 0}), "Scaling by 2.00 (aspect locked) (3 entities)");
+    ExpectNear(a->GetPoint(0), {-50, -50, 0});
+    ExpectNear(c->GetPivot(), {-50, 150, 0});
+    controller->ResetTool();
+    ExpectAsBefore();
+    controller->EndTool(false);
+    ExpectAsBefore();
+
+    controller->SetPivotChoice(PivotChoice::EachOwn);
+    GroupPress(CommandScale, a, {10, 0, 0});
+    GroupDrag({20, 0, 0});
+    ExpectNear(b->GetPoint(1), {110, 0, 0});
+    ExpectNear(b->GetPivot(), {100, 0, 0});
+    controller->EndTool(false);
+    document.Undo();
+    ExpectAsBefore();
+}
+
+TEST_F(GroupDragTest, MovePivotPointPlacesTheGroupPivotAndReshapeMovesThePressedEntityOnly) {
+    GroupPress(CommandMovePivot, a, {50, 50, 0});
+    GroupDrag({60, 40, 0});
+    controller->EndTool(false);
+    ExpectAsBefore();
+    EXPECT_EQ(*controller->GroupPivot(), Vector3(60, 40, 0));
+    // Rotate then turns about it.
+    EXPECT_EQ(controller->ToolCentre(*a), Vector3(60, 40, 0));
+
+    GroupPress(CommandReshape, a, {5, 0, 0});
+    EXPECT_EQ(GroupDrag({5, 10, 0}), "Translating control point 2 by 0.00,10.00");
+    EXPECT_EQ(a->GetPoint(1), Vector3(5, 10, 0));
+    EXPECT_TRUE(SameEntityState(*b, *states[1]));
+    controller->EndTool(false);
+    EXPECT_EQ(controller->SelectionCount(), 3);
+}
+
+TEST_F(GroupDragTest, WidthChangesTheRoadsAndTextureScaleEveryBindingByTheSameFactor) {
+    Entity* road = Create("Road", {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {30, 0, 0}});
+    Entity* road2 = Create("Road", {{0, 50, 0}, {10, 50, 0}, {20, 50, 0}, {30, 50, 0}});
+    road->SetWidth(10);
+    road2->SetWidth(4);
+    controller->SelectEntities({road, road2, a}, nullptr, false);
+    GroupPress(CommandChangeWidth, road, {0, 0, 0});
+    EXPECT_EQ(GroupDrag({0, 3, 0}), "Changing width by 3.00 (2 entities)");
+    EXPECT_EQ(road->GetWidth(), 13.0);
+    EXPECT_EQ(road2->GetWidth(), 7.0);
+    EXPECT_EQ(a->GetWidth(), states[2]->GetWidth());
+    controller->EndTool(false);
+    EXPECT_EQ(document.History().Step(document.History().Index() - 1).Name(), "Change width 2 entities");
+    document.Undo();
+    EXPECT_EQ(road->GetWidth(), 10.0);
+    EXPECT_EQ(road2->GetWidth(), 4.0);
+    EXPECT_EQ(controller->SelectionCount(), 2);
+
+    road->SetTexture(std::make_unique<TextureBinding>());
+    road->GetTexture()->scale = 1.0;
+    road2->SetTexture(std::make_unique<TextureBinding>());
+    road2->GetTexture()->scale = 0.5;
+    controller->SelectEntities({road, road2}, road, false);
+    GroupPress(CommandTextureScale, road, {0, 0, 0});
+    EXPECT_EQ(GroupDrag({250, 0, 0}), "Texture scale is 2.00 (2 entities)");
+    EXPECT_EQ(road->GetTexture()->scale, 2.0);
+    EXPECT_EQ(road2->GetTexture()->scale, 1.0);
+    controller->EndTool(false);
+    document.Undo();
+    EXPECT_EQ(road2->GetTexture()->scale, 0.5);
+    document.Redo();
+    EXPECT_EQ(road2->GetTexture()->scale, 1.0);
+}
+
+TEST_F(GroupDragTest, ADragBackToThePressAddsNoStepAndNudgingMovesTheWholeSelection) {
+    const int steps = document.History().Count();
+    GroupPress(CommandRotate, a, {150, 50, 0});
+    GroupDrag({50, 150, 0});
+    GroupDrag({150, 50, 0});
+    controller->EndTool(false);
+    EXPECT_EQ(document.History().Count(), steps);
+    ExpectAsBefore();
+
+    ASSERT_TRUE(controller->Nudge(0, 25));
+    EXPECT_EQ(document.History().Count(), steps + 1);
+    EXPECT_EQ(a->GetPoint(0), Vector3(0, 25, 0));
+    EXPECT_EQ(b->GetPoint(0), Vector3(100, 25, 0));
+    document.Undo();
+    ExpectAsBefore();
+    EXPECT_EQ(controller->SelectionCount(), 3);
+}
+
+TEST_F(SelectionTest, DeleteAndTheDrawingOrderTakeTheWholeSelection) {
+    Entity* d = Create("Tree", {{50, 50, 0}, {55, 50, 0}});
+    // Top first: d c b a. Selected: d and b.
+    const std::string before = document.Writer().FormatToString();
+    struct Case {
+        OrderMove move;
+        bool possible;
+        std::vector<Entity*> once;
+        std::vector<Entity*> twice;
+    };
+    // The block keeps its order and stops at the ends.
+    const Case cases[] = {
+        {MoveUp, true, {d, b, c, a}, {d, b, c, a}},
+        {MoveToTop, true, {d, b, c, a}, {d, b, c, a}},
+        {MoveDown, true, {c, d, a, b}, {c, a, d, b}},
+        {MoveToBottom, true, {c, a, d, b}, {c, a, d, b}},
+    };
+    for (const Case& test : cases) {
+        controller->SelectEntities({d, b}, nullptr, false);
+        EXPECT_EQ(document.CanChangeDrawingOrder(test.move), test.possible) << test.move;
+        const int steps = document.History().Index();
+        document.ChangeDrawingOrder(test.move);
+        EXPECT_EQ(Order(), test.once) << test.move;
+        document.ChangeDrawingOrder(test.move);
+        EXPECT_EQ(Order(), test.twice) << test.move;
+        EXPECT_FALSE(document.CanChangeDrawingOrder(test.move)) << test.move;
+        EXPECT_EQ(controller->SelectedEntities().size(), 2u);
+        document.GoToStep(steps);
+        EXPECT_EQ(document.Writer().FormatToString(), before);
+    }
+    controller->SelectEntities({d, b}, nullptr, false);
+    document.DeleteSelected();
+    EXPECT_EQ(Order(), (std::vector<Entity*>{c, a}));
+    EXPECT_EQ(controller->SelectionCount(), 0);
+    document.Undo();
+    EXPECT_EQ(document.Writer().FormatToString(), before);
+    EXPECT_EQ(controller->SelectedEntities(), (std::vector<Entity*>{d, b}));
 }

@@ -44,17 +44,19 @@ TEST(ViewCamera, ProjectionOfSuccessiveResizes) {
         bool pending;
     };
     const BoundingBox zero;
-    // Minimising first changes nothing, not even projectionPending; an odd first size reaches one
-    // unit beyond viewBox on the right (an odd height gives the extra unit to both, at the top);
-    // later sizes keep the centre. An empty size keeps the last visible one for the conversions.
+    // Minimising first changes nothing, not even projectionPending; viewBox and the projection cover
+    // every pixel, an odd size's extra unit on the right and at the top; later sizes keep the level
+    // point at the middle pixel, so that resizing back and forth does not creep by half pixels. An
+    // empty size keeps the last visible one for the conversions.
     const std::vector<Step> steps = {
         {0, 0, 0, 0, zero, {0, 0, 0, 0}, true},
-        {801, 601, 801, 601, {{-400, -300, 0}, {400, 301, 0}}, {-400, 401, -300, 301}, false},
-        {801, 601, 801, 601, {{-400, -299.5, 0}, {400, 300.5, 0}}, {-400, 400, -299.5, 300.5}, false},
-        {0, 0, 801, 601, {{-400, -299.5, 0}, {400, 300.5, 0}}, {-400, 400, -299.5, 300.5}, false},
-        {0, 100, 801, 601, {{-400, -299.5, 0}, {400, 300.5, 0}}, {-400, 400, -299.5, 300.5}, false},
-        {200, 100, 200, 100, {{-100, -49.5, 0}, {100, 50.5, 0}}, {-100, 100, -49.5, 50.5}, false},
-        {3, 1, 3, 1, {{-1, 0.5, 0}, {1, 0.5, 0}}, {-1, 1, 0.5, 0.5}, false},
+        {801, 601, 801, 601, {{-400, -300, 0}, {401, 301, 0}}, {-400, 401, -300, 301}, false},
+        {801, 601, 801, 601, {{-400, -300, 0}, {401, 301, 0}}, {-400, 401, -300, 301}, false},
+        {0, 0, 801, 601, {{-400, -300, 0}, {401, 301, 0}}, {-400, 401, -300, 301}, false},
+        {0, 100, 801, 601, {{-400, -300, 0}, {401, 301, 0}}, {-400, 401, -300, 301}, false},
+        {200, 100, 200, 100, {{-100, -50, 0}, {100, 50, 0}}, {-100, 100, -50, 50}, false},
+        {3, 1, 3, 1, {{-1, 0, 0}, {2, 1, 0}}, {-1, 2, 0, 1}, false},
+        {1000, 999, 1000, 999, {{-500, -499, 0}, {500, 500, 0}}, {-500, 500, -499, 500}, false},
     };
     ViewCamera camera;
     for (const Step& s : steps) {
@@ -85,7 +87,7 @@ TEST(ViewCamera, MovingKeepsTheFirstProjectionsShape) {
     ViewCamera camera;
     camera.Resize(1281, 1023);
     camera.MoveBy({100, -50, 0});
-    ExpectBox(camera.viewBox, -540, -561, 740, 462);
+    ExpectBox(camera.viewBox, -540, -561, 741, 462);
     EXPECT_EQ(camera.GetProjection(), (OrthoProjection{-540, 741, -561, 462}));
 }
 
@@ -122,8 +124,8 @@ TEST(ViewCamera, ClientAndLevelConvertBothWays) {
     EXPECT_EQ(point, (ClientPoint{400, 300}));
     EXPECT_TRUE(camera.LevelToClient({400, -300, 0}, point)); // the borders are inside
     EXPECT_EQ(point, (ClientPoint{800, 600}));
-    EXPECT_TRUE(camera.LevelToClient({-0.5, 0.5, 0}, point)); // truncated towards zero
-    EXPECT_EQ(point, (ClientPoint{399, 300}));
+    EXPECT_TRUE(camera.LevelToClient({-0.5, 0.5, 0}, point)); // the pixel that shows it
+    EXPECT_EQ(point, (ClientPoint{399, 299}));
     point = {7, 7};
     EXPECT_FALSE(camera.LevelToClient({400.5, 0, 0}, point));
     EXPECT_FALSE(camera.LevelToClient({0, -300.5, 0}, point));
@@ -136,6 +138,52 @@ TEST(ViewCamera, ClientAndLevelConvertBothWays) {
             ClientPoint client;
             ASSERT_TRUE(camera.LevelToClient({double(x), double(y), 0}, client)) << x << "," << y;
             EXPECT_EQ(camera.ClientToLevel(client, false), Vector3(x, y, 0)) << x << "," << y;
+        }
+    }
+}
+
+// Every client pixel converts to the level position GL draws at that pixel's top-left corner, and
+// back to the same pixel, at any size (odd or even, reached by any resizes), zoom, pan and device
+// pixel ratio: the viewport, the projection and the model-view zoom are what the frame is drawn with.
+TEST(ViewCamera, ConversionsAreTheExactInversesOfTheDrawnProjection) {
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[] = {{1, 1},     {2, 3},      {7, 2},       {640, 480},
+                          {801, 601}, {1600, 897}, {1999, 2000}, {2000, 1}};
+    ViewCamera camera;
+    camera.Resize(1280, 1024);
+    for (const Size& size : sizes) {
+        for (const double zoom : {1.0, 1.25, 0.1, 3.0, 256.0, 1e-4}) {
+            camera.ZoomAboutCentre(1.0);
+            camera.Resize(size.width, size.height);
+            camera.ZoomAbout(zoom, {size.width / 3, size.height / 3});
+            camera.Pan({0, 0}, {7, -3});
+            for (const double ratio : {1.0, 2.0, 3.0}) {
+                const ViewViewport viewport = camera.GetViewport(ratio);
+                const OrthoProjection& p = camera.GetProjection();
+                const auto trace = std::to_string(size.width) + "x" + std::to_string(size.height) + " zoom " +
+                                   std::to_string(zoom) + " ratio " + std::to_string(ratio);
+                for (int y = 0; y < size.height; y += std::max(1, size.height / 7)) {
+                    for (int x = 0; x < size.width; x += std::max(1, size.width / 7)) {
+                        const Vector3 q = camera.ClientToLevel({x, y}, false);
+                        // Where GL puts q, in logical pixels from the bottom left.
+                        const double drawnX =
+                            (q.x * camera.zoom - p.left) / (p.right - p.left) * viewport.width / ratio;
+                        const double drawnY =
+                            (q.y * camera.zoom - p.bottom) / (p.top - p.bottom) * viewport.height / ratio;
+                        ASSERT_NEAR(drawnX, x, 1e-6) << trace << " at " << x << "," << y;
+                        ASSERT_NEAR(drawnY, size.height - y, 1e-6) << trace << " at " << x << "," << y;
+                        ClientPoint back{-1, -1};
+                        ASSERT_TRUE(camera.LevelToClient(q, back)) << trace;
+                        ASSERT_EQ(back, (ClientPoint{x, y})) << trace;
+                        // A point inside the pixel is shown by it too.
+                        const Vector3 inside(q.x + 0.5 / zoom, q.y - 0.5 / zoom, 0.0);
+                        ASSERT_TRUE(camera.LevelToClient(inside, back)) << trace;
+                        ASSERT_EQ(back, (ClientPoint{x, y})) << trace;
+                    }
+                }
+            }
         }
     }
 }
@@ -304,8 +352,8 @@ TEST(ViewCamera, ZoomingAboutAPointKeepsItsLevelPositionUnderIt) {
         EXPECT_NEAR(after.y, before.y, unit) << c.zoom;
         // One level unit is zoom pixels, in both directions.
         const Vector3 right = camera.ClientToLevel({c.point.x + 100, c.point.y - 100}, false);
-        EXPECT_NEAR((right.x - after.x) * c.zoom, 100.0 * (c.width / 2 * 2) / c.width, 1e-6);
-        EXPECT_NEAR((right.y - after.y) * c.zoom, 100.0 * (c.height / 2 * 2) / c.height, 1e-6);
+        EXPECT_NEAR((right.x - after.x) * c.zoom, 100.0, 1e-6);
+        EXPECT_NEAR((right.y - after.y) * c.zoom, 100.0, 1e-6);
         // The projection is viewBox at the zoom, as the model-view scale expects.
         EXPECT_DOUBLE_EQ(camera.GetProjection().left, camera.viewBox.left * c.zoom);
         EXPECT_DOUBLE_EQ(camera.GetProjection().top, camera.viewBox.top * c.zoom);
