@@ -371,19 +371,29 @@ LevelWriter::LevelWriter(const TextureLibrary& library_, std::size_t count_, Ent
     : library(library_), count(count_), at(std::move(at_)), pool(pool_) {}
 
 void LevelWriter::Format(const std::function<void(std::string_view)>& sink) const {
-    // Piece p holds the lines p * kEntitiesPerPiece onwards, the first line being the entity at the
-    // last position. A piece's text grows as lines are added, so a small level costs no large allocation.
-    const auto format = [this](std::size_t piece, std::string& text) {
+    FormatLines(0, count, sink);
+}
+
+void LevelWriter::FormatLines(std::size_t firstLine, std::size_t lastLine,
+                              const std::function<void(std::string_view)>& sink) const {
+    lastLine = std::min(lastLine, count);
+    if (firstLine >= lastLine) {
+        return;
+    }
+    // Piece p holds the lines from firstLine + p * kEntitiesPerPiece on, line j being the entity at
+    // position count - 1 - j. A piece's text grows as lines are added, so a small level costs no large
+    // allocation.
+    const auto format = [this, firstLine, lastLine](std::size_t piece, std::string& text) {
         std::string line;
-        const std::size_t first = piece * kEntitiesPerPiece;
-        const std::size_t last = std::min(count, first + kEntitiesPerPiece);
+        const std::size_t first = firstLine + piece * kEntitiesPerPiece;
+        const std::size_t last = std::min(lastLine, first + kEntitiesPerPiece);
         for (std::size_t j = first; j < last; ++j) {
             at(count - 1 - j).WriteLine(line, library);
             text += line;
             text += "\r\n";
         }
     };
-    const std::size_t pieces = (count + kEntitiesPerPiece - 1) / kEntitiesPerPiece;
+    const std::size_t pieces = (lastLine - firstLine + kEntitiesPerPiece - 1) / kEntitiesPerPiece;
     if (pieces <= 1) {
         std::string text;
         format(0, text);

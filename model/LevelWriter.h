@@ -26,6 +26,11 @@ public:
     // Hands the level's bytes to sink in pieces, in order, on the calling thread. The pieces are
     // formatted on the pool, a few ahead of the one handed on.
     void Format(const std::function<void(std::string_view)>& sink) const;
+    // Format of the lines [firstLine, lastLine) alone, line 0 being the file's first (the entity at the
+    // last position).
+    void FormatLines(std::size_t firstLine, std::size_t lastLine,
+                     const std::function<void(std::string_view)>& sink) const;
+    std::size_t Count() const { return count; }
     std::string FormatToString() const;
 
     // Writes the level to a new file beside path and renames it over path only when every byte

@@ -4,10 +4,10 @@
 #include "Entity.h"
 #include "EntitySelection.h"
 #include "Road.h"
+#include "ThreadPool.h"
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 bool EntityExtent(const Entity& entity, BoundingBox& out) {
@@ -32,7 +32,6 @@ namespace {
 
 // A large level is measured on several threads, this many entities or more each.
 constexpr std::size_t kEntitiesPerThread = 65536;
-constexpr std::size_t kMaxThreads = 8;
 
 struct Extent {
     bool any = false;
@@ -53,28 +52,19 @@ struct Extent {
 bool LevelExtent(const CdocMain& document, BoundingBox& out) {
     const auto& entities = document.Entities();
     const std::size_t count = entities.size();
-    const std::size_t threads = std::clamp<std::size_t>(
-        std::min<std::size_t>(std::thread::hardware_concurrency(), count / kEntitiesPerThread), 1,
-        kMaxThreads);
-    std::vector<Extent> parts(threads);
-    const auto measure = [&](std::size_t part) {
-        for (std::size_t i = count * part / threads; i < count * (part + 1) / threads; ++i) {
+    ThreadPool& pool = ThreadPool::Shared();
+    const std::size_t parts = pool.Parts(count, kEntitiesPerThread);
+    std::vector<Extent> extents(parts);
+    pool.ForEach(parts, [&](std::size_t part) {
+        for (std::size_t i = count * part / parts; i < count * (part + 1) / parts; ++i) {
             BoundingBox box;
             if (EntityExtent(*entities[i], box)) {
-                parts[part].Add(box);
+                extents[part].Add(box);
             }
         }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t part = 1; part < threads; ++part) {
-        helpers.emplace_back(measure, part);
-    }
-    measure(0);
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    });
     Extent all;
-    for (const Extent& part : parts) {
+    for (const Extent& part : extents) {
         if (part.any) {
             all.Add(part.box);
         }

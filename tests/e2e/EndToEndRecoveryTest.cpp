@@ -454,6 +454,30 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Q(TempDir::Read(autosave.FileOf(*document))), Q(dragged), 3000);
     }
 
+    // A large level's text is made in slices, with events handled between them; a change that comes
+    // meanwhile makes it start afresh, so that the file holds the level as it is after the change.
+    void aChangeWhileTheTextIsMadeStartsItAfresh() {
+        std::string trees;
+        for (int i = 0; i < 20000; ++i) {
+            trees += "Tree 255 0 0 null 1.0 2 " + std::to_string(i) + " 30 25 30\r\n";
+        }
+        const std::string path = dir.Write("large.kv", trees);
+        SetInterval(Autosave::kDefaultInterval);
+        RunningEditor editor({path});
+        QVERIFY(editor.started);
+        Autosave& autosave = editor.Frame().AutosaveFiles();
+        autosave.SetSliceMilliseconds(0);
+        CdocMain* document = editor.Document();
+        QVERIFY(Flip(editor));
+        autosave.WriteNow(*document);
+        QCOMPARE(Q(autosave.FileOf(*document)), QString());
+        document->FlipVertical();
+        const std::string flipped = document->Writer().FormatToString();
+        QTRY_VERIFY_WITH_TIMEOUT(!autosave.FileOf(*document).empty(), 10000);
+        autosave.Flush();
+        QCOMPARE(Q(TempDir::Read(autosave.FileOf(*document))), Q(flipped));
+    }
+
     // A recovery folder that cannot be made is said once in the status bar, not at every retry; editing
     // goes on, and the autosave comes once the folder can be written.
     void anUnwritableRecoveryFolderIsReportedOnceAndRetried() {
