@@ -8,6 +8,7 @@
 #include "Road.h"
 #include "Texture.h"
 #include "TextureBinding.h"
+#include "Tree.h"
 
 #include <GL/gl.h>
 
@@ -95,8 +96,9 @@ LevelImageResult RenderLevelImage(CdocMain& document, const LevelImageOptions& o
     frame.drawGrid = options.grid;
     frame.drawMarkers = false;
     // What drawing changes, or decodes when first used, is done here once: the threads only read.
+    std::uint64_t treesSeen = 0;
+    Tree::FollowRadii(document.Entities(), treesSeen);
     for (const auto& e : document.Entities()) {
-        FollowTreeRadius(*e);
         if (const TextureBinding* binding = DrawnBinding(*e)) {
             binding->texture->GetImage();
         }

@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cmath>
+
 const EntityClass Tree::Class{"Tree", []() -> std::unique_ptr<Entity> { return std::make_unique<Tree>(); }};
 
 Tree::Tree() : quadric(gluNewQuadric()) {
@@ -59,4 +61,29 @@ bool Tree::GetBounds(BoundingBox& out) const {
     out.bottom = centre.y - r;
     out.top = centre.y + r;
     return true;
+}
+
+bool Tree::FollowRadius(Entity& entity) {
+    if (&entity.GetClass() != &Class || entity.GetPointCount() != 2) {
+        return false;
+    }
+    const double radius = (entity.GetPoint(1) - entity.GetPoint(0)).Length();
+    const double width = entity.GetWidth();
+    if (width == radius || (std::isnan(width) && std::isnan(radius))) {
+        return false;
+    }
+    entity.SetWidth(radius);
+    return true;
+}
+
+void Tree::FollowRadii(const std::vector<std::unique_ptr<Entity>>& entities, std::uint64_t& seen) {
+    if (seen == AnyRevision()) {
+        return;
+    }
+    for (const auto& entity : entities) {
+        if (entity->Revision() > seen) {
+            FollowRadius(*entity);
+        }
+    }
+    seen = AnyRevision();
 }

@@ -3,6 +3,7 @@
 #include "CdocMain.h"
 #include "Entity.h"
 #include "LevelRenderer.h"
+#include "Tree.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -88,6 +89,9 @@ QImage Render(const CdocMain& document, const ViewCamera& camera, double scale, 
             frame.drawMarkers = false;
             MarkerState markers;
             LevelRenderer renderer;
+            // What drawing a tree stores in the level, as the view does before its frames.
+            std::uint64_t treesSeen = 0;
+            Tree::FollowRadii(document.Entities(), treesSeen);
             renderer.Render(frame, document, markers);
             glFinish();
             renderer.ReleaseContext();

@@ -142,6 +142,16 @@ ViewViewport ViewCamera::GetViewport(double devicePixelRatio) const {
             static_cast<int>(std::lround(clientHeight * devicePixelRatio))};
 }
 
+LevelWindowMap ViewCamera::WindowMap() const {
+    return {zoom,
+            projection.left,
+            projection.right,
+            projection.bottom,
+            projection.top,
+            clientWidth / (projection.right - projection.left),
+            clientHeight / (projection.top - projection.bottom)};
+}
+
 bool ViewCamera::SnapRuleApplies(const EditController* controller) {
     if (controller == nullptr) {
         return false;

@@ -8,6 +8,12 @@
 
 class EditController;
 
+// A point in window pixels: logical pixels from the bottom left of the client area, as GL counts them.
+struct WindowPoint {
+    double x = 0.0;
+    double y = 0.0;
+};
+
 // A GL viewport in physical pixels, origin at the bottom left, as glViewport takes it.
 struct ViewViewport {
     int x = 0;
@@ -26,6 +32,38 @@ struct OrthoProjection {
     double top = 0.0;
 
     friend bool operator==(const OrthoProjection&, const OrthoProjection&) = default;
+};
+
+// The one mapping between level units and the window as a frame is drawn: the projection's, under a
+// model-view matrix that scales level units by zoom. Picking, the pixel layer, the batched geometry,
+// the level of detail and printed pictures all read it.
+struct LevelWindowMap {
+    double zoom = 1.0;
+    // The projection's edges, and logical window pixels per projection unit.
+    double left = 0.0;
+    double right = 0.0;
+    double bottom = 0.0;
+    double top = 0.0;
+    double scaleX = 0.0;
+    double scaleY = 0.0;
+
+    WindowPoint ToWindow(double x, double y) const {
+        return {(zoom * x - left) * scaleX, (zoom * y - bottom) * scaleY};
+    }
+    Vector3 ToLevel(WindowPoint p) const {
+        return {(p.x / scaleX + left) / zoom, (p.y / scaleY + bottom) / zoom, 0.0};
+    }
+    // Level units a logical pixel covers across and up.
+    double UnitsPerPixelX() const { return 1.0 / (scaleX * zoom); }
+    double UnitsPerPixelY() const { return 1.0 / (scaleY * zoom); }
+    // The level area the window shows.
+    BoundingBox Shown() const {
+        BoundingBox area;
+        area.Set(left / zoom, bottom / zoom, right / zoom, top / zoom);
+        return area;
+    }
+    // False for a projection of no extent, which shows nothing.
+    bool Shows() const { return right > left && top > bottom; }
 };
 
 // The camera and grid of one level view, without any window or GL: the visible level area, the
@@ -50,6 +88,8 @@ public:
     // The viewport for the client area, in physical pixels: on a scaled screen a logical pixel
     // covers devicePixelRatio physical ones.
     ViewViewport GetViewport(double devicePixelRatio) const;
+    // Level positions to window pixels and back, as frames are drawn.
+    LevelWindowMap WindowMap() const;
 
     // Whether positions snap now (when snapToGrid is on): while an entity is being created, or
     // while a tool is live. Never for a null controller.

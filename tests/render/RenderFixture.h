@@ -7,9 +7,11 @@
 #include "LevelRenderer.h"
 #include "OffscreenGl.h"
 #include "TextureLibrary.h"
+#include "Tree.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
 // A level document in an offscreen context of the given size, with the frame a view of that size has
@@ -41,6 +43,8 @@ protected:
     EditController& Controller() const { return *EditController::Of(*document); }
 
     void Render() { renderer.Render(frame, *document, markers); }
+    // What the view does before its frames: each tree's width becomes its radius.
+    void FollowTrees() { Tree::FollowRadii(document->Entities(), treesSeen); }
 
     // The pixel at client point (x, y), y downwards, as 0xRRGGBB.
     unsigned Client(int x, int y) const { return gl.ReadPixel(x, gl.Height() - 1 - y); }
@@ -68,6 +72,7 @@ protected:
     RenderFrame frame;
     MarkerState markers;
     LevelRenderer renderer;
+    std::uint64_t treesSeen = 0;
 };
 
 inline int Red(unsigned c) {

@@ -2,6 +2,7 @@
 #include "RenderFixture.h"
 
 #include "Building.h"
+#include "DrawnColour.h"
 #include "GridDrawing.h"
 #include "KVPolygon.h"
 #include "LevelText.h"
@@ -361,10 +362,12 @@ TEST_F(Rendering, EntitiesLookAsTheirOwnDrawingMakesThem) {
     ASSERT_NE(library->FindTexture("brick.bmp"), nullptr);
     Render();
     const std::vector<unsigned> drawn = Pixels();
+    // The frame changes nothing: a tree's width follows its radius where the view has it follow.
+    const Entity& tree = *document->GetEntityAt(document->GetEntityCount() - 1);
+    EXPECT_EQ(tree.GetWidth(), 1.0);
     EXPECT_EQ(Differences(drawn, ReferencePass()), 0);
-    // A tree's width follows its radius once it is drawn.
-    EXPECT_DOUBLE_EQ(document->GetEntityAt(document->GetEntityCount() - 1)->GetWidth(),
-                     std::hypot(40.0, 10.2));
+    FollowTrees();
+    EXPECT_DOUBLE_EQ(tree.GetWidth(), std::hypot(40.0, 10.2));
 }
 
 TEST_F(Rendering, ACrowdOfTexturedAndPlainEntitiesIsDrawnInItsOrder) {
@@ -540,8 +543,9 @@ TEST_F(Rendering, EntitiesChangedOutOfViewAreDrawnAsTheyAreNowWhenPannedTo) {
     Road& road = Add<Road>({{1900, 0, 0}, {1950, 40, 0}, {2000, -40, 0}, {2050, 0, 0}}, 0);
     Tree& tree = Add<Tree>({{-2000, 0, 0}, {-1990, 0, 0}}, 0);
     KVPolygon& polygon = Add<KVPolygon>({{3000, 3000, 0}, {3040, 3000, 0}, {3020, 3040, 0}}, 0);
+    // As the view does before each frame: every tree's width follows its radius, in view or not.
+    FollowTrees();
     Render();
-    // Every tree's width follows its radius on the first frame, whether it was in view or not.
     EXPECT_DOUBLE_EQ(tree.GetWidth(), 10.0);
     frame.camera.MoveBy(Vector3(1975, 0, 0));
     Render();
@@ -553,6 +557,7 @@ TEST_F(Rendering, EntitiesChangedOutOfViewAreDrawnAsTheyAreNowWhenPannedTo) {
     for (int i = 0; i < 3; ++i) {
         polygon.ReplacePoint(polygon.GetPoint(i) - Vector3(3000, 3000, 0), i);
     }
+    FollowTrees();
     Render();
     EXPECT_DOUBLE_EQ(tree.GetWidth(), 25.0);
     EXPECT_TRUE(Near(Level(20, 20), 0xB2B2B2u));
@@ -653,8 +658,13 @@ TEST_F(Rendering, AnEntitysReachHoldsItsGeometryAndWhatHasNoExtentIsAlwaysListed
     cache.Update(*document);
     BoundingBox far;
     far.Set(-5e5, 5e5, -4e5, 6e5);
+    DrawList list;
+    cache.Query(far, DetailScale{}, list, {far, 1.0});
     std::vector<int> listed;
-    cache.Query(far, 1.0, 1.0, listed, {far, 1.0});
+    for (std::size_t i = 0; i < list.Size(); ++i) {
+        EXPECT_EQ(list.Class(i), DrawClass::Full);
+        listed.push_back(static_cast<int>(list.Position(i)));
+    }
     EXPECT_EQ(listed, unbounded);
 }
 
@@ -1029,7 +1039,7 @@ protected:
         for (int i = document->GetEntityCount() - 1; i >= 0; --i) {
             EntityGeometry whole;
             BuildEntityGeometry(*document->GetEntityAt(i), whole);
-            glColor3fv(whole.parts.at(0).colour);
+            glColor4ubv(reinterpret_cast<const GLubyte*>(&whole.parts.at(0).colour));
             glBegin(GL_LINES);
             for (std::size_t k = 0; k < whole.xy.size(); k += 2) {
                 glVertex2f(whole.xy[k], whole.xy[k + 1]);
@@ -1151,4 +1161,266 @@ TEST(RingGeometry, KeepsEverySegmentThatMayShowAndNoMoreThanThePixelsAllow) {
     BuildEntityGeometry(endless, g, view);
     EXPECT_GT(g.xy.size(), 0u);
     EXPECT_LE(g.xy.size() / 4, 8u);
+}
+
+TEST_F(Rendering, ColoursGoToGlAsTheBytesItsOwnDrawingGivesThem) {
+    // Every value a level file or the colour dialog gives, the kinds' own colours, values beyond
+    // 0 .. 1 and not a number, and single-precision values on both sides of each halfway point, where
+    // GL's rounding decides.
+    std::vector<double> values = {0.0, 1.0, 0.5, 0.25, 0.7, 0.3, 0.35, -0.2, 1.7, 1e300, std::nan("")};
+    for (int v = 0; v < 256; ++v) {
+        values.push_back(IntegerToColour(v));
+    }
+    for (int k = 0; k < 255; ++k) {
+        float f = static_cast<float>((k + 0.5) / 255.0);
+        for (int i = 0; i < 25; ++i) {
+            f = std::nextafter(f, 0.0f);
+        }
+        for (int i = 0; i < 50; ++i, f = std::nextafter(f, 1.0f)) {
+            values.push_back(f);
+        }
+    }
+    ASSERT_LE(values.size(), std::size_t{210 * 85});
+    const auto drawn = [&](auto colour) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        glPushMatrix();
+        glLoadIdentity();
+        glTranslated(-105, -85, 0);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            colour(i);
+            glRectd(static_cast<double>(i % 210), static_cast<double>(i / 210),
+                    static_cast<double>(i % 210 + 1), static_cast<double>(i / 210 + 1));
+        }
+        glPopMatrix();
+        return Pixels();
+    };
+    const std::vector<unsigned> asDoubles = drawn([&](std::size_t i) { glColor3d(values[i], 0.0, 1.0); });
+    const std::vector<unsigned> asBytes = drawn([&](std::size_t i) {
+        const std::uint32_t packed = PackedColour(Vector3(values[i], 0.0, 1.0));
+        glColor4ubv(reinterpret_cast<const GLubyte*>(&packed));
+    });
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::size_t at = (i / 210) * 210 + i % 210;
+        ASSERT_EQ(Red(asDoubles[at]), ColourByte(values[i])) << values[i];
+        ASSERT_EQ(asBytes[at], asDoubles[at]) << values[i];
+    }
+    for (int v = 0; v < 256; ++v) {
+        EXPECT_EQ(ColourByte(IntegerToColour(v)), v);
+    }
+}
+
+TEST_F(Rendering, DrawingChangesNoEntity) {
+    Scatter(600, 3000.0);
+    // A tree whose width is not its radius yet, a road still being placed, values no file would hold.
+    Add<Tree>({{10, 10, 0}, {40, 50, 0}}).SetWidth(3.0);
+    Add<Road>({{0, 0, 0}, {30, 10, 0}, {60, -10, 0}, {90, 0, 0}, {95, 5, 0}});
+    Add<KVPolygon>({{0, 0, 0}, {std::nan(""), 5, 0}, {5, 5, 0}}).SetColour({7, -1, 0.5});
+    Controller().SelectTool(141);
+    Controller().SelectEntity(document->GetEntityAt(3));
+    const auto state = [&] {
+        std::vector<std::pair<std::string, std::uint64_t>> all;
+        for (const auto& e : document->Entities()) {
+            std::string line;
+            e->WriteLine(line, *library);
+            const TextureBinding* binding = e->GetTexture();
+            line += " " + std::to_string(e->GetWidth()) + " " + std::to_string(e->GetPivot().x) + " " +
+                    std::to_string(e->pickIndex.value) + " " +
+                    std::to_string(binding ? binding->scale * binding->enabled : -1.0);
+            all.emplace_back(line, e->Revision());
+        }
+        return all;
+    };
+    const auto before = state();
+    const std::uint64_t revision = Entity::AnyRevision();
+    for (const double zoom : {1.0, 0.2, 0.02}) {
+        frame.camera.ZoomAboutCentre(zoom);
+        Render();
+        renderer.LimitFrameTime(1e-9);
+        for (Render(); renderer.Drawing(); Render()) {
+            renderer.PickEntity(frame, *document, {105, 85});
+        }
+        renderer.LimitFrameTime(0.0);
+        for (int x = 0; x < 210; x += 7) {
+            renderer.PickEntity(frame, *document, {x, x % 170});
+        }
+        LevelRenderer band;
+        band.KeepGeometry(false);
+        band.LimitToRows(40, 60);
+        band.Render(frame, *document, markers);
+        band.ReleaseContext();
+    }
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(Entity::AnyRevision(), revision);
+    // The entity being created too.
+    ASSERT_TRUE(Controller().BeginCreate("Tree"));
+    Controller().GetCurrentEntity()->InsertPoint({0, 0, 0}, -1);
+    Controller().GetCurrentEntity()->InsertPoint({30, 40, 0}, -1);
+    const std::uint64_t created = Entity::AnyRevision();
+    Render();
+    renderer.PickEntity(frame, *document, {105, 85});
+    EXPECT_EQ(Entity::AnyRevision(), created);
+    EXPECT_EQ(Controller().GetCurrentEntity()->GetWidth(), 1.0);
+    Controller().EndCreate(true);
+    EXPECT_EQ(state(), before);
+}
+
+namespace {
+
+// Every kind just inside and just beyond each class: a pixel, a hairline, drawn in full.
+template <class Base> class ClassBoundaries : public Base {
+protected:
+    static constexpr double kZoom = 0.1;
+    struct Case {
+        const char* what;
+        DrawClass expected;
+    };
+
+    // Lays out the cases on a grid, each over a large square of its own colour, and returns the
+    // expected class of each added entity by position.
+    std::vector<Case> AddCases() {
+        std::vector<Case> cases;
+        int cell = 0;
+        const auto place = [&](auto add, const char* what, DrawClass expected) {
+            const double x = -950.0 + 160.0 * (cell % 12);
+            const double y = -700.0 + 180.0 * (cell / 12);
+            ++cell;
+            KVPolygon& under = this->template Add<KVPolygon>(
+                {{x - 40, y - 40, 0}, {x + 40, y - 40, 0}, {x + 40, y + 40, 0}, {x - 40, y + 40, 0}}, 0);
+            under.SetColour({0.1 * (cell % 9), 0.5, 0.2});
+            Entity& e = add(x, y);
+            e.SetColour({1.0, 0.07 * (cell % 13), 0.7});
+            cases.insert(cases.begin(), Case{"under", DrawClass::Full});
+            cases.insert(cases.begin(), Case{what, expected});
+        };
+        // At 10 units a pixel, extents of 9.6 and 10.4 units.
+        for (const double size : {9.6, 10.4}) {
+            const DrawClass kind = size < 10.0 ? DrawClass::Pixel : DrawClass::Full;
+            place(
+                [&](double x, double y) -> Entity& {
+                    return this->template Add<KVPolygon>(
+                        {{x, y, 0}, {x + size, y, 0}, {x + size * 0.3, y + size, 0}}, 0);
+                },
+                "polygon", kind);
+            place(
+                [&](double x, double y) -> Entity& {
+                    return this->template Add<Building>({{x, y, 0}, {x + size, y + size * 0.5, 0}}, 0);
+                },
+                "building", kind);
+            place(
+                [&](double x, double y) -> Entity& {
+                    return this->template Add<Sign>({{x, y, 0}, {x + size, y + size, 0}}, 0);
+                },
+                "sign", kind);
+            place(
+                [&](double x, double y) -> Entity& {
+                    return this->template Add<Tree>({{x, y, 0}, {x + size / 2, y, 0}}, 0);
+                },
+                "tree", kind);
+            // A road's reach grows by half its width.
+            place(
+                [&](double x, double y) -> Entity& {
+                    Entity& road = this->template Add<Road>(
+                        {{x, y, 0}, {x + 2, y, 0}, {x + 4, y, 0}, {x + size - 2, y, 0}}, 0);
+                    road.SetWidth(2.0);
+                    return road;
+                },
+                "short road", size < 10.0 ? DrawClass::Pixel : DrawClass::Hairline);
+            // Long roads: narrower than a pixel they are hairlines, else drawn in full.
+            place(
+                [&](double x, double y) -> Entity& {
+                    Entity& road = this->template Add<Road>(
+                        {{x - 60, y - 30, 0}, {x - 20, y + 40, 0}, {x + 20, y - 40, 0}, {x + 60, y + 30, 0}},
+                        0);
+                    road.SetWidth(size);
+                    return road;
+                },
+                "long road", size < 10.0 ? DrawClass::Hairline : DrawClass::Full);
+        }
+        // A road still being placed, with its blue tail, is never a hairline.
+        place(
+            [&](double x, double y) -> Entity& {
+                Entity& road =
+                    this->template Add<Road>({{x - 60, y, 0}, {x - 20, y + 40, 0}, {x + 20, y, 0}}, 0);
+                road.SetWidth(3.0);
+                return road;
+            },
+            "road without a segment", DrawClass::Full);
+        return cases;
+    }
+
+    void ExpectEveryClassBoundaryDrawnAlike() {
+        auto& f = *this;
+        f.frame.drawGrid = true;
+        f.frame.drawMarkers = false;
+        const auto cases = f.AddCases();
+        ASSERT_EQ(cases.size(), static_cast<std::size_t>(f.document->GetEntityCount()));
+        f.frame.camera.ZoomAboutCentre(kZoom);
+        const LevelWindowMap map = f.frame.camera.WindowMap();
+        const DetailScale scale{map.UnitsPerPixelX(), map.UnitsPerPixelY(),
+                                std::min(map.UnitsPerPixelX(), map.UnitsPerPixelY()), true};
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const Entity& e = *f.document->GetEntityAt(static_cast<int>(i));
+            EXPECT_EQ(Classify(ReachOf(e), e, scale), cases[i].expected) << cases[i].what << " " << i;
+        }
+        f.Render();
+        const std::vector<unsigned> whole = f.Pixels();
+        LevelRenderer fresh;
+        fresh.KeepGeometry(false);
+        fresh.Render(f.frame, *f.document, f.markers);
+        EXPECT_EQ(Base::Differences(whole, f.Pixels()), 0);
+        fresh.ReleaseContext();
+        f.renderer.LimitFrameTime(1e-9);
+        int parts = 0;
+        for (f.Render(); f.renderer.Drawing(); f.Render()) {
+            ++parts;
+        }
+        f.renderer.LimitFrameTime(0.0);
+        EXPECT_EQ(Base::Differences(whole, f.Pixels()), 0);
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        for (const auto& [first, count] : {std::pair{0, 61}, std::pair{61, 50}, std::pair{111, 59}}) {
+            LevelRenderer band;
+            band.KeepGeometry(first == 61);
+            band.LimitToRows(first, count);
+            band.Render(f.frame, *f.document, f.markers);
+            band.ReleaseContext();
+        }
+        EXPECT_EQ(Base::Differences(whole, f.Pixels()), 0);
+        // Each entity drawn as a pixel is that pixel, in its colour, and is what a pick there finds.
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            Entity* e = f.document->GetEntityAt(static_cast<int>(i));
+            if (cases[i].expected != DrawClass::Pixel) {
+                continue;
+            }
+            const WindowPoint at = map.ToWindow(static_cast<float>(ReachOf(*e).bounds.Centre().x),
+                                                static_cast<float>(ReachOf(*e).bounds.Centre().y));
+            const int x = static_cast<int>(std::floor(at.x));
+            const int y = static_cast<int>(std::floor(at.y));
+            const std::uint32_t packed = PackedColour(e->GetColour());
+            const auto* bytes = reinterpret_cast<const unsigned char*>(&packed);
+            EXPECT_EQ(f.gl.ReadPixel(x, y), unsigned(bytes[0]) << 16 | unsigned(bytes[1]) << 8 | bytes[2])
+                << cases[i].what;
+            EXPECT_EQ(f.renderer.PickEntity(f.frame, *f.document, {x, f.frame.camera.clientHeight - 1 - y}),
+                      e)
+                << cases[i].what;
+        }
+        // In full detail the frame is the entities' own drawing.
+        f.frame.drawGrid = false;
+        f.renderer.ReduceDetail(false);
+        f.Render();
+        EXPECT_EQ(Base::Differences(f.Pixels(), f.ReferencePass()), 0);
+    }
+};
+
+class ClassBoundaryRendering : public ClassBoundaries<Rendering> {};
+class LayeredClassBoundaryRendering : public ClassBoundaries<LayeredRendering> {};
+
+} // namespace
+
+TEST_F(ClassBoundaryRendering, EveryKindAtEveryClassBoundaryLooksAlikeHoweverDrawn) {
+    ExpectEveryClassBoundaryDrawnAlike();
+}
+
+TEST_F(LayeredClassBoundaryRendering, EveryKindAtEveryClassBoundaryLooksAlikeHoweverDrawn) {
+    ExpectEveryClassBoundaryDrawnAlike();
 }

@@ -1,10 +1,21 @@
 #include "DetailLevel.h"
 
+#include "DrawnColour.h"
 #include "Road.h"
 #include "RoadMesh.h"
 
 #include <algorithm>
 #include <cmath>
+
+DrawClass Classify(const GeometryReach& reach, const Entity& entity, const DetailScale& scale) {
+    if (!scale.reduce) {
+        return DrawClass::Full;
+    }
+    if (FitsInPixel(reach, scale.unitsX, scale.unitsY)) {
+        return DrawClass::Pixel;
+    }
+    return reach.road && IsHairlineRoad(entity, scale.hairline) ? DrawClass::Hairline : DrawClass::Full;
+}
 
 bool FitsInPixel(const GeometryReach& reach, double unitsPerPixelX, double unitsPerPixelY) {
     return reach.draws && reach.bounded && reach.bounds.right - reach.bounds.left < unitsPerPixelX &&
@@ -65,10 +76,7 @@ void BuildRoadCentreLine(const Entity& road, double unitsPerPixel, EntityGeometr
     part.type = GeometryPart::Lines;
     part.width = 1.0f;
     part.pickWidth = 1.0f;
-    const Vector3 colour = road.GetColour();
-    part.colour[0] = static_cast<float>(colour.x);
-    part.colour[1] = static_cast<float>(colour.y);
-    part.colour[2] = static_cast<float>(colour.z);
+    part.colour = PackedColour(road.GetColour());
     part.count = static_cast<std::uint32_t>(out.xy.size() / 2);
     if (part.count > 0) {
         out.parts.push_back(part);

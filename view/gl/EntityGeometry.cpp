@@ -1,6 +1,7 @@
 #include "EntityGeometry.h"
 
 #include "Building.h"
+#include "DrawnColour.h"
 #include "KVPolygon.h"
 #include "Road.h"
 #include "RoadMesh.h"
@@ -30,9 +31,7 @@ public:
         part.textured = textured && type == GeometryPart::Triangles;
         part.width = width;
         part.pickWidth = pickWidth;
-        part.colour[0] = static_cast<float>(colour.x);
-        part.colour[1] = static_cast<float>(colour.y);
-        part.colour[2] = static_cast<float>(colour.z);
+        part.colour = PackedColour(colour);
         part.first = static_cast<std::uint32_t>(out.xy.size() / 2);
         out.parts.push_back(part);
         out.halfWidth = std::max(out.halfWidth, HalfLineWidth(width, pickWidth));
@@ -305,17 +304,6 @@ void ComputeBounds(EntityGeometry& out) {
 }
 
 } // namespace
-
-void FollowTreeRadius(Entity& entity) {
-    if (&entity.GetClass() != &Tree::Class || entity.GetPointCount() != 2) {
-        return;
-    }
-    const double radius = (entity.GetPoint(1) - entity.GetPoint(0)).Length();
-    const double width = entity.GetWidth();
-    if (!(width == radius || (std::isnan(width) && std::isnan(radius)))) {
-        entity.SetWidth(radius);
-    }
-}
 
 GeometryReach ReachOf(const Entity& entity) {
     GeometryReach reach;

@@ -19,15 +19,15 @@ struct DrawnView {
 
 // A run of one kind of primitive, in one colour, within an entity's geometry.
 struct GeometryPart {
-    // Points are one pixel each (entities smaller than a pixel, see DetailLevel).
-    enum Type : std::uint8_t { Triangles, Lines, Points };
+    enum Type : std::uint8_t { Triangles, Lines };
     Type type = Triangles;
     // Drawn with the entity's texture binding applied (its texture coordinates are set).
     bool textured = false;
     // Line width in pixels in the normal and the picking pass; 0 is the pass's current width (1).
     float width = 0.0f;
     float pickWidth = 0.0f;
-    float colour[3] = {0.0f, 0.0f, 0.0f};
+    // Bytes red, green, blue and alpha in memory order (see PackedColour).
+    std::uint32_t colour = 0;
     std::uint32_t first = 0;
     std::uint32_t count = 0;
 };
@@ -83,8 +83,8 @@ struct GeometryReach {
 };
 
 // Builds the geometry of entity as its Draw draws it, as far as it shows in view. The entity is not
-// changed (so that threads may build at once); drawing a tree also makes its width its radius, which
-// FollowTreeRadius does.
+// changed, so that threads may build at once: what a tree's Draw stores, its width, is left to
+// Tree::FollowRadius.
 void BuildEntityGeometry(const Entity& entity, EntityGeometry& out, const DrawnView& view = {});
 // Every how many of the ring points a tree's own Draw draws one is kept at pixelsPerUnit: one, unless
 // there are more of them than the circumference has pixels; then as few as hold the ring within 1/256
@@ -93,8 +93,6 @@ void BuildEntityGeometry(const Entity& entity, EntityGeometry& out, const DrawnV
 int TreeRingStep(const Entity& tree, double pixelsPerUnit);
 // Where the geometry BuildEntityGeometry would build may lie; far cheaper than building it.
 GeometryReach ReachOf(const Entity& entity);
-// A tree's width becomes its radius, as drawing it does; other kinds are left alone.
-void FollowTreeRadius(Entity& entity);
 // False when nothing the entity draws, lines as wide as the normal pass draws them, can reach the area
 // (level units); unitsPerPixel converts pixel widths to level units.
 bool MayReach(const Entity& entity, const BoundingBox& area, double unitsPerPixelX, double unitsPerPixelY);

@@ -29,7 +29,7 @@ const Texture* TextureOf(const TextureBinding* binding) {
 void GeometryBatch::Clear(bool depth) {
     components = depth ? 3 : 2;
     vertices.clear();
-    rgb.clear();
+    colours.clear();
     st.clear();
     pieces.clear();
 }
@@ -47,9 +47,7 @@ void GeometryBatch::Add(const EntityGeometry& geometry, const TextureBinding* bi
                 vertices.insert(vertices.end(), {from[2 * i], from[2 * i + 1], z});
             }
         }
-        for (std::uint32_t i = 0; i < part.count; ++i) {
-            rgb.insert(rgb.end(), part.colour, part.colour + 3);
-        }
+        colours.insert(colours.end(), part.count, part.colour);
         if (drawnWith) {
             st.insert(st.end(), geometry.st.begin() + 2 * part.first,
                       geometry.st.begin() + 2 * (part.first + part.count));
@@ -59,27 +57,6 @@ void GeometryBatch::Add(const EntityGeometry& geometry, const TextureBinding* bi
         pieces.push_back({part.type, width, drawnWith, first, static_cast<int>(part.count), geometry.bounds,
                           geometry.hasBounds, geometry.halfWidth});
     }
-}
-
-void GeometryBatch::AddPoint(float x, float y, const float* colour) {
-    const int first = static_cast<int>(VertexCount());
-    vertices.push_back(x);
-    vertices.push_back(y);
-    rgb.insert(rgb.end(), colour, colour + 3);
-    st.push_back(0.0f);
-    st.push_back(0.0f);
-    BoundingBox at;
-    at.Set(x, y, x, y);
-    if (!pieces.empty()) {
-        Piece& last = pieces.back();
-        if (last.type == GeometryPart::Points && last.first + last.count == first) {
-            ++last.count;
-            last.bounds.Include(at);
-            return;
-        }
-    }
-    pieces.push_back(
-        {GeometryPart::Points, 1.0f, nullptr, first, 1, at, std::isfinite(x) && std::isfinite(y), 0.5f});
 }
 
 // Each piece gets a layer, looking only at the earlier pieces whose footprints it may share a pixel
@@ -213,13 +190,12 @@ void GeometryBatch::Draw(float pixelRatio, const BatchWindow* window) {
             order[i] = static_cast<int>(i);
         }
     }
-    glPushAttrib(GL_TEXTURE_BIT | GL_LINE_BIT | GL_POINT_BIT | GL_ENABLE_BIT);
-    glPointSize(pixelRatio);
+    glPushAttrib(GL_TEXTURE_BIT | GL_LINE_BIT | GL_ENABLE_BIT);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     glVertexPointer(static_cast<GLint>(components), GL_FLOAT, 0, vertices.data());
-    glColorPointer(3, GL_FLOAT, 0, rgb.data());
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours.data());
     glTexCoordPointer(2, GL_FLOAT, 0, st.data());
     glDisable(GL_TEXTURE_2D);
     float lineWidth = -1.0f;
@@ -249,9 +225,7 @@ void GeometryBatch::Draw(float pixelRatio, const BatchWindow* window) {
             }
             applied = texture;
         }
-        const GLenum mode = run->type == GeometryPart::Lines    ? GL_LINES
-                            : run->type == GeometryPart::Points ? GL_POINTS
-                                                                : GL_TRIANGLES;
+        const GLenum mode = run->type == GeometryPart::Lines ? GL_LINES : GL_TRIANGLES;
         glMultiDrawArrays(mode, firsts.data(), counts.data(), static_cast<GLsizei>(firsts.size()));
         firsts.clear();
         counts.clear();

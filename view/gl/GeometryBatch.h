@@ -2,6 +2,7 @@
 
 #include "EntityGeometry.h"
 
+#include <cstdint>
 #include <vector>
 
 class Texture;
@@ -31,9 +32,6 @@ public:
     // Appends geometry; binding is what its textured parts are drawn with, z their eye z when the batch
     // has depth.
     void Add(const EntityGeometry& geometry, const TextureBinding* binding, float z = 0.0f);
-    // Appends one untextured pixel at a level position, in the colour (red, green, blue); points
-    // added one after another share a piece. For a batch without depth.
-    void AddPoint(float x, float y, const float* colour);
     // Draws everything added, line widths in pixels times pixelRatio; GL state other than the current
     // colour is left as it was. Without window, everything is drawn in the order it was added.
     void Draw(float pixelRatio, const BatchWindow* window = nullptr);
@@ -56,7 +54,8 @@ private:
     // Two coordinates a vertex, or three with depth.
     std::vector<float> vertices;
     std::size_t components = 2;
-    std::vector<float> rgb;
+    // A colour a vertex, as PackedColour gives it.
+    std::vector<std::uint32_t> colours;
     std::vector<float> st;
     std::vector<Piece> pieces;
 

@@ -142,10 +142,11 @@ void DrawGrid(const ViewCamera& camera, float lineWidth) {
         return;
     }
     // Pixel positions of level coordinates under the projection and zoom.
-    const double xPixels = camera.clientWidth / width * camera.zoom;
-    const double yPixels = camera.clientHeight / height * camera.zoom;
-    const double xOrigin = projection.left / camera.zoom;
-    const double yOrigin = projection.bottom / camera.zoom;
+    const LevelWindowMap map = camera.WindowMap();
+    const double xPixels = map.scaleX * map.zoom;
+    const double yPixels = map.scaleY * map.zoom;
+    const double xOrigin = map.left / map.zoom;
+    const double yOrigin = map.bottom / map.zoom;
     // A view at zoom 1 draws every line, as it always has.
     const double xStep = camera.zoom == 1.0 ? s : s * GridThinning(s * xPixels);
     const double yStep = camera.zoom == 1.0 ? s : s * GridThinning(s * yPixels);

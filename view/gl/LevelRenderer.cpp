@@ -3,6 +3,7 @@
 
 #include "CdocMain.h"
 #include "DetailLevel.h"
+#include "DrawnColour.h"
 #include "EditController.h"
 #include "Entity.h"
 #include "GridDrawing.h"
@@ -16,11 +17,8 @@
 #include <GL/glext.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <unordered_set>
 
 namespace {
 
@@ -31,12 +29,12 @@ constexpr double kDiscRadius = 2.0;
 constexpr int kDiscSlices = 10;
 // How many vertices a frame gathers before it draws them.
 constexpr std::size_t kBatchVertices = 1 << 18;
-// How many a frame that keeps its geometry gathers, at most, before it draws what it drew as pixels.
-constexpr std::size_t kPixelBatchVertices = 1 << 16;
-// Gathering the pixels of a zoomed-out frame is shared among threads when there are this many for each.
+// Gathering the pixels of a zoomed-out frame is shared among threads when there are this many for
+// each, handed out in runs (a hairline costs far more than a pixel).
 constexpr std::size_t kPixelsPerThread = 16384;
 constexpr std::size_t kMaxPixelThreads = 8;
 constexpr std::size_t kRoadsPerThread = 2048;
+constexpr std::size_t kPixelRun = 1024;
 // How many entities a frame with a time budget draws between looks at the clock.
 constexpr int kEntitiesPerCheck = 256;
 
@@ -70,31 +68,20 @@ void ResetState() {
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
 }
 
-// Level positions to window pixels (origin bottom left) of the frame's projection.
-struct WindowMap {
-    explicit WindowMap(const ViewCamera& camera)
-        : zoom(camera.zoom), left(camera.GetProjection().left), bottom(camera.GetProjection().bottom),
-          sx(camera.clientWidth / (camera.GetProjection().right - left)),
-          sy(camera.clientHeight / (camera.GetProjection().top - bottom)) {}
-    WindowPoint operator()(double x, double y) const {
-        return {(zoom * x - left) * sx, (zoom * y - bottom) * sy};
-    }
-    double zoom, left, bottom, sx, sy;
-};
-
-bool GeometryHits(const EntityGeometry& g, const WindowMap& map, const PickBox& box) {
+bool GeometryHits(const EntityGeometry& g, const LevelWindowMap& map, const PickBox& box) {
     for (const GeometryPart& part : g.parts) {
         const float* v = g.xy.data() + 2 * part.first;
         if (part.type == GeometryPart::Triangles) {
             for (std::uint32_t i = 0; i + 2 < part.count + 0u; i += 3, v += 6) {
-                if (TriangleHitsBox(map(v[0], v[1]), map(v[2], v[3]), map(v[4], v[5]), box)) {
+                if (TriangleHitsBox(map.ToWindow(v[0], v[1]), map.ToWindow(v[2], v[3]),
+                                    map.ToWindow(v[4], v[5]), box)) {
                     return true;
                 }
             }
         } else {
             const double width = part.pickWidth > 0.0f ? part.pickWidth : 1.0;
             for (std::uint32_t i = 0; i + 1 < part.count + 0u; i += 2, v += 4) {
-                if (LineHitsBox(map(v[0], v[1]), map(v[2], v[3]), width, box)) {
+                if (LineHitsBox(map.ToWindow(v[0], v[1]), map.ToWindow(v[2], v[3]), width, box)) {
                     return true;
                 }
             }
@@ -105,12 +92,12 @@ bool GeometryHits(const EntityGeometry& g, const WindowMap& map, const PickBox& 
 
 // The picking disc at p, seen along its axis: the 10-sided ring of radius 2 pixels that GLU's cylinder
 // sides project to.
-bool DiscHits(const Vector3& p, const WindowMap& map, const PickBox& box) {
+bool DiscHits(const Vector3& p, const LevelWindowMap& map, const PickBox& box) {
     WindowPoint ring[kDiscSlices + 1];
     const float r = static_cast<float>(kDiscRadius / map.zoom);
     for (int i = 0; i < kDiscSlices; ++i) {
         const float angle = static_cast<float>(2.0 * 3.14159265358979323846 * i / kDiscSlices);
-        ring[i] = map(p.x + r * std::sin(angle), p.y + r * std::cos(angle));
+        ring[i] = map.ToWindow(p.x + r * std::sin(angle), p.y + r * std::cos(angle));
     }
     ring[kDiscSlices] = ring[0];
     for (int i = 0; i < kDiscSlices; ++i) {
@@ -192,37 +179,27 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
                        reduceDetail};
     // A frame drawn in parts carries on over what its earlier parts drew while nothing has changed.
     const bool resuming = resume.active && keepGeometry && frameBudget > 0.0 && resume.key == key;
+    const Resume from = resume;
     resume.active = false;
 
     const float ratio = static_cast<float>(frame.devicePixelRatio);
     const DrawnView view = ViewOf(frame);
-    const BoundingBox& area = view.area;
-    const double unitsX =
-        (projection.right - projection.left) / camera.zoom / std::max(1, camera.clientWidth);
-    const double unitsY =
-        (projection.top - projection.bottom) / camera.zoom / std::max(1, camera.clientHeight);
-    // Zoomed out, what is smaller than a pixel is drawn as that pixel, and hairline roads as lines.
-    const bool reduced = reduceDetail && camera.PixelsPerUnit() < 1.0;
-    const double hairline = std::min(unitsX, unitsY);
-    const auto& entities = document.Entities();
-    // Ranks in the drawing order: the bottom of the list is drawn first, the entity being created last.
-    const auto count = static_cast<std::uint32_t>(keepGeometry ? cache.GetCount() : entities.size());
-    const auto rankOf = [count](std::size_t position) {
-        return count - static_cast<std::uint32_t>(position);
-    };
-    // Those pixels go to GL as one image where the framebuffer's depth can keep them in order.
-    const bool layered = reduced && PixelLayer::Holds(count + 1);
-    if (keepGeometry && !resuming) {
-        cache.Query(area, unitsX, unitsY, visible, view, reduced ? &pixelsVisible : nullptr,
-                    reduced ? hairline : 0.0, layered ? &hairlinesVisible : nullptr);
+    const DetailScale scale = ScaleOf(frame);
+    if (!resuming) {
+        if (keepGeometry) {
+            cache.Query(view.area, scale, drawList, view);
+        } else {
+            ListEntities(document.Entities(), view.area, scale, drawList);
+        }
     }
-    if (layered && !resuming) {
-        GatherPixels(frame, document, area, unitsX, unitsY, hairline);
-    }
+    // Zoomed out, pixels and hairlines go to GL as images, each under the entities drawn in full after
+    // it: with a depth buffer one image holds a run of the drawing order, its places as depths.
+    const bool layered = scale.reduce;
+    const bool depth = layered && PixelLayer::HasDepth();
+    glClearDepth(0.0);
     if (!resuming) {
         glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
-        glClearDepth(0.0);
-        glClear(GL_COLOR_BUFFER_BIT | (layered ? GL_DEPTH_BUFFER_BIT : 0));
+        glClear(GL_COLOR_BUFFER_BIT | (depth ? GL_DEPTH_BUFFER_BIT : 0));
     }
 
     glPushMatrix();
@@ -230,11 +207,7 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     if (frame.drawGrid && !resuming) {
         DrawGrid(camera, ratio);
     }
-    if (layered) {
-        // A frame drawn in parts keeps the depths of its first part.
-        if (!resuming) {
-            DrawLayer(document);
-        }
+    if (depth) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_GEQUAL);
         glDepthMask(GL_FALSE);
@@ -242,110 +215,74 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     const UseTextureBinder useTextures(&textures);
     batch.Clear(layered);
     // Where the batch's pieces land, so that it may draw those of one texture together.
+    const LevelWindowMap map = camera.WindowMap();
     BatchWindow window;
     const BatchWindow* windowKnown = nullptr;
-    if (projection.right > projection.left && projection.top > projection.bottom) {
-        const double sx = camera.clientWidth / (projection.right - projection.left);
-        const double sy = camera.clientHeight / (projection.top - projection.bottom);
-        window = {camera.zoom * sx,        -projection.left * sx, camera.zoom * sy,
-                  -projection.bottom * sy, camera.clientWidth,    camera.clientHeight};
+    if (map.Shows()) {
+        window = {map.zoom * map.scaleX,    -map.left * map.scaleX, map.zoom * map.scaleY,
+                  -map.bottom * map.scaleY, camera.clientWidth,     camera.clientHeight};
         windowKnown = &window;
     }
-    const auto drawPixel = [&](const Entity& entity, const BoundingBox& reach) {
-        const Vector3 colour = entity.GetColour();
-        const float rgb[3] = {static_cast<float>(colour.x), static_cast<float>(colour.y),
-                              static_cast<float>(colour.z)};
-        const Vector3 centre = reach.Centre();
-        batch.AddPoint(static_cast<float>(centre.x), static_cast<float>(centre.y), rgb);
-    };
-    // The geometry is read only for what is not a hairline road.
-    const auto draw = [&](Entity& entity, std::uint32_t rank, const auto& geometryOf) {
-        const float z = layered ? PixelLayer::EyeZ(rank) : 0.0f;
-        if (reduced && IsHairlineRoad(entity, hairline)) {
-            BuildRoadCentreLine(entity, hairline, centreLine);
-            batch.Add(centreLine, nullptr, z);
-            return;
-        }
-        const EntityGeometry& geometry = geometryOf();
-        if (geometry.known) {
-            batch.Add(geometry, DrawnBinding(entity), z);
-            return;
-        }
+    // A batch holds a copy of what it draws: drawn in parts, a frame takes no more memory than a part.
+    // Each part is flushed, so that GL rasterises it on its own threads while the next is gathered
+    // and holds no more than a part either.
+    const auto drawBatch = [&] {
         batch.Draw(ratio, windowKnown);
         batch.Clear(layered);
+    };
+    const auto drawFull = [&](Entity& entity, const EntityGeometry& geometry, float z) {
+        if (geometry.known) {
+            batch.Add(geometry, DrawnBinding(entity), z);
+            if (batch.VertexCount() >= kBatchVertices) {
+                drawBatch();
+                glFlush();
+            }
+            return;
+        }
+        drawBatch();
         glPushMatrix();
         glTranslatef(0.0f, 0.0f, z);
         entity.Draw(0);
         glPopMatrix();
     };
-    // A batch holds a copy of what it draws: drawn in parts, a frame takes no more memory than a part.
-    // Each part is flushed, so that GL rasterises it on its own threads while the next is gathered
-    // and holds no more than a part either.
-    const auto drawPart = [&] {
-        batch.Draw(ratio, windowKnown);
-        batch.Clear(layered);
-        glFlush();
-    };
-    const auto drawFullBatch = [&] {
-        if (batch.VertexCount() >= kBatchVertices) {
-            drawPart();
-        }
-    };
-    if (keepGeometry) {
-        // Both lists are in drawing order from the top: the bottom is drawn first. The layer holds
-        // the pixels already.
-        auto full = visible.rbegin() + (resuming ? resume.full : 0);
-        auto pixel = layered ? pixelsVisible.rend() : pixelsVisible.rbegin() + (resuming ? resume.pixels : 0);
-        int sinceCheck = 0;
-        while (full != visible.rend() || pixel != pixelsVisible.rend()) {
-            if (frameBudget > 0.0 && ++sinceCheck == kEntitiesPerCheck) {
-                sinceCheck = 0;
-                if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
-                        .count() >= frameBudget) {
-                    resume = {true, key, full - visible.rbegin(), pixel - pixelsVisible.rbegin()};
-                    break;
-                }
+    // The list from its end: the bottom of the drawing order is drawn first.
+    const std::size_t count = drawList.Size();
+    std::size_t drawn = resuming ? from.drawn : 0;
+    std::size_t layerFirst = resuming ? from.layerFirst : 0;
+    std::size_t layerLast = resuming ? from.layerLast : 0;
+    int sinceCheck = 0;
+    while (drawn < count) {
+        if (frameBudget > 0.0 && keepGeometry && ++sinceCheck == kEntitiesPerCheck) {
+            sinceCheck = 0;
+            if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                    .count() >= frameBudget) {
+                resume = {true, key, drawn, layerFirst, layerLast};
+                break;
             }
-            if (pixel == pixelsVisible.rend() || (full != visible.rend() && *full > *pixel)) {
-                draw(cache.EntityAt(*full), rankOf(*full),
-                     [&]() -> const EntityGeometry& { return cache.GeometryAt(*full); });
-                ++full;
-                drawFullBatch();
+        }
+        if (layered && drawn >= layerLast) {
+            // What came before goes to GL first: the image lies over it.
+            drawBatch();
+            if (drawn > 0 && depth) {
+                glClear(GL_DEPTH_BUFFER_BIT);
+            }
+            layerFirst = drawn;
+            layerLast = LayerEnd(drawn, depth);
+            DrawLayer(frame, document, layerFirst, layerLast, depth);
+        }
+        const std::size_t i = count - 1 - drawn;
+        if (drawList.Class(i) == DrawClass::Full) {
+            const float z =
+                depth ? PixelLayer::EyeZ(static_cast<std::uint32_t>(drawn - layerFirst + 1)) : 0.0f;
+            Entity& entity = ItemEntity(document, i);
+            if (keepGeometry) {
+                drawFull(entity, cache.GeometryAt(static_cast<int>(drawList.Position(i))), z);
             } else {
-                const Vector3 centre = cache.ReachAt(*pixel).bounds.Centre();
-                batch.AddPoint(static_cast<float>(centre.x), static_cast<float>(centre.y),
-                               cache.ColourAt(*pixel).data());
-                ++pixel;
-                // A zoomed-out view of a large level goes to GL in parts, so that neither holds it all.
-                if (batch.VertexCount() >= kPixelBatchVertices) {
-                    drawPart();
-                }
-            }
-        }
-    } else {
-        for (std::size_t i = entities.size(); i-- > 0;) {
-            Entity& entity = *entities[i];
-            if (!MayReach(entity, area, unitsX, unitsY)) {
-                continue;
-            }
-            if (reduced) {
-                const GeometryReach reach = ReachOf(entity);
-                if (FitsInPixel(reach, unitsX, unitsY)) {
-                    if (!layered) {
-                        drawPixel(entity, reach.bounds);
-                    }
-                    continue;
-                }
-                if (layered && reach.road && IsHairlineRoad(entity, hairline)) {
-                    continue;
-                }
-            }
-            draw(entity, rankOf(i), [&]() -> const EntityGeometry& {
                 BuildEntityGeometry(entity, scratch, view);
-                return scratch;
-            });
-            drawFullBatch();
+                drawFull(entity, scratch, z);
+            }
         }
+        ++drawn;
     }
     const auto endEntities = [&] {
         batch.Draw(ratio, windowKnown);
@@ -363,11 +300,15 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     Entity* current = controller->GetCurrentEntity();
     const EditMode mode = controller->GetMode();
     if (mode == ModeCreate && current) {
-        FollowTreeRadius(*current);
-        draw(*current, count + 1, [&]() -> const EntityGeometry& {
+        // Over everything, the last layer's pixels too.
+        const float z = depth ? PixelLayer::EyeZ(static_cast<std::uint32_t>(count - layerFirst + 1)) : 0.0f;
+        if (scale.reduce && IsHairlineRoad(*current, scale.hairline)) {
+            BuildRoadCentreLine(*current, scale.hairline, centreLine);
+            batch.Add(centreLine, nullptr, z);
+        } else {
             BuildEntityGeometry(*current, scratch, view);
-            return scratch;
-        });
+            drawFull(*current, scratch, z);
+        }
     }
     endEntities();
     if (frame.drawMarkers) {
@@ -396,13 +337,42 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     }
 }
 
-void LevelRenderer::GatherPixels(const RenderFrame& frame, const CdocMain& document, const BoundingBox& area,
-                                 double unitsX, double unitsY, double hairline) {
+Entity& LevelRenderer::ItemEntity(const CdocMain& document, std::size_t i) const {
+    const std::uint32_t position = drawList.Position(i);
+    return keepGeometry ? cache.EntityAt(static_cast<int>(position)) : *document.Entities()[position];
+}
+
+GeometryReach LevelRenderer::ItemReach(const CdocMain& document, std::size_t i) const {
+    return keepGeometry ? cache.ReachAt(static_cast<int>(drawList.Position(i)))
+                        : ReachOf(ItemEntity(document, i));
+}
+
+std::size_t LevelRenderer::LayerEnd(std::size_t first, bool depth) const {
+    const std::size_t count = drawList.Size();
+    if (depth) {
+        // One rank is left for the entity being created.
+        return first + std::min<std::size_t>(count - first, PixelLayer::kMaxRank - 1);
+    }
+    // Without depth an image can only lie under what follows it: its pixels and hairlines, then what
+    // is drawn in full up to the next of them.
+    std::size_t k = first;
+    while (k < count && drawList.Class(count - 1 - k) != DrawClass::Full) {
+        ++k;
+    }
+    while (k < count && drawList.Class(count - 1 - k) == DrawClass::Full) {
+        ++k;
+    }
+    return k;
+}
+
+void LevelRenderer::DrawLayer(const RenderFrame& frame, const CdocMain& document, std::size_t first,
+                              std::size_t last, bool depth) {
     const ViewCamera& camera = frame.camera;
     const ViewViewport viewport = camera.GetViewport(frame.devicePixelRatio);
     const int bottom = rowCount > 0 ? firstRow : 0;
     layer.Begin(0, bottom, viewport.width, rowCount > 0 ? rowCount : viewport.height);
-    const WindowMap map(camera);
+    const LevelWindowMap map = camera.WindowMap();
+    const double hairline = ScaleOf(frame).hairline;
     const double ratio = frame.devicePixelRatio;
     // The pixel that holds the centre, as a pick finds it; on a screen with more physical pixels than
     // logical ones, the physical pixels whose centres lie in it.
@@ -426,16 +396,13 @@ void LevelRenderer::GatherPixels(const RenderFrame& frame, const CdocMain& docum
             }
         }
     };
-    const auto plot = [&](const Vector3& centre, std::uint32_t rank) {
-        plotWindow(map(static_cast<float>(centre.x), static_cast<float>(centre.y)), rank);
-    };
     // A hairline road is the pixels its centre line passes through, a pixel a step along it.
     const WindowPoint corner{camera.clientWidth + 1.0, camera.clientHeight + 1.0};
     const auto plotRoad = [&](const Entity& road, EntityGeometry& line, std::uint32_t rank) {
         BuildRoadCentreLine(road, hairline, line);
         for (std::size_t v = 0; v + 3 < line.xy.size(); v += 4) {
-            WindowPoint a = map(line.xy[v], line.xy[v + 1]);
-            WindowPoint b = map(line.xy[v + 2], line.xy[v + 3]);
+            WindowPoint a = map.ToWindow(line.xy[v], line.xy[v + 1]);
+            WindowPoint b = map.ToWindow(line.xy[v + 2], line.xy[v + 3]);
             if (!ClipSegment(a, b, {-1.0, -1.0}, corner)) {
                 continue;
             }
@@ -446,131 +413,37 @@ void LevelRenderer::GatherPixels(const RenderFrame& frame, const CdocMain& docum
             }
         }
     };
-    // The bytes of colours never drawn in this context are asked of it before the frame clears it.
-    const auto learn = [&] {
-        if (framebufferBytes.Wanting()) {
-            framebufferBytes.Learn(0, bottom, viewport.width, viewport.width, viewport.height);
-        }
-    };
-    if (keepGeometry) {
-        const auto count = static_cast<std::uint32_t>(cache.GetCount());
-        // Set when an entity plotted has no colour bytes yet: only then are its bytes looked for.
-        std::atomic<bool> unknownBytes{false};
-        const std::size_t chunks = ChunkCount(pixelsVisible.size(), kPixelsPerThread, kMaxPixelThreads);
-        ForEachChunk(chunks, pixelsVisible.size(), [&](std::size_t, std::size_t first, std::size_t last) {
-            bool unknown = false;
-            for (std::size_t k = first; k < last; ++k) {
-                const int p = pixelsVisible[k];
-                unknown = unknown || cache.PixelBytesAt(p) == 0;
-                plot(cache.ReachAt(p).bounds.Centre(), count - static_cast<std::uint32_t>(p));
-            }
-            if (unknown) {
-                unknownBytes = true;
-            }
-        });
-        const std::size_t roadChunks = ChunkCount(hairlinesVisible.size(), kRoadsPerThread, kMaxPixelThreads);
-        roadLines.resize(roadChunks);
-        ForEachChunk(
-            roadChunks, hairlinesVisible.size(), [&](std::size_t chunk, std::size_t first, std::size_t last) {
-                bool unknown = false;
-                for (std::size_t k = first; k < last; ++k) {
-                    const int p = hairlinesVisible[k];
-                    unknown = unknown || cache.PixelBytesAt(p) == 0;
-                    plotRoad(cache.EntityAt(p), roadLines[chunk], count - static_cast<std::uint32_t>(p));
-                }
-                if (unknown) {
-                    unknownBytes = true;
-                }
-            });
-        // The bytes of each colour, found on several threads; the component values never seen in this
-        // context are gathered for one look at GL.
-        const auto findBytes = [&] {
-            bool missing = false;
-            for (const std::vector<int>* list : {&pixelsVisible, &hairlinesVisible}) {
-                const std::size_t parts = ChunkCount(list->size(), kPixelsPerThread, kMaxPixelThreads);
-                std::vector<std::vector<float>> unknown(parts);
-                std::vector<std::unordered_set<std::uint32_t>> seen(parts);
-                ForEachChunk(parts, list->size(), [&](std::size_t part, std::size_t first, std::size_t last) {
-                    for (std::size_t k = first; k < last; ++k) {
-                        const int p = (*list)[k];
-                        std::uint32_t rgba = 0;
-                        if (cache.PixelBytesAt(p) != 0) {
-                            continue;
-                        }
-                        const std::array<float, 3> rgb = cache.ColourAt(p);
-                        if (framebufferBytes.Find(rgb.data(), rgba)) {
-                            cache.SetPixelBytes(p, rgba);
-                            continue;
-                        }
-                        for (const float v : rgb) {
-                            if (!framebufferBytes.Knows(v) &&
-                                seen[part].insert(FramebufferBytes::Key(v)).second) {
-                                unknown[part].push_back(v);
-                            }
-                        }
-                    }
-                });
-                for (const std::vector<float>& values : unknown) {
-                    for (const float v : values) {
-                        framebufferBytes.Want(v);
-                        missing = true;
-                    }
-                }
-            }
-            return missing;
-        };
-        if (unknownBytes && findBytes()) {
-            learn();
-            findBytes();
-        }
-        return;
+    const std::size_t count = drawList.Size();
+    // Item k from the bottom of the drawing order, which has rank k - first + 1 in the image.
+    const auto itemOf = [count](std::size_t k) { return count - 1 - k; };
+    std::size_t pixels = 0;
+    std::size_t hairlines = 0;
+    for (std::size_t k = first; k < last; ++k) {
+        const DrawClass kind = drawList.Class(itemOf(k));
+        pixels += kind == DrawClass::Pixel;
+        hairlines += kind == DrawClass::Hairline;
     }
-    const auto& entities = document.Entities();
-    const auto count = static_cast<std::uint32_t>(entities.size());
-    const auto colourOf = [](const Entity& entity) {
-        const Vector3 c = entity.GetColour();
-        return std::array<float, 3>{static_cast<float>(c.x), static_cast<float>(c.y),
-                                    static_cast<float>(c.z)};
-    };
-    for (std::size_t i = 0; i < entities.size(); ++i) {
-        const Entity& entity = *entities[i];
-        if (!MayReach(entity, area, unitsX, unitsY)) {
-            continue;
-        }
-        const GeometryReach reach = ReachOf(entity);
-        const bool pixel = FitsInPixel(reach, unitsX, unitsY);
-        if (pixel || (reach.road && IsHairlineRoad(entity, hairline))) {
-            std::uint32_t rgba = 0;
-            if (!framebufferBytes.Find(colourOf(entity).data(), rgba)) {
-                for (const float v : colourOf(entity)) {
-                    framebufferBytes.Want(v);
-                }
-            }
-            if (pixel) {
-                plot(reach.bounds.Centre(), count - static_cast<std::uint32_t>(i));
-            } else {
-                plotRoad(entity, centreLine, count - static_cast<std::uint32_t>(i));
+    const std::size_t threads = std::max(ChunkCount(pixels, kPixelsPerThread, kMaxPixelThreads),
+                                         ChunkCount(hairlines, kRoadsPerThread, kMaxPixelThreads));
+    roadLines.resize(threads);
+    ForEachRun(threads, last - first, kPixelRun, [&](std::size_t thread, std::size_t from, std::size_t to) {
+        for (std::size_t k = first + from; k < first + to; ++k) {
+            const std::size_t i = itemOf(k);
+            const auto rank = static_cast<std::uint32_t>(k - first + 1);
+            const DrawClass kind = drawList.Class(i);
+            if (kind == DrawClass::Pixel) {
+                const Vector3 centre = ItemReach(document, i).bounds.Centre();
+                plotWindow(map.ToWindow(static_cast<float>(centre.x), static_cast<float>(centre.y)), rank);
+            } else if (kind == DrawClass::Hairline) {
+                plotRoad(ItemEntity(document, i), roadLines[thread], rank);
             }
         }
-    }
-    learn();
-}
-
-void LevelRenderer::DrawLayer(const CdocMain& document) {
-    if (keepGeometry) {
-        const auto count = static_cast<std::uint32_t>(cache.GetCount());
-        layer.Draw([&](std::uint32_t rank) { return cache.PixelBytesAt(static_cast<int>(count - rank)); });
-        return;
-    }
-    const auto& entities = document.Entities();
-    const auto count = static_cast<std::uint32_t>(entities.size());
-    layer.Draw([&](std::uint32_t rank) {
-        const Vector3 c = entities[count - rank]->GetColour();
-        const float rgb[3] = {static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.z)};
-        std::uint32_t rgba = 0;
-        framebufferBytes.Find(rgb, rgba);
-        return rgba;
     });
+    layer.Draw(
+        [&](std::uint32_t rank) {
+            return PackedColour(ItemEntity(document, itemOf(first + rank - 1)).GetColour());
+        },
+        depth);
 }
 
 int LevelRenderer::Pick(const RenderFrame& frame, const CdocMain& document, ClientPoint point,
@@ -578,21 +451,18 @@ int LevelRenderer::Pick(const RenderFrame& frame, const CdocMain& document, Clie
     hits.clear();
     const EditController* controller = EditController::Of(document);
     const ViewCamera& camera = frame.camera;
-    const OrthoProjection& projection = camera.GetProjection();
-    if (!controller || camera.clientWidth <= 0 || camera.clientHeight <= 0 ||
-        !(projection.right > projection.left) || !(projection.top > projection.bottom)) {
+    const LevelWindowMap map = camera.WindowMap();
+    if (!controller || camera.clientWidth <= 0 || camera.clientHeight <= 0 || !map.Shows()) {
         return 0;
     }
     cache.Update(document);
-    const WindowMap map(camera);
     const double cx = point.x;
     const double cy = camera.clientHeight - point.y;
     const PickBox box{cx - 1.0, cy - 1.0, cx + 1.0, cy + 1.0};
-    const double unitsX = 1.0 / (map.sx * camera.zoom);
-    const double unitsY = 1.0 / (map.sy * camera.zoom);
+    const Vector3 low = map.ToLevel({box.x0, box.y0});
+    const Vector3 high = map.ToLevel({box.x1, box.y1});
     BoundingBox area;
-    area.Set((box.x0 / map.sx + map.left) / camera.zoom, (box.y0 / map.sy + map.bottom) / camera.zoom,
-             (box.x1 / map.sx + map.left) / camera.zoom, (box.y1 / map.sy + map.bottom) / camera.zoom);
+    area.Set(low.x, low.y, high.x, high.y);
 
     document.UpdateIndices();
     Entity* current = controller->GetCurrentEntity();
@@ -616,32 +486,30 @@ int LevelRenderer::Pick(const RenderFrame& frame, const CdocMain& document, Clie
             hits.push_back(static_cast<unsigned>(current->pickIndex.value));
         }
     }
-    // As the frame draws them: what is smaller than a pixel is the pixel that holds its centre.
-    const bool reduced = reduceDetail && camera.PixelsPerUnit() < 1.0;
-    const double hairline = std::min(unitsX, unitsY);
-    cache.Query(area, unitsX, unitsY, picked, view, reduced ? &pickedPixels : nullptr,
-                reduced ? hairline : 0.0);
-    const auto hit = [&](int position, bool pixel) {
-        const Entity& entity = cache.EntityAt(position);
-        if (pixel) {
+    // As the frame draws them: what is a pixel is the pixel that holds its centre.
+    const DetailScale scale = ScaleOf(frame);
+    cache.Query(area, scale, pickList, view);
+    for (std::size_t i = 0; i < pickList.Size(); ++i) {
+        const auto position = static_cast<int>(pickList.Position(i));
+        bool hit = false;
+        switch (pickList.Class(i)) {
+        case DrawClass::Pixel: {
             const Vector3 c = cache.ReachAt(position).bounds.Centre();
-            const WindowPoint at = map(static_cast<float>(c.x), static_cast<float>(c.y));
+            const WindowPoint at = map.ToWindow(static_cast<float>(c.x), static_cast<float>(c.y));
             const double x = std::floor(at.x);
             const double y = std::floor(at.y);
-            return x < box.x1 && x + 1.0 > box.x0 && y < box.y1 && y + 1.0 > box.y0;
+            hit = x < box.x1 && x + 1.0 > box.x0 && y < box.y1 && y + 1.0 > box.y0;
+            break;
         }
-        if (reduced && IsHairlineRoad(entity, hairline)) {
-            BuildRoadCentreLine(entity, hairline, centreLine);
-            return GeometryHits(centreLine, map, box);
+        case DrawClass::Hairline:
+            BuildRoadCentreLine(cache.EntityAt(position), scale.hairline, centreLine);
+            hit = GeometryHits(centreLine, map, box);
+            break;
+        case DrawClass::Full:
+            hit = GeometryHits(cache.GeometryAt(position), map, box);
+            break;
         }
-        return GeometryHits(cache.GeometryAt(position), map, box);
-    };
-    auto full = picked.begin();
-    auto pixel = pickedPixels.begin();
-    while (full != picked.end() || pixel != pickedPixels.end()) {
-        const bool isPixel = full == picked.end() || (pixel != pickedPixels.end() && *pixel < *full);
-        const int position = isPixel ? *pixel++ : *full++;
-        if (hit(position, isPixel)) {
+        if (hit) {
             hits.push_back(static_cast<unsigned>(cache.EntityAt(position).pickIndex.value));
         }
     }
@@ -653,7 +521,7 @@ void LevelRenderer::PrepareContext() {
         return;
     }
     contextPrepared = true;
-    if (PixelLayer::Holds(0)) {
+    if (PixelLayer::HasDepth()) {
         PixelLayer::Prepare();
     }
 }
@@ -661,30 +529,34 @@ void LevelRenderer::PrepareContext() {
 void LevelRenderer::ReleaseContext() {
     contextPrepared = false;
     textures.Release();
-    framebufferBytes.Forget();
-    cache.ForgetPixelBytes();
     layer.Release();
 }
 
 double LevelRenderer::PixelsPerLevelUnit(const RenderFrame& frame) {
-    const ViewCamera& camera = frame.camera;
-    const OrthoProjection& projection = camera.GetProjection();
-    const double x = camera.clientWidth / (projection.right - projection.left);
-    const double y = camera.clientHeight / (projection.top - projection.bottom);
-    const double pixels = std::max(x, y) * camera.zoom * frame.devicePixelRatio;
+    const LevelWindowMap map = frame.camera.WindowMap();
+    const double pixels = std::max(map.scaleX, map.scaleY) * map.zoom * frame.devicePixelRatio;
     return std::isfinite(pixels) && pixels > 0.0 ? pixels : 0.0;
+}
+
+DetailScale LevelRenderer::ScaleOf(const RenderFrame& frame) const {
+    const LevelWindowMap map = frame.camera.WindowMap();
+    DetailScale scale;
+    scale.unitsX = map.UnitsPerPixelX();
+    scale.unitsY = map.UnitsPerPixelY();
+    scale.hairline = std::min(scale.unitsX, scale.unitsY);
+    scale.reduce = reduceDetail && frame.camera.PixelsPerUnit() < 1.0;
+    return scale;
 }
 
 DrawnView LevelRenderer::ViewOf(const RenderFrame& frame) const {
     const ViewCamera& camera = frame.camera;
-    const OrthoProjection& projection = camera.GetProjection();
+    const LevelWindowMap map = camera.WindowMap();
     DrawnView view;
-    view.area.Set(projection.left / camera.zoom, projection.bottom / camera.zoom,
-                  projection.right / camera.zoom, projection.top / camera.zoom);
+    view.area = map.Shown();
     const ViewViewport viewport = camera.GetViewport(frame.devicePixelRatio);
     if (rowCount > 0 && viewport.height > 0) {
-        const double rowUnits = (projection.top - projection.bottom) / camera.zoom / viewport.height;
-        view.area.bottom = projection.bottom / camera.zoom + firstRow * rowUnits;
+        const double rowUnits = (map.top - map.bottom) / map.zoom / viewport.height;
+        view.area.bottom = map.bottom / map.zoom + firstRow * rowUnits;
         view.area.top = view.area.bottom + rowCount * rowUnits;
     }
     view.pixelsPerUnit = PixelsPerLevelUnit(frame);
@@ -698,7 +570,6 @@ Entity* LevelRenderer::PickEntity(const RenderFrame& frame, const CdocMain& docu
     }
     return document.GetEntityAt(static_cast<int>(hits.front()));
 }
-
 void LevelRenderer::DrawMarker(const RenderFrame& frame, MarkerState& markers, ClientPoint point,
                                bool remember, unsigned colour) const {
     if (colour == 0) {

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "ContextTextures.h"
-#include "FramebufferBytes.h"
+#include "DetailLevel.h"
+#include "DrawList.h"
 #include "GeometryBatch.h"
 #include "PixelLayer.h"
 #include "RenderCache.h"
@@ -47,10 +48,11 @@ public:
         DrawMarker(frame, markers, point, true, 0xFFFFFF);
     }
 
-    // With keep (the default) the level's geometry is kept between frames and passes; without, every
-    // frame builds it afresh entity by entity and holds no more than a batch of it, as suits a single
-    // frame of a large level. Such a frame changes no entity (a tree's width stays as it is; see
-    // FollowTreeRadius), so renderers of one level may draw on several threads at once.
+    // With keep (the default) the level's geometry is kept between frames and passes; without, a frame
+    // lists what it draws afresh, builds each entity's geometry as it draws it and keeps none after,
+    // as suits a single frame of a large level. No frame or pick changes an entity (what a tree's own
+    // Draw stores is Tree::FollowRadius's), so renderers of one level may draw on several threads at
+    // once.
     void KeepGeometry(bool keep) { keepGeometry = keep; }
     // Draws only the rows first .. first + count - 1 (physical pixels from the bottom) of each frame, and
     // only the entities that reach them; a count of 0 draws every row.
@@ -60,10 +62,9 @@ public:
     }
 
     // Physical pixels per level unit in frame, the larger of the two directions: the size geometry is
-    // kept at (a tree's ring keeps no more points than its circumference has pixels). Every scale the
-    // view's camera applies is read here and nowhere else.
+    // kept at (a tree's ring keeps no more points than its circumference has pixels). It reads the
+    // camera's one mapping (ViewCamera::WindowMap), as everything here does.
     static double PixelsPerLevelUnit(const RenderFrame& frame);
-
     // With reduce (the default), a view zoomed out below one pixel a level unit draws what is
     // smaller than a pixel as that pixel and roads narrower than a pixel as one-pixel lines (see
     // DetailLevel); without, everything is drawn in full at any zoom. Picks follow the frames.
@@ -90,11 +91,17 @@ public:
 private:
     // The level area a frame of the view draws (its rows only, when limited) and its scale.
     DrawnView ViewOf(const RenderFrame& frame) const;
-    // Puts the entities of a zoomed-out frame that are drawn as single pixels into the layer.
-    void GatherPixels(const RenderFrame& frame, const CdocMain& document, const BoundingBox& area,
-                      double unitsX, double unitsY, double hairline);
-    // Draws the layer GatherPixels filled, in the colours it found.
-    void DrawLayer(const CdocMain& document);
+    DetailScale ScaleOf(const RenderFrame& frame) const;
+    // Draws the pixels and hairlines of the list's items drawn from first to last (counted from the
+    // bottom of the drawing order) as one image, each at its rank from the first.
+    void DrawLayer(const RenderFrame& frame, const CdocMain& document, std::size_t first, std::size_t last,
+                   bool depth);
+    // Where the run of the list drawn from first ends that one layer can hold: as many ranks as the
+    // depth buffer keeps apart or, without one, up to the first pixel after an entity drawn in full.
+    std::size_t LayerEnd(std::size_t first, bool depth) const;
+    // The entity the list's item i names, and where it may reach.
+    Entity& ItemEntity(const CdocMain& document, std::size_t i) const;
+    GeometryReach ItemReach(const CdocMain& document, std::size_t i) const;
     void DrawPointMarker(const RenderFrame& frame, MarkerState& markers, const Vector3& position,
                          unsigned colour) const;
 
@@ -108,12 +115,14 @@ private:
         bool reduce = false;
         bool operator==(const FrameKey&) const = default;
     };
-    // Where an unfinished frame carries on: how many of each list it has drawn.
+    // Where an unfinished frame carries on: how many items of the list it has drawn, and the run of
+    // them its last layer holds.
     struct Resume {
         bool active = false;
         FrameKey key;
-        std::ptrdiff_t full = 0;
-        std::ptrdiff_t pixels = 0;
+        std::size_t drawn = 0;
+        std::size_t layerFirst = 0;
+        std::size_t layerLast = 0;
     };
 
     bool keepGeometry = true;
@@ -125,18 +134,13 @@ private:
     int rowCount = 0;
     RenderCache cache;
     ContextTextures textures;
-    FramebufferBytes framebufferBytes;
     PixelLayer layer;
     GeometryBatch batch;
     EntityGeometry scratch;
     EntityGeometry centreLine;
-    std::vector<int> visible;
-    // The entities in view drawn as a single pixel, and the hairline roads among them when they go to
-    // the layer, with a centre line for each thread that draws them there.
-    std::vector<int> pixelsVisible;
-    std::vector<int> hairlinesVisible;
+    // What the frame draws, and what a pick tests (picks may come between the parts of a frame).
+    DrawList drawList;
+    DrawList pickList;
+    // A centre line for each thread that plots hairlines into the layer.
     std::vector<EntityGeometry> roadLines;
-    // The same for picks, which may come between the parts of a frame.
-    std::vector<int> picked;
-    std::vector<int> pickedPixels;
 };

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "ViewCamera.h"
+
 // Exact tests of what GL's selection reports for a pick box: whether a primitive, in window
 // coordinates, reaches the closed box [x0, x1] x [y0, y1].
 struct PickBox {
     double x0, y0, x1, y1;
-};
-
-struct WindowPoint {
-    double x, y;
 };
 
 // A filled triangle, also a degenerate one (GL selects those as well).

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
-bool PixelLayer::Holds(std::uint32_t highest) {
+bool PixelLayer::HasDepth() {
     GLint bits = 0;
     glGetIntegerv(GL_DEPTH_BITS, &bits);
-    return bits >= 24 && highest < (1u << 22) - 1;
+    return bits >= 24;
 }
 
 float PixelLayer::EyeZ(std::uint32_t rank) {

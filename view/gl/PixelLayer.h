@@ -19,8 +19,11 @@
 // depth and then its colour as the image goes to GL.
 class PixelLayer {
 public:
-    // Whether the current framebuffer's depth buffer holds ranks up to highest.
-    static bool Holds(std::uint32_t highest);
+    // The highest rank a depth buffer of 24 bits keeps apart from the others.
+    static constexpr std::uint32_t kMaxRank = (1u << 22) - 2;
+    // Whether the current framebuffer has a depth buffer of at least 24 bits: without one the image can
+    // only lie under everything drawn after it.
+    static bool HasDepth();
     // The eye z that geometry of rank is drawn at, under a projection of z from -1 to 1.
     static float EyeZ(std::uint32_t rank);
     // Draws an image of one transparent pixel at the bottom left, at depth 0: GL compiles what it
@@ -43,11 +46,11 @@ public:
         while (held < rank && !cell.compare_exchange_weak(held, rank, std::memory_order_relaxed)) {
         }
     }
-    // Once every pixel is plotted, writes their depths and then their colours into the framebuffer,
-    // whose depth buffer is expected to be cleared to 0; colourOf(rank) gives the bytes red, green,
-    // blue and alpha in memory order (an alpha of 0 leaves the pixel out). The image is spent: the
-    // next frame begins another. GL state is left as it was.
-    template <class ColourOf> void Draw(const ColourOf& colourOf);
+    // Once every pixel is plotted, writes their depths (with depth; the depth buffer is expected to be
+    // cleared to 0) and then their colours into the framebuffer; colourOf(rank) gives the bytes red,
+    // green, blue and alpha in memory order (see PackedColour). The image is spent: the next frame
+    // begins another. GL state is left as it was.
+    template <class ColourOf> void Draw(const ColourOf& colourOf, bool depth = true);
     // Gives back the image's memory.
     void Release();
 
@@ -57,7 +60,6 @@ private:
     static std::uint32_t RankOf(float depth) {
         return static_cast<std::uint32_t>(std::lround(depth * (16777215.0 / 4.0)));
     }
-    static bool Shown(std::uint32_t rgba) { return reinterpret_cast<const unsigned char*>(&rgba)[3] != 0; }
     // Calls f(at) for each cell of the rows that hold pixels, on several threads.
     template <class F> void EachCell(const F& f);
     void DrawPixels(bool colour) const;
@@ -84,7 +86,7 @@ template <class F> void PixelLayer::EachCell(const F& f) {
     });
 }
 
-template <class ColourOf> void PixelLayer::Draw(const ColourOf& colourOf) {
+template <class ColourOf> void PixelLayer::Draw(const ColourOf& colourOf, bool depth) {
     const auto rows = static_cast<std::size_t>(height);
     const std::size_t chunks = ChunkCount(rows * width, 1 << 17, 8);
     std::vector<int> firsts(chunks, height);
@@ -97,8 +99,8 @@ template <class ColourOf> void PixelLayer::Draw(const ColourOf& colourOf) {
                 if (rank == 0) {
                     continue;
                 }
-                const float depth = Shown(colourOf(rank)) ? Depth(rank) : 0.0f;
-                std::memcpy(&cells[at], &depth, sizeof depth);
+                const float z = Depth(rank);
+                std::memcpy(&cells[at], &z, sizeof z);
                 any = true;
             }
             if (any) {
@@ -113,11 +115,13 @@ template <class ColourOf> void PixelLayer::Draw(const ColourOf& colourOf) {
         y0 = std::min(y0, firsts[c]);
         y1 = std::max(y1, lasts[c]);
     }
-    DrawPixels(false);
+    if (depth) {
+        DrawPixels(false);
+    }
     EachCell([&](std::size_t at) {
-        float depth = 0.0f;
-        std::memcpy(&depth, &cells[at], sizeof depth);
-        cells[at] = depth > 0.0f ? colourOf(RankOf(depth)) : 0u;
+        float z = 0.0f;
+        std::memcpy(&z, &cells[at], sizeof z);
+        cells[at] = z > 0.0f ? colourOf(RankOf(z)) : 0u;
     });
     DrawPixels(true);
 }

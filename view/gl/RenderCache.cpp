@@ -6,9 +6,7 @@
 #include "ParallelChunks.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -22,8 +20,6 @@ constexpr long long kMaxCellsPerEntity = 64;
 constexpr std::size_t kBuildsPerThread = 2048;
 constexpr std::size_t kMaxBuildThreads = 8;
 constexpr std::size_t kBuildRun = 256;
-// Marks the hairline roads among the candidates a query lists.
-constexpr std::uint32_t kHairlineBit = 1u << 31;
 // A query shares the entities it looks at among threads when there are this many for each.
 constexpr std::size_t kQueriesPerThread = 32768;
 
@@ -52,20 +48,17 @@ void RenderCache::Update(const CdocMain& document) {
         std::vector<std::unique_ptr<EntityGeometry>> movedGeometry(list.size());
         std::vector<GeometryReach> movedReaches(list.size());
         std::vector<std::uint64_t> movedRevisions(list.size(), ~std::uint64_t{0});
-        std::vector<std::uint32_t> movedBytes(list.size(), 0u);
         for (std::size_t i = 0; i < list.size(); ++i) {
             const auto found = previous.find(list[i].get());
             if (found != previous.end()) {
                 movedGeometry[i] = std::move(geometry[found->second]);
                 movedReaches[i] = reaches[found->second];
                 movedRevisions[i] = reachRevisions[found->second];
-                movedBytes[i] = pixelBytes[found->second];
             }
         }
         geometry = std::move(movedGeometry);
         reaches = std::move(movedReaches);
         reachRevisions = std::move(movedRevisions);
-        pixelBytes = std::move(movedBytes);
         entities.clear();
         entities.reserve(list.size());
         for (const auto& e : list) {
@@ -74,12 +67,10 @@ void RenderCache::Update(const CdocMain& document) {
         indexValid = false;
     }
     for (std::size_t i = 0; i < entities.size(); ++i) {
-        Entity& entity = *entities[i];
+        const Entity& entity = *entities[i];
         if (reachRevisions[i] == entity.Revision()) {
             continue;
         }
-        // Done here for every tree, so that what a save writes does not depend on what was in view.
-        FollowTreeRadius(entity);
         const GeometryReach now = ReachOf(entity);
         const GeometryReach& before = reaches[i];
         if (before.draws != now.draws || before.bounded != now.bounded ||
@@ -90,51 +81,24 @@ void RenderCache::Update(const CdocMain& document) {
         }
         reaches[i] = now;
         reachRevisions[i] = entity.Revision();
-        pixelBytes[i] = 0;
     }
-    // Following a tree's radius sets its width, which counts as a change; that one is already seen.
     seenRevision = Entity::AnyRevision();
 }
 
-std::array<float, 3> RenderCache::ColourAt(int position) const {
-    const Vector3 colour = entities[position]->GetColour();
-    return {static_cast<float>(colour.x), static_cast<float>(colour.y), static_cast<float>(colour.z)};
-}
-
 void RenderCache::Build(const std::vector<std::uint32_t>& positions, const DrawnView& view) {
-    const auto buildFrom = [&](std::size_t first, std::size_t last) {
-        for (std::size_t k = first; k < last; ++k) {
-            std::unique_ptr<EntityGeometry>& g = geometry[positions[k]];
-            if (!g) {
-                g = std::make_unique<EntityGeometry>();
-            }
-            BuildEntityGeometry(*entities[positions[k]], *g, view);
-        }
-    };
-    const std::size_t count = positions.size();
-    const auto threads = static_cast<std::size_t>(
-        std::clamp(std::min<std::size_t>(std::thread::hardware_concurrency(), count / kBuildsPerThread),
-                   std::size_t{1}, kMaxBuildThreads));
-    if (threads == 1) {
-        buildFrom(0, count);
-        return;
-    }
     // Entities of one kind lie together in some levels: handing out small runs keeps the threads equally
     // busy.
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t first; (first = next.fetch_add(kBuildRun)) < count;) {
-            buildFrom(first, std::min(count, first + kBuildRun));
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) {
-        helpers.emplace_back(work);
-    }
-    work();
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    const std::size_t count = positions.size();
+    ForEachRun(ChunkCount(count, kBuildsPerThread, kMaxBuildThreads), count, kBuildRun,
+               [&](std::size_t, std::size_t first, std::size_t last) {
+                   for (std::size_t k = first; k < last; ++k) {
+                       std::unique_ptr<EntityGeometry>& g = geometry[positions[k]];
+                       if (!g) {
+                           g = std::make_unique<EntityGeometry>();
+                       }
+                       BuildEntityGeometry(*entities[positions[k]], *g, view);
+                   }
+               });
 }
 
 void RenderCache::BuildIndex() {
@@ -226,17 +190,12 @@ void RenderCache::BuildIndex() {
     }
 }
 
-void RenderCache::Query(const BoundingBox& area, double unitsPerPixelX, double unitsPerPixelY,
-                        std::vector<int>& positions, const DrawnView& view, std::vector<int>* pixels,
-                        double hairline, std::vector<int>* hairlines) {
-    positions.clear();
-    if (hairlines) {
-        hairlines->clear();
-    }
-    if (pixels) {
-        pixels->clear();
-    }
+void RenderCache::Query(const BoundingBox& area, const DetailScale& scale, DrawList& list,
+                        const DrawnView& view) {
+    list.Clear();
     candidates.clear();
+    const double unitsPerPixelX = scale.unitsX;
+    const double unitsPerPixelY = scale.unitsY;
     if (!indexValid) {
         BuildIndex();
     }
@@ -310,19 +269,12 @@ void RenderCache::Query(const BoundingBox& area, double unitsPerPixelX, double u
         std::sort(candidates.begin(), candidates.end());
     }
     // The candidates in increasing order, looked at in consecutive chunks on several threads: each
-    // chunk sorts its own into those drawn as pixels, those whose geometry decides and those whose
-    // geometry is to be built first.
+    // chunk classifies its own and notes those whose geometry is to be built first.
     const std::size_t count = scanAll ? reaches.size() : candidates.size();
     const std::size_t chunks = ChunkCount(count, kQueriesPerThread, kMaxBuildThreads);
     chunkLists.resize(chunks);
-    // Each chunk puts its pixels where its own candidates begin; they are moved together after.
-    if (pixels) {
-        pixels->resize(count);
-    }
     ForEachChunk(chunks, count, [&](std::size_t chunk, std::size_t first, std::size_t last) {
         ChunkLists& lists = chunkLists[chunk];
-        lists.first = first;
-        lists.pixels = 0;
         lists.listed.clear();
         lists.stale.clear();
         for (std::size_t k = first; k < last; ++k) {
@@ -330,47 +282,43 @@ void RenderCache::Query(const BoundingBox& area, double unitsPerPixelX, double u
             if (scanAll && !(reaches[i].draws && near(i))) {
                 continue;
             }
-            if (pixels && FitsInPixel(reaches[i], unitsPerPixelX, unitsPerPixelY)) {
-                (*pixels)[first + lists.pixels++] = static_cast<int>(i);
-                continue;
-            }
-            // Hairline roads are drawn along their centres: their own geometry is not needed.
-            if (reaches[i].road && IsHairlineRoad(*entities[i], hairline)) {
-                lists.listed.push_back(i | kHairlineBit);
-                continue;
-            }
-            lists.listed.push_back(i);
-            if (!(geometry[i] && geometry[i]->IsCurrent(*entities[i], view))) {
+            const DrawClass kind = Classify(reaches[i], *entities[i], scale);
+            lists.listed.push_back(i << 2 | static_cast<std::uint32_t>(kind));
+            if (kind == DrawClass::Full && !(geometry[i] && geometry[i]->IsCurrent(*entities[i], view))) {
                 lists.stale.push_back(i);
             }
         }
     });
     stale.clear();
-    std::size_t pixelCount = 0;
     for (const ChunkLists& lists : chunkLists) {
         stale.insert(stale.end(), lists.stale.begin(), lists.stale.end());
-        if (pixels) {
-            std::copy_n(pixels->begin() + static_cast<std::ptrdiff_t>(lists.first), lists.pixels,
-                        pixels->begin() + static_cast<std::ptrdiff_t>(pixelCount));
-            pixelCount += lists.pixels;
-        }
-    }
-    if (pixels) {
-        pixels->resize(pixelCount);
     }
     Build(stale, view);
-    // The geometry itself decides, as closely as its extent tells; for the rest their reach does.
+    // What is drawn in full is listed as closely as its geometry's extent tells; the rest as its
+    // reach does.
     for (const ChunkLists& lists : chunkLists) {
         for (const std::uint32_t listed : lists.listed) {
-            const std::uint32_t i = listed & ~kHairlineBit;
-            if (listed & kHairlineBit) {
-                (hairlines ? *hairlines : positions).push_back(static_cast<int>(i));
-                continue;
+            const std::uint32_t i = listed >> 2;
+            const auto kind = static_cast<DrawClass>(listed & 3u);
+            if (kind == DrawClass::Full) {
+                const EntityGeometry& g = *geometry[i];
+                if ((g.xy.empty() && g.known) || (g.hasBounds && !meets(g.bounds, g.halfWidth))) {
+                    continue;
+                }
             }
-            const EntityGeometry& g = *geometry[i];
-            if ((!g.xy.empty() || !g.known) && (!g.hasBounds || meets(g.bounds, g.halfWidth))) {
-                positions.push_back(static_cast<int>(i));
-            }
+            list.Add(i, kind);
+        }
+    }
+}
+
+void ListEntities(const std::vector<std::unique_ptr<Entity>>& entities, const BoundingBox& area,
+                  const DetailScale& scale, DrawList& list) {
+    list.Clear();
+    for (std::size_t i = 0; i < entities.size() && i < DrawList::kMaxPositions; ++i) {
+        const Entity& entity = *entities[i];
+        if (MayReach(entity, area, scale.unitsX, scale.unitsY)) {
+            list.Add(static_cast<std::uint32_t>(i),
+                     scale.reduce ? Classify(ReachOf(entity), entity, scale) : DrawClass::Full);
         }
     }
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "DetailLevel.h"
+#include "DrawList.h"
 #include "EntityGeometry.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -18,39 +18,24 @@ class Entity;
 // binding). Update follows the document: entities that moved in the list keep what they had.
 class RenderCache {
 public:
-    // Also makes every changed tree's width its radius, as drawing it does, whether it is in view or not.
+    // Follows the document's list and its entities' revisions; changes no entity.
     void Update(const CdocMain& document);
 
     int GetCount() const { return static_cast<int>(entities.size()); }
     // Counts the updates that found the document's entities or their list changed.
     std::uint64_t Changes() const { return changes; }
     Entity& EntityAt(int position) const { return *entities[position]; }
-    // Built by the query that listed position, unless it listed a hairline road.
+    // Built by the query that listed position in full.
     const EntityGeometry& GeometryAt(int position) const { return *geometry[position]; }
-
-    // The positions, in increasing order, of the entities whose geometry, with its lines as wide as
-    // they are drawn, may reach the rectangle; unitsPerPixel converts pixel widths to level units.
-    // Entities with vertices that are not finite, and kinds drawn by their own Draw, are always listed.
-    // The geometry of every entity listed is current and suits view, the frame it is drawn in (which
-    // holds the rectangle).
-    // With pixels given, the entities whose reach fits within a pixel go there instead (in increasing
-    // order too), and their geometry is not built: they are drawn as the pixel they cover. Roads
-    // narrower than hairline units (see IsHairlineRoad) are listed by their reach, without geometry:
-    // they are drawn along their centres; with hairlines given, they go there instead.
-    void Query(const BoundingBox& area, double unitsPerPixelX, double unitsPerPixelY,
-               std::vector<int>& positions, const DrawnView& view, std::vector<int>* pixels = nullptr,
-               double hairline = 0.0, std::vector<int>* hairlines = nullptr);
     // Where the entity at position may draw, as its control points tell.
     const GeometryReach& ReachAt(int position) const { return reaches[position]; }
-    // The entity's colour (red, green, blue) as GL is given it.
-    std::array<float, 3> ColourAt(int position) const;
-    // That colour as the bytes the framebuffer holds for it (see FramebufferBytes), once set, kept beside
-    // the reach so that drawing the entity as a pixel reads nothing else; 0 until then and again after
-    // the entity changes.
-    std::uint32_t PixelBytesAt(int position) const { return pixelBytes[position]; }
-    void SetPixelBytes(int position, std::uint32_t rgba) { pixelBytes[position] = rgba; }
-    // For another GL context.
-    void ForgetPixelBytes() { std::fill(pixelBytes.begin(), pixelBytes.end(), 0u); }
+
+    // Lists, in increasing order of position, the entities whose geometry, with its lines as wide as
+    // they are drawn, may reach the area, each with its class at scale. Entities with vertices that
+    // are not finite, and kinds drawn by their own Draw, are always listed. The geometry of every
+    // entity listed in full is current and suits view, the frame it is drawn in (which holds the
+    // area); the others are drawn without it.
+    void Query(const BoundingBox& area, const DetailScale& scale, DrawList& list, const DrawnView& view);
 
 private:
     void BuildIndex();
@@ -61,8 +46,7 @@ private:
     // Null until a query first needs it: a zoomed-out view draws most entities without it.
     std::vector<std::unique_ptr<EntityGeometry>> geometry;
     std::vector<GeometryReach> reaches;
-    std::vector<std::uint32_t> pixelBytes;
-    // The entity revision each reach and colour was taken at.
+    // The entity revision each reach was taken at.
     std::vector<std::uint64_t> reachRevisions;
     std::uint64_t seenRevision = ~std::uint64_t{0};
     std::uint64_t changes = 0;
@@ -83,12 +67,15 @@ private:
     std::uint32_t stamp = 0;
     std::vector<std::uint32_t> candidates;
     std::vector<std::uint32_t> stale;
-    // What each thread of a query found.
+    // What each thread of a query found: positions with their classes, as a DrawList holds them.
     struct ChunkLists {
-        std::size_t first = 0;
-        std::size_t pixels = 0;
         std::vector<std::uint32_t> listed;
         std::vector<std::uint32_t> stale;
     };
     std::vector<ChunkLists> chunkLists;
 };
+
+// What a frame that keeps no geometry draws: the document's entities that may reach the area, listed
+// and classified as RenderCache::Query lists them, each looked at in turn and nothing of them kept.
+void ListEntities(const std::vector<std::unique_ptr<Entity>>& entities, const BoundingBox& area,
+                  const DetailScale& scale, DrawList& list);

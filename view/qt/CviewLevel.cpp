@@ -6,6 +6,7 @@
 #include "EditController.h"
 #include "Entity.h"
 #include "SelectionOutlines.h"
+#include "Tree.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -18,6 +19,7 @@
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QPixmap>
+#include <QSurfaceFormat>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -123,6 +125,10 @@ std::string CviewLevel::MissingOpenGl() {
 
 CviewLevel::CviewLevel(CdocMain& document_, QWidget* parent)
     : QOpenGLWidget(parent), document(document_), input(document_, *this) {
+    // Zoomed out, the pixel layer keeps the drawing order in the depth buffer.
+    QSurfaceFormat surface = format();
+    surface.setDepthBufferSize(24);
+    setFormat(surface);
     // A frame of a large level drawn at once would hold up the interface.
     renderer.LimitFrameTime(kFrameBudgetMs);
     // Markers move by XOR onto the frame that is there, without a new frame.
@@ -339,6 +345,12 @@ void CviewLevel::paintGL() {
         frameInvalid = false;
         pendingMarkers.clear();
         pendingRectangles.clear();
+        // What drawing a tree stores in the level, done before the frame, which changes nothing.
+        Tree::FollowRadii(document.Entities(), treesSeen);
+        if (const EditController* controller = EditController::Of(document);
+            controller && controller->GetMode() == ModeCreate && controller->GetCurrentEntity()) {
+            Tree::FollowRadius(*controller->GetCurrentEntity());
+        }
         renderer.Render(frame, document, markers, this);
         // A frame drawn in parts shows each and carries on after the events that came meanwhile; until
         // it is finished, markers wait for it.

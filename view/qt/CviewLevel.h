@@ -113,6 +113,8 @@ private:
     ViewInput input;
     LevelRenderer renderer;
     MarkerState markers;
+    // The latest revision whose trees' widths follow their radii (see Tree::FollowRadii).
+    std::uint64_t treesSeen = 0;
     QString contextError;
     // initializeGL has set up a context the render pass can use.
     bool glReady = false;
