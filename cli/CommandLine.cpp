@@ -112,10 +112,10 @@ int CommandLine::FinishOutput(CommandStreams& streams, std::string_view tool, in
     return status;
 }
 
-int CommandLine::UsageError(CommandStreams& streams, const std::string& message) const {
+int CommandLine::UsageError(CommandStreams& streams, const std::string& message, int status) const {
     streams.err << tool << ": " << VisibleText(message) << "\n"
                 << Usage() << "Run '" << tool << " --help' for more.\n";
-    return ExitUsage;
+    return status;
 }
 
 int CommandLine::Print(CommandStreams& streams, const std::string& text) const {
@@ -146,6 +146,9 @@ int CommandLine::Run(const std::vector<std::string>& arguments, CommandStreams& 
                               first + "'");
     }
     const std::string name(command->name);
+    const auto usage = [&](const std::string& message) {
+        return UsageError(streams, message, command->usageStatus);
+    };
     // Help wins over every other mistake on the line, so that it always shows how to mend it.
     for (std::size_t i = 1; i < arguments.size() && arguments[i] != "--"; ++i) {
         if (IsHelp(arguments[i])) {
@@ -174,25 +177,25 @@ int CommandLine::Run(const std::vector<std::string>& arguments, CommandStreams& 
             }
         }
         if (option == nullptr) {
-            return UsageError(streams, "unknown option '" + flag + "' for " + name);
+            return usage("unknown option '" + flag + "' for " + name);
         }
         if (invocation.Option(option->longFlag)) {
-            return UsageError(streams, "option " + flag + " given twice");
+            return usage("option " + flag + " given twice");
         }
         std::string value;
         if (flag.size() < argument.size()) {
             if (option->value.empty()) {
-                return UsageError(streams, "option " + flag + " takes no value");
+                return usage("option " + flag + " takes no value");
             }
             value = argument.substr(flag.size() + 1);
         } else if (!option->value.empty()) {
             if (i + 1 >= arguments.size()) {
-                return UsageError(streams, "option " + flag + " needs " + std::string(option->value));
+                return usage("option " + flag + " needs " + std::string(option->value));
             }
             value = arguments[++i];
         }
         if (!option->value.empty() && value.empty()) {
-            return UsageError(streams, "option " + flag + " needs " + std::string(option->value));
+            return usage("option " + flag + " needs " + std::string(option->value));
         }
         invocation.options.emplace_back(option->longFlag, std::move(value));
     }
@@ -212,16 +215,14 @@ int CommandLine::Run(const std::vector<std::string>& arguments, CommandStreams& 
             for (char& c : noun) {
                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             }
-            return UsageError(streams, name + " takes one " + noun + "; " + Count(given) + " given");
+            return usage(name + " takes one " + noun + "; " + Count(given) + " given");
         }
-        return UsageError(streams,
-                          name + " takes " + std::string(command->operand) + "; " + Count(given) + " given");
+        return usage(name + " takes " + std::string(command->operand) + "; " + Count(given) + " given");
     }
     for (const OptionSpec& option : command->options) {
         if (option.required && !invocation.Option(option.longFlag)) {
             const std::string_view flag = option.shortFlag.empty() ? option.longFlag : option.shortFlag;
-            return UsageError(streams,
-                              name + " needs " + std::string(flag) + " " + std::string(option.value));
+            return usage(name + " needs " + std::string(flag) + " " + std::string(option.value));
         }
     }
     return command->run(invocation, streams);

@@ -50,13 +50,16 @@ struct CommandSpec {
     std::string_view help;    // the paragraph of the command's own help
     std::vector<OptionSpec> options;
     std::function<int(const Invocation&, CommandStreams&)> run;
+    // The status of a usage error of this command: a command whose 1 means something else (diff's
+    // "they differ") gives another, as diff(1) gives 2.
+    int usageStatus = ExitUsage;
 };
 
 // A tool made of commands: "TOOL COMMAND [OPTION...] OPERAND". The rules are the same for every
 // command: "--help" (or "-h") anywhere after the command shows the command's help; "--" ends the
 // options; "-" alone is an operand (standard input); a usage error says what was wrong, then
-// shows the short usage on the error stream, and the status is ExitUsage. Help and version texts
-// that cannot be written are reported like any other output and give ExitFailed.
+// shows the short usage on the error stream, and the status is the command's usageStatus. Help and version
+// texts that cannot be written are reported like any other output and give ExitFailed.
 class CommandLine {
 public:
     CommandLine(std::string tool, std::string version, std::string about, std::string exitStatuses,
@@ -72,9 +75,9 @@ public:
     // Flushes out; when that fails, says so on err and returns ExitFailed, else status.
     static int FinishOutput(CommandStreams& streams, std::string_view tool, int status);
 
-    // Says what was wrong with the command line, then shows the short usage; returns ExitUsage. For
+    // Says what was wrong with the command line, then shows the short usage; returns status. For
     // commands whose operands or option values are wrong in a way only they can tell.
-    int UsageError(CommandStreams& streams, const std::string& message) const;
+    int UsageError(CommandStreams& streams, const std::string& message, int status = ExitUsage) const;
 
     // What the help is made of, for the manual page and the shell completion (CommandLineDocs).
     const std::string& Tool() const { return tool; }

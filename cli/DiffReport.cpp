@@ -139,10 +139,12 @@ void WriteDiffText(const std::vector<EntityDifference>& differences, const Textu
     for (const EntityDifference& d : differences) {
         switch (d.kind) {
         case EntityDifference::Added:
-            out << "added " << Names(d) << " at position " << d.newPosition << '\n';
+            out << "added " << Names(d) << " at position " << d.newPosition << ", centre "
+                << Point(EntityFields::Centre(*d.newEntity)) << '\n';
             break;
         case EntityDifference::Removed:
-            out << "removed " << Names(d) << " from position " << d.oldPosition << '\n';
+            out << "removed " << Names(d) << " from position " << d.oldPosition << ", centre "
+                << Point(EntityFields::Centre(*d.oldEntity)) << '\n';
             break;
         case EntityDifference::Changed:
             out << "changed " << Names(d) << ": " << Changes(d, fields) << '\n';
@@ -168,7 +170,11 @@ void WriteDiffJson(const std::vector<EntityDifference>& differences, const Textu
         JsonSide(out, d.oldEntity, d.oldPosition);
         out << ", \"new\": ";
         JsonSide(out, d.newEntity, d.newPosition);
-        if (d.kind == EntityDifference::Changed || d.kind == EntityDifference::Moved) {
+        if (d.kind == EntityDifference::Added || d.kind == EntityDifference::Removed) {
+            const Vector3 centre = EntityFields::Centre(any);
+            out << ", \"centre\": ";
+            WriteJsonPoint(out, Vector3(Rounded(centre.x), Rounded(centre.y), 0.0));
+        } else {
             const Entity& a = *d.oldEntity;
             const Entity& b = *d.newEntity;
             if (d.position) {

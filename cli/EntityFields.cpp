@@ -4,6 +4,8 @@
 #include "LevelText.h"
 #include "TextureLibrary.h"
 
+#include <cmath>
+
 std::string EntityFields::TextureWord(const Entity& e) const {
     const TextureBinding* binding = e.GetTexture();
     if (!binding || !binding->enabled) {
@@ -23,6 +25,22 @@ double EntityFields::TextureScale(const Entity& e) const {
 bool EntityFields::SameDecimal(double a, double b) {
     if (a == b) {
         return true;
+    }
+    // Each "%f" text lies within half a millionth of its number: numbers further apart differ.
+    if (std::fabs(a - b) > 2e-6) {
+        return false;
+    }
+    // Below a million, the millionths of a number are exact to far better than a thousandth, so a
+    // number not near a half millionth rounds as its text does; texts of zero keep their sign.
+    if (std::fabs(a) < 1e6 && std::fabs(b) < 1e6) {
+        const double ra = a * 1e6;
+        const double rb = b * 1e6;
+        const auto clear = [](double r) { return std::fabs(r - std::floor(r) - 0.5) > 1e-3; };
+        const long long ia = std::llround(ra);
+        const long long ib = std::llround(rb);
+        if (clear(ra) && clear(rb) && ia != 0 && ib != 0) {
+            return ia == ib;
+        }
     }
     std::string x, y;
     AppendDecimal(x, a);

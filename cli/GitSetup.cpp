@@ -1,10 +1,13 @@
 #include "GitSetup.h"
 
+#include "LevelWriter.h"
+
 #include <QProcess>
 #include <QStringList>
 
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -87,6 +90,18 @@ bool GitSetup::Run(const std::string& folder, std::vector<std::string>& changes,
         return false;
     }
     const std::string attributes = top + "/.gitattributes";
+    // git itself refuses a .gitattributes that is a link; writing through one would change a file
+    // elsewhere, and reading a pipe would wait for good.
+    struct stat info {};
+    const bool exists = lstat(attributes.c_str(), &info) == 0;
+    if (exists && S_ISLNK(info.st_mode)) {
+        error = attributes + ": is a symbolic link; not changed";
+        return false;
+    }
+    if (exists && !S_ISREG(info.st_mode)) {
+        error = attributes + ": not a regular file; not changed";
+        return false;
+    }
     std::string text;
     if (std::ifstream in(attributes, std::ios::binary); in) {
         std::ostringstream all;
@@ -102,11 +117,9 @@ bool GitSetup::Run(const std::string& folder, std::vector<std::string>& changes,
         present = present || line == kAttributes;
     }
     if (!present) {
-        std::ofstream out(attributes, std::ios::binary | std::ios::app);
-        out << (text.empty() || text.back() == '\n' ? "" : "\n") << kAttributes << '\n';
-        out.close();
-        if (!out) {
-            error = "cannot write " + attributes;
+        text += (text.empty() || text.back() == '\n' ? "" : "\n") + std::string(kAttributes) + '\n';
+        if (std::string saveError; !LevelWriter::SaveText(attributes, text, saveError, false)) {
+            error = "cannot write " + attributes + ": " + saveError;
             return false;
         }
         changes.push_back("added '" + std::string(kAttributes) + "' to " + attributes);

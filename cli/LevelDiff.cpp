@@ -2,29 +2,57 @@
 
 #include "Entity.h"
 #include "EntityFields.h"
+#include "LevelText.h"
 
 #include <algorithm>
+#include <string>
 #include <tuple>
+#include <unordered_map>
 
 namespace {
+
+// The offset as the level file would write its two numbers: offsets that SamePoint calls equal have
+// equal keys.
+std::string OffsetKey(const Vector3& by) {
+    std::string key;
+    AppendDecimal(key, by.x + 0.0); // -0 as 0, which SamePoint calls equal
+    key += ' ';
+    AppendDecimal(key, by.y + 0.0);
+    return key;
+}
 
 void ComparePoints(const Entity& a, const Entity& b, EntityDifference& d) {
     const auto& p = a.Points();
     const auto& q = b.Points();
     d.pointCount = p.size() != q.size();
     const std::size_t common = std::min(p.size(), q.size());
+    // A few groups are searched in turn; past that (every point moved by an offset of its own, after
+    // a rotation) they are found by key.
+    constexpr std::size_t kSearched = 8;
+    std::unordered_map<std::string, std::size_t> groups;
     for (std::size_t i = 0; i < common; ++i) {
         if (EntityFields::SamePoint(p[i], q[i])) {
             continue;
         }
         const Vector3 by(q[i].x - p[i].x, q[i].y - p[i].y, 0.0);
-        const auto group = std::find_if(d.points.begin(), d.points.end(), [&](const PointMove& m) {
-            return EntityFields::SamePoint(m.by, by);
-        });
-        if (group == d.points.end()) {
+        std::size_t group = d.points.size();
+        if (d.points.size() <= kSearched) {
+            group = static_cast<std::size_t>(
+                std::find_if(d.points.begin(), d.points.end(),
+                             [&](const PointMove& m) { return EntityFields::SamePoint(m.by, by); }) -
+                d.points.begin());
+        } else {
+            if (groups.empty()) {
+                for (std::size_t g = 0; g < d.points.size(); ++g) {
+                    groups.emplace(OffsetKey(d.points[g].by), g);
+                }
+            }
+            group = groups.try_emplace(OffsetKey(by), d.points.size()).first->second;
+        }
+        if (group == d.points.size()) {
             d.points.push_back({{static_cast<int>(i)}, by});
         } else {
-            group->indexes.push_back(static_cast<int>(i));
+            d.points[group].indexes.push_back(static_cast<int>(i));
         }
     }
 }
@@ -50,7 +78,9 @@ std::vector<EntityDifference> DiffLevels(const EntityList& oldLevel, const Entit
         const Entity& b = *newLevel[j];
         d.oldPosition = i;
         d.oldEntity = &a;
-        d.position = match.moved[j] != 0;
+        // Outside the run kept in order, yet at the same position (others were added and removed
+        // around it): it shows no move.
+        d.position = match.moved[j] != 0 && i != j;
         if (!fields.Same(EntityField::Points, a, b)) {
             ComparePoints(a, b, d);
         }

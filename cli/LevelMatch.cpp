@@ -2,12 +2,16 @@
 
 #include "Entity.h"
 #include "EntityFields.h"
+#include "LevelText.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +21,40 @@
 namespace {
 
 using Pairs = std::vector<std::pair<int, int>>;
+
+// The fields of an entity as hashes, by EntityField: equal fields as a level line writes them give
+// equal hashes.
+using FieldHashes = std::array<std::uint64_t, kEntityFields.size()>;
+
+// A number as its millionths, which "%f" writes; beyond 2^53 millionths its bits.
+std::uint64_t Millionths(double value) {
+    return std::fabs(value) < 9e9 ? static_cast<std::uint64_t>(std::llround(value * 1e6))
+                                  : std::bit_cast<std::uint64_t>(value);
+}
+
+std::uint64_t Mix(std::uint64_t hash, std::uint64_t value) {
+    return (hash ^ value) * 0x100000001b3ULL + (hash >> 29);
+}
+
+FieldHashes HashFields(const Entity& e, const EntityFields& fields) {
+    FieldHashes hashes{};
+    std::uint64_t points = 0xcbf29ce484222325ULL;
+    for (const Vector3& p : e.Points()) {
+        points = Mix(Mix(points, Millionths(p.x)), Millionths(p.y));
+    }
+    hashes[static_cast<std::size_t>(EntityField::Points)] = Mix(points, e.Points().size());
+    const Vector3 c = e.GetColour();
+    hashes[static_cast<std::size_t>(EntityField::Colour)] =
+        Mix(Mix(Mix(0, static_cast<std::uint32_t>(ColourToInteger(c.x))),
+                static_cast<std::uint32_t>(ColourToInteger(c.y))),
+            static_cast<std::uint32_t>(ColourToInteger(c.z)));
+    hashes[static_cast<std::size_t>(EntityField::Texture)] =
+        e.GetTexture() ? std::hash<std::string>()(fields.TextureWord(e)) : 0;
+    hashes[static_cast<std::size_t>(EntityField::TextureScale)] =
+        e.GetTexture() ? Millionths(fields.TextureScale(e)) : Millionths(1.0);
+    hashes[static_cast<std::size_t>(EntityField::Width)] = e.HasWidth() ? Millionths(e.GetWidth()) : 0;
+    return hashes;
+}
 
 // Dense ids for the two levels' lines: equal lines get the same id (up to a 64-bit hash collision,
 // which the matching checks afterwards).
@@ -273,66 +311,145 @@ void PairEqualLines(const EntityList& a, const EntityList& b, const std::vector<
     }
 }
 
-// Pairs the entities left over, kind by kind, best agreement first.
-void PairRest(const EntityList& a, const EntityList& b, const EntityFields& fields, LevelMatch& match) {
-    std::vector<int> restA, restB;
-    for (int i = 0; i < static_cast<int>(a.size()); ++i) {
-        if (match.oldToNew[i] < 0) {
-            restA.push_back(i);
+// What pairing weighs of an entity, found once: its line's fields, its extent's centre and size, the
+// box of its control points.
+struct Summary {
+    FieldHashes fields{};
+    Vector3 centre;
+    double size = 0.0;
+    BoundingBox points; // of the control points; empty without
+    int pointCount = 0;
+    int kind = 0;
+    int index = 0; // the entity's list position
+};
+
+Summary Summarise(const Entity& e, int index, const EntityFields& fields) {
+    Summary s;
+    s.index = index;
+    s.fields = HashFields(e, fields);
+    s.pointCount = e.GetPointCount();
+    BoundingBox box;
+    if (e.GetBounds(box)) {
+        s.centre = box.Centre();
+        s.size = std::max(box.right - box.left, box.top - box.bottom);
+    }
+    s.points.Set(1.0, 1.0, -1.0, -1.0);
+    for (const Vector3& p : e.Points()) {
+        if (s.points.left > s.points.right) {
+            s.points.Set(p.x, p.y, p.x, p.y);
+        }
+        s.points.Include(BoundingBox(p, p));
+    }
+    return s;
+}
+
+// At least half the points of each stand where they stood.
+bool ShareHalfTheirPoints(const Entity& x, const Entity& y) {
+    const auto& p = x.Points();
+    const auto& q = y.Points();
+    const std::size_t common = std::min(p.size(), q.size());
+    const std::size_t needed = (std::max(p.size(), q.size()) + 1) / 2;
+    std::size_t shared = 0;
+    for (std::size_t i = 0; i < common && shared < needed; ++i) {
+        shared += EntityFields::SamePoint(p[i], q[i]) ? 1 : 0;
+        if (shared + (common - i - 1) < needed) {
+            return false;
         }
     }
-    for (int j = 0; j < static_cast<int>(b.size()); ++j) {
-        if (match.newToOld[j] < 0) {
-            restB.push_back(j);
+    return shared >= needed;
+}
+
+// Pairs the entities left over, kind by kind, best agreement first. Only entities alike may pair:
+// sharing their colour, their texture and at least half their points, or with their centres no
+// farther apart than their size; anything else was removed and added.
+void PairRest(const EntityList& a, const EntityList& b, const TextureLibrary& library, LevelMatch& match) {
+    const EntityFields fields(library);
+    const auto summarise = [&](const EntityList& level, const std::vector<int>& positionMatch) {
+        std::vector<Summary> rest;
+        for (int i = 0; i < static_cast<int>(level.size()); ++i) {
+            if (positionMatch[static_cast<std::size_t>(i)] < 0) {
+                rest.push_back(Summarise(*level[i], i, fields));
+            }
         }
-    }
-    const auto kindOf = [](const Entity& e) { return e.GetClassName(); };
-    const auto byKind = [&](const EntityList& level) {
-        return [&level, &kindOf](int x, int y) {
-            return std::string_view(kindOf(*level[x])) < std::string_view(kindOf(*level[y]));
-        };
+        return rest;
     };
-    std::stable_sort(restA.begin(), restA.end(), byKind(a));
-    std::stable_sort(restB.begin(), restB.end(), byKind(b));
+    std::vector<Summary> restA = summarise(a, match.oldToNew);
+    std::vector<Summary> restB = summarise(b, match.newToOld);
+    // The kinds in the order of their names, numbered alike for both levels; then kind by kind, each
+    // in list order.
+    std::map<std::string_view, int> kinds;
+    for (const auto* rest : {&restA, &restB}) {
+        for (const Summary& e : *rest) {
+            kinds.emplace((rest == &restA ? a : b)[e.index]->GetClassName(), 0);
+        }
+    }
+    int kindCount = 0;
+    for (auto& [name, id] : kinds) {
+        id = kindCount++;
+    }
+    for (auto* rest : {&restA, &restB}) {
+        for (Summary& e : *rest) {
+            e.kind = kinds[(rest == &restA ? a : b)[e.index]->GetClassName()];
+        }
+        std::stable_sort(rest->begin(), rest->end(),
+                         [](const Summary& x, const Summary& y) { return x.kind < y.kind; });
+    }
     // A pair's key: point counts differ, by how much, fields differing, squared distance of centres.
     using Candidate = std::tuple<int, long long, int, double, int, int>;
     constexpr std::size_t kAllPairsLimit = 1 << 20;
     constexpr int kWindow = 32;
+    constexpr auto kColour = static_cast<std::size_t>(EntityField::Colour);
+    constexpr auto kTexture = static_cast<std::size_t>(EntityField::Texture);
+    // The pair's key when the two are alike. The summaries decide most pairs without the entities.
+    const auto candidate = [&](const Summary& x, const Summary& y) -> std::optional<Candidate> {
+        double distance = (x.centre.x - y.centre.x) * (x.centre.x - y.centre.x) +
+                          (x.centre.y - y.centre.y) * (x.centre.y - y.centre.y);
+        const double size = std::max(x.size, y.size);
+        if (!(distance <= size * size)) {
+            // Sharing a point puts it in both boxes of control points.
+            const bool overlap = x.pointCount == 0 || y.pointCount == 0 ||
+                                 (x.points.left <= y.points.right && y.points.left <= x.points.right &&
+                                  x.points.bottom <= y.points.top && y.points.bottom <= x.points.top);
+            if (!overlap || x.fields[kColour] != y.fields[kColour] ||
+                x.fields[kTexture] != y.fields[kTexture] || !ShareHalfTheirPoints(*a[x.index], *b[y.index])) {
+                return std::nullopt;
+            }
+        }
+        if (std::isnan(distance)) {
+            distance = std::numeric_limits<double>::infinity();
+        }
+        int differing = 0;
+        for (std::size_t f = 0; f < x.fields.size(); ++f) {
+            differing += x.fields[f] != y.fields[f];
+        }
+        const long long countGap = std::llabs(static_cast<long long>(x.pointCount) - y.pointCount);
+        return Candidate(countGap != 0, countGap, differing, distance, x.index, y.index);
+    };
+    const auto pair = [&](int i, int j) {
+        match.oldToNew[i] = j;
+        match.newToOld[j] = i;
+    };
     std::size_t ia = 0, ib = 0;
     while (ia < restA.size() && ib < restB.size()) {
-        const std::string_view kindA = kindOf(*a[restA[ia]]);
-        const std::string_view kindB = kindOf(*b[restB[ib]]);
-        if (kindA != kindB) {
-            (kindA < kindB ? ia : ib)++;
+        if (restA[ia].kind != restB[ib].kind) {
+            (restA[ia].kind < restB[ib].kind ? ia : ib)++;
             continue;
         }
+        const int kind = restA[ia].kind;
         std::size_t endA = ia, endB = ib;
-        while (endA < restA.size() && kindOf(*a[restA[endA]]) == kindA) {
+        while (endA < restA.size() && restA[endA].kind == kind) {
             ++endA;
         }
-        while (endB < restB.size() && kindOf(*b[restB[endB]]) == kindB) {
+        while (endB < restB.size() && restB[endB].kind == kind) {
             ++endB;
         }
-        std::vector<int> groupA(restA.begin() + ia, restA.begin() + endA);
-        const std::vector<int> groupB(restB.begin() + ib, restB.begin() + endB);
-        const auto candidate = [&](int i, int j) {
-            const Entity& x = *a[i];
-            const Entity& y = *b[j];
-            const Vector3 p = EntityFields::Centre(x);
-            const Vector3 q = EntityFields::Centre(y);
-            double distance = (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y);
-            if (std::isnan(distance)) {
-                distance = std::numeric_limits<double>::infinity();
-            }
-            const long long countGap =
-                std::llabs(static_cast<long long>(x.GetPointCount()) - y.GetPointCount());
-            return Candidate(countGap != 0, countGap, fields.DifferingFields(x, y), distance, i, j);
-        };
-        if (groupA.size() * groupB.size() <= kAllPairsLimit) {
+        if ((endA - ia) * (endB - ib) <= kAllPairsLimit) {
             std::vector<Candidate> candidates;
-            for (int i : groupA) {
-                for (int j : groupB) {
-                    candidates.push_back(candidate(i, j));
+            for (std::size_t x = ia; x < endA; ++x) {
+                for (std::size_t y = ib; y < endB; ++y) {
+                    if (const auto c = candidate(restA[x], restB[y])) {
+                        candidates.push_back(*c);
+                    }
                 }
             }
             std::sort(candidates.begin(), candidates.end());
@@ -340,24 +457,23 @@ void PairRest(const EntityList& a, const EntityList& b, const EntityFields& fiel
                 const int i = std::get<4>(c);
                 const int j = std::get<5>(c);
                 if (match.oldToNew[i] < 0 && match.newToOld[j] < 0) {
-                    match.oldToNew[i] = j;
-                    match.newToOld[j] = i;
+                    pair(i, j);
                 }
             }
         } else {
             // Too many to weigh them all: each new entity in turn takes the best of the free old
-            // ones nearest to it in x.
-            const auto x = [](const Entity& e) {
-                const double value = EntityFields::Centre(e).x;
-                return std::isnan(value) ? std::numeric_limits<double>::infinity() : value;
+            // ones nearest to it in x, whose summaries lie side by side.
+            const auto x = [](const Summary& s) {
+                return std::isnan(s.centre.x) ? std::numeric_limits<double>::infinity() : s.centre.x;
             };
-            std::sort(groupA.begin(), groupA.end(), [&](int p, int q) { return x(*a[p]) < x(*a[q]); });
+            const auto groupA = restA.begin() + static_cast<std::ptrdiff_t>(ia);
+            const int n = static_cast<int>(endA - ia);
+            std::sort(groupA, groupA + n, [&](const Summary& p, const Summary& q) { return x(p) < x(q); });
             std::vector<double> xs;
-            for (int i : groupA) {
-                xs.push_back(x(*a[i]));
+            for (int k = 0; k < n; ++k) {
+                xs.push_back(x(groupA[k]));
             }
             // The nearest free old entity at or right of k (n when none), and at or left of k (-1).
-            const int n = static_cast<int>(groupA.size());
             std::vector<int> right(static_cast<std::size_t>(n) + 1), left(static_cast<std::size_t>(n) + 1);
             for (int k = 0; k <= n; ++k) {
                 right[k] = k;
@@ -373,30 +489,44 @@ void PairRest(const EntityList& a, const EntityList& b, const EntityFields& fiel
                 }
                 return root;
             };
-            for (int j : groupB) {
+            for (std::size_t y = ib; y < endB; ++y) {
+                const Summary& added = restB[y];
                 const int centre =
-                    static_cast<int>(std::lower_bound(xs.begin(), xs.end(), x(*b[j])) - xs.begin());
+                    static_cast<int>(std::lower_bound(xs.begin(), xs.end(), x(added)) - xs.begin());
                 std::optional<Candidate> best;
                 int bestK = -1;
-                const auto weigh = [&](int k) {
-                    const Candidate c = candidate(groupA[static_cast<std::size_t>(k)], j);
-                    if (!best || c < *best) {
-                        best = c;
-                        bestK = k;
+                // The free ones on both sides in turn, nearest in x first, until kWindow on each side
+                // or until none further away can do better: the best found agrees in all but one field
+                // (no two left over agree in all) and is nearer than the next in x.
+                const double at = x(added);
+                int k = find(right, centre), l = find(left, centre) - 1;
+                for (int takenRight = 0, takenLeft = 0;;) {
+                    const bool canRight = k < n && takenRight < kWindow;
+                    const bool canLeft = l >= 0 && takenLeft < kWindow;
+                    if (!canRight && !canLeft) {
+                        break;
                     }
-                };
-                for (int k = find(right, centre), taken = 0; k < n && taken < kWindow;
-                     k = find(right, k + 1), ++taken) {
-                    weigh(k);
-                }
-                for (int k = find(left, centre) - 1, taken = 0; k >= 0 && taken < kWindow;
-                     k = find(left, k) - 1, ++taken) {
-                    weigh(k);
+                    const bool goRight = canRight && (!canLeft || xs[k] - at <= at - xs[l]);
+                    const int next = goRight ? k : l;
+                    if (best && std::get<0>(*best) == 0 && std::get<2>(*best) <= 1 &&
+                        (xs[next] - at) * (xs[next] - at) > std::get<3>(*best)) {
+                        break;
+                    }
+                    const std::optional<Candidate> c = candidate(groupA[next], added);
+                    if (c && (!best || *c < *best)) {
+                        best = c;
+                        bestK = next;
+                    }
+                    if (goRight) {
+                        k = find(right, k + 1);
+                        ++takenRight;
+                    } else {
+                        l = find(left, l) - 1;
+                        ++takenLeft;
+                    }
                 }
                 if (best) {
-                    const int i = std::get<4>(*best);
-                    match.oldToNew[i] = j;
-                    match.newToOld[j] = i;
+                    pair(std::get<4>(*best), added.index);
                     right[bestK] = bestK + 1;
                     left[bestK + 1] = bestK;
                 }
@@ -407,29 +537,25 @@ void PairRest(const EntityList& a, const EntityList& b, const EntityFields& fiel
     }
 }
 
-// Marks the matches outside the heaviest run that keeps the drawing order: equal lines weigh more
-// than all other matches together, so their run is always kept.
-void MarkMoves(const std::vector<char>& equal, LevelMatch& match) {
+// Marks the matches outside the longest run that keeps the drawing order.
+void MarkMoves(LevelMatch& match) {
     const std::size_t oldCount = match.oldToNew.size();
-    std::int64_t others = 0;
-    for (std::size_t j = 0; j < match.newToOld.size(); ++j) {
-        others += match.newToOld[j] >= 0 && !equal[j];
-    }
-    // A Fenwick tree over old positions of the best run ending at or below each, with its last new position.
-    std::vector<std::pair<std::int64_t, int>> tree(oldCount + 1, {0, -1});
+    // A Fenwick tree over old positions of the longest run ending at or below each, with its last new
+    // position.
+    std::vector<std::pair<int, int>> tree(oldCount + 1, {0, -1});
     std::vector<int> before(match.newToOld.size(), -1);
-    std::pair<std::int64_t, int> best{0, -1};
+    std::pair<int, int> best{0, -1};
     for (int j = 0; j < static_cast<int>(match.newToOld.size()); ++j) {
         const int i = match.newToOld[j];
         if (i < 0) {
             continue;
         }
-        std::pair<std::int64_t, int> below{0, -1};
+        std::pair<int, int> below{0, -1};
         for (int k = i; k > 0; k -= k & -k) {
             below = std::max(below, tree[static_cast<std::size_t>(k)]);
         }
         before[j] = below.second;
-        const std::pair<std::int64_t, int> here{below.first + (equal[j] ? others + 1 : 1), j};
+        const std::pair<int, int> here{below.first + 1, j};
         for (std::size_t k = static_cast<std::size_t>(i) + 1; k <= oldCount; k += k & -k) {
             tree[k] = std::max(tree[k], here);
         }
@@ -455,16 +581,14 @@ LevelMatch MatchLevels(const EntityList& oldLevel, const EntityList& newLevel,
     std::vector<int> idsA, idsB;
     int idCount = 0;
     LineIds(oldLevel, newLevel, library, idsA, idsB, idCount);
-    std::vector<char> equal(newLevel.size(), 0);
     for (const auto& [i, j] : CommonLines(idsA, idsB, idCount)) {
         if (fields.SameLine(*oldLevel[i], *newLevel[j])) {
             match.oldToNew[i] = j;
             match.newToOld[j] = i;
-            equal[j] = 1;
         }
     }
     PairEqualLines(oldLevel, newLevel, idsA, idsB, fields, match);
-    PairRest(oldLevel, newLevel, fields, match);
-    MarkMoves(equal, match);
+    PairRest(oldLevel, newLevel, library, match);
+    MarkMoves(match);
     return match;
 }

@@ -16,9 +16,11 @@ std::unique_ptr<Entity> MergedEntity::Build() const {
         }
         switch (kEntityFields[f]) {
         case EntityField::Points:
-            e->ClearPoints();
-            for (const Vector3& p : from->Points()) {
-                e->InsertPoint(p, -1);
+            if (!points) {
+                e->ClearPoints();
+                for (const Vector3& p : from->Points()) {
+                    e->InsertPoint(p, -1);
+                }
             }
             break;
         case EntityField::Colour:
@@ -41,6 +43,12 @@ std::unique_ptr<Entity> MergedEntity::Build() const {
         case EntityField::Width:
             e->SetWidth(from->GetWidth());
             break;
+        }
+    }
+    if (points) {
+        e->ClearPoints();
+        for (const Vector3& p : *points) {
+            e->InsertPoint(p, -1);
         }
     }
     const std::size_t scaleField = static_cast<std::size_t>(EntityField::TextureScale);
@@ -69,6 +77,28 @@ template <class Accept> int BaseAbove(const LevelMatch& match, int position, Acc
         }
     }
     return -1;
+}
+
+// The points of base with each point that one side moved taken from that side; nothing when the
+// point counts differ or both sides moved one point differently.
+std::optional<std::vector<Vector3>> MergePoints(const Entity& base, const Entity& ours,
+                                                const Entity& theirs) {
+    const auto& b = base.Points();
+    const auto& o = ours.Points();
+    const auto& t = theirs.Points();
+    if (o.size() != b.size() || t.size() != b.size()) {
+        return std::nullopt;
+    }
+    std::vector<Vector3> merged(b.size());
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        const bool oursMoved = !EntityFields::SamePoint(b[i], o[i]);
+        const bool theirsMoved = !EntityFields::SamePoint(b[i], t[i]);
+        if (oursMoved && theirsMoved && !EntityFields::SamePoint(o[i], t[i])) {
+            return std::nullopt;
+        }
+        merged[i] = theirsMoved ? t[i] : o[i];
+    }
+    return merged;
 }
 
 MergedEntity Whole(const Entity* e) {
@@ -152,6 +182,9 @@ LevelMergeResult MergeLevels(const EntityList& base, const EntityList& ours, con
             }
             if (fields.Same(field, a, *ours[o])) {
                 item.entity.fields[f] = theirs[j].get();
+            } else if (field == EntityField::Points &&
+                       (item.entity.points = MergePoints(a, *ours[o], *theirs[j]))) {
+                continue;
             } else {
                 conflict(std::string(kFieldNames[f]) + " changed on both sides", ours[o].get(),
                          theirs[j].get());
@@ -205,11 +238,23 @@ LevelMergeResult MergeLevels(const EntityList& base, const EntityList& ours, con
             atBase[b] = atTheirs[j];
         }
     }
+    // Each version in the merged level comes from an entity of its own side.
+    std::unordered_map<const Entity*, int> at;
     for (Item& item : items) {
+        at.emplace(item.entity.shape, static_cast<int>(result.entities.size()));
         result.entities.push_back(item.entity);
         if (item.below) {
+            at.emplace(item.below->shape, static_cast<int>(result.entities.size()));
             result.entities.push_back(*item.below);
         }
+    }
+    for (MergeConflict& c : result.conflicts) {
+        const auto position = [&](const Entity* e) {
+            const auto found = e ? at.find(e) : at.end();
+            return found == at.end() ? -1 : found->second;
+        };
+        c.oursPosition = position(c.ours);
+        c.theirsPosition = position(c.theirs);
     }
     return result;
 }

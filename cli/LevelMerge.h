@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ class TextureLibrary;
 struct MergedEntity {
     const Entity* shape = nullptr;
     std::array<const Entity*, kEntityFields.size()> fields{};
+    // The control points taken one by one from both sides, in place of the points field's entity.
+    std::optional<std::vector<Vector3>> points;
 
     // The new entity (its pivot recalculated).
     std::unique_ptr<Entity> Build() const;
@@ -26,6 +29,9 @@ struct MergeConflict {
     std::string what;
     const Entity* ours = nullptr; // null when ours removed it
     const Entity* theirs = nullptr;
+    // Where the two versions stand in the merged level, -1 for a side that removed it.
+    int oursPosition = -1;
+    int theirsPosition = -1;
 };
 
 struct LevelMergeResult {
@@ -35,7 +41,8 @@ struct LevelMergeResult {
 
 // A three-way merge of levels. Both sides are matched with the base; then a change made on one side
 // only is taken, the same change made on both sides once, and changes to different fields of one
-// entity on the two sides both. Entities added on either side are kept, each below the entity above
+// entity on the two sides both, as are moves of different control points when neither side changed
+// the point count. Entities added on either side are kept, each below the entity above
 // it on its side (once when both sides added the same line); an entity removed on one side and unchanged (in
 // its fields) on the other is removed; a move in the drawing order on one side is applied where the other
 // side did not move the entity. The same field changed differently on both sides, a removal on one side with

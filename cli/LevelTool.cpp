@@ -22,7 +22,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
+#include <filesystem>
 #include <istream>
 #include <memory>
 #include <mutex>
@@ -107,7 +107,11 @@ constexpr std::string_view kExitStatuses =
     "cannot be written, 3 reading stopped at a line that names no entity kind (render still\n"
     "writes the image of what was read), 4 no OpenGL is available to render with.\n"
     "diff exits with 1 when the levels differ, merge with 1 when there were conflicts,\n"
-    "check with 1 when it found something at or above its --fail-on severity.\n";
+    "check with 1 when it found something at or above its --fail-on severity; for diff and\n"
+    "merge a usage error is 2, as for diff(1), so that 1 always means a difference.\n";
+
+// diff and merge: 1 means "they differ" and "conflicts", which git's drivers take as success.
+constexpr int kDiffUsageStatus = ExitFailed;
 
 // An open level and the name that messages give its file.
 // Set by KeepLevelsUntilExit. The kept levels stay reachable, so that a leak checker does not take
@@ -175,8 +179,10 @@ private:
 };
 
 // Opens the level named by operand ("-": standard input) into document, and the name that messages
-// give it. On failure says why and returns ExitFailed; else ExitOk.
-int LoadLevel(const std::string& operand, CommandStreams& streams, CdocMain& document, std::string& name) {
+// give it; names the texture words that no texture file has when nameMissingTextures. On failure says
+// why and returns ExitFailed; else ExitOk.
+int LoadLevel(const std::string& operand, CommandStreams& streams, CdocMain& document, std::string& name,
+              bool nameMissingTextures = true) {
     StreamCopy input;
     std::string path = operand;
     name = VisibleText(operand);
@@ -193,7 +199,7 @@ int LoadLevel(const std::string& operand, CommandStreams& streams, CdocMain& doc
                     << "\n";
         return ExitFailed;
     }
-    if (const auto& missing = document.GetMissingTextureWords(); !missing.empty()) {
+    if (const auto& missing = document.GetMissingTextureWords(); nameMissingTextures && !missing.empty()) {
         streams.err << kTool << ": " << name << ": not in the textures folder, kept as written:";
         for (const std::string& word : missing) {
             streams.err << ' ' << VisibleText(word);
@@ -261,28 +267,22 @@ int Info(const Invocation& invocation, CommandStreams& streams) {
 
 const CommandLine& LevelToolCommands();
 
-// Writes the bytes to the file at path, created or truncated; false with errno set when any step fails,
-// closing included, since a small file may only reach the disk then.
-bool WriteWholeFile(const std::string& path, const char* data, std::size_t size) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return false;
+// An image written over a level would lose it: a name ending in ".kv", or a link to one.
+bool NamesALevel(const std::string& path) {
+    const auto isLevel = [](const std::string& name) {
+        return name.size() >= 3 && name.compare(name.size() - 3, 3, ".kv") == 0;
+    };
+    std::error_code ignored;
+    return isLevel(path) || isLevel(std::filesystem::weakly_canonical(path, ignored).string());
+}
+
+// ExitFailed, after saying so, when the image would go over a level; else ExitOk.
+int RefuseImageOverLevel(const std::optional<std::string>& output, CommandStreams& streams) {
+    if (output && *output != "-" && NamesALevel(*output)) {
+        streams.err << kTool << ": will not write an image over a level: " << VisibleText(*output) << "\n";
+        return ExitFailed;
     }
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0) {
-            const int saved = errno;
-            close(fd);
-            errno = saved;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return close(fd) == 0;
+    return ExitOk;
 }
 
 // "WxH" with both sides from 1 to kMaxImageSide.
@@ -341,8 +341,11 @@ int WriteImage(CdocMain& document, const LevelImageOptions& options, const std::
         if (const int status = CommandLine::FinishOutput(streams, kTool, ExitOk); status != ExitOk) {
             return status;
         }
-    } else if (!WriteWholeFile(output, bytes.constData(), static_cast<std::size_t>(bytes.size()))) {
-        streams.err << kTool << ": cannot write " << VisibleText(output) << ": " << std::strerror(errno)
+    } else if (std::string saveError; !LevelWriter::SaveText(
+                   output, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                   saveError, false)) {
+        // The new file replaces OUT only once complete: a full disk leaves the old image as it was.
+        streams.err << kTool << ": cannot write " << VisibleText(output) << ": " << VisibleText(saveError)
                     << "\n";
         return ExitFailed;
     }
@@ -382,6 +385,9 @@ int Render(const Invocation& invocation, CommandStreams& streams) {
         return commands.UsageError(streams, "--fit and --zoom cannot be given together");
     }
     options.grid = !options.fit && !invocation.Option("--no-grid");
+    if (const int status = RefuseImageOverLevel(output, streams); status != ExitOk) {
+        return status;
+    }
 
     LoadedLevel level;
     if (const int status = Load(invocation, streams, level); status != ExitOk) {
@@ -406,12 +412,14 @@ struct LoadedLevels {
     }
 };
 
-// Loads every operand; at most one may be "-".
+// Loads every operand; at most one may be "-". Texture words are compared as words, so a folder
+// without the textures (a repository) is no reason to say anything of them.
 int LoadAll(const std::vector<std::string>& operands, CommandStreams& streams, LoadedLevels& levels) {
     for (const std::string& operand : operands) {
         levels.documents.push_back(levels.editor.NewDocument());
         levels.names.emplace_back();
-        if (const int status = LoadLevel(operand, streams, *levels.documents.back(), levels.names.back());
+        if (const int status =
+                LoadLevel(operand, streams, *levels.documents.back(), levels.names.back(), false);
             status != ExitOk) {
             return status;
         }
@@ -429,7 +437,8 @@ int ReportAllUnread(const LoadedLevels& levels, CommandStreams& streams) {
 }
 
 int MoreThanOneStandardInput(CommandStreams& streams) {
-    return LevelToolCommands().UsageError(streams, "only one operand may be - (standard input)");
+    return LevelToolCommands().UsageError(streams, "only one operand may be - (standard input)",
+                                          kDiffUsageStatus);
 }
 
 bool TwoStandardInputs(const Invocation& invocation) {
@@ -445,12 +454,17 @@ int Diff(const Invocation& invocation, CommandStreams& streams) {
     LevelImageOptions imageOptions;
     if (const auto size = invocation.Option("--size")) {
         if (!png) {
-            return commands.UsageError(streams, "--size needs --png");
+            return commands.UsageError(streams, "--size needs --png", kDiffUsageStatus);
         }
         if (!ParseSize(*size, imageOptions.width, imageOptions.height)) {
-            return commands.UsageError(streams, "--size needs WxH, two whole numbers from 1 to " +
-                                                    std::to_string(kMaxImageSide) + ", not '" + *size + "'");
+            return commands.UsageError(streams,
+                                       "--size needs WxH, two whole numbers from 1 to " +
+                                           std::to_string(kMaxImageSide) + ", not '" + *size + "'",
+                                       kDiffUsageStatus);
         }
+    }
+    if (const int status = RefuseImageOverLevel(png, streams); status != ExitOk) {
+        return status;
     }
     LoadedLevels levels;
     if (const int status = LoadAll(invocation.operands, streams, levels); status != ExitOk) {
@@ -483,9 +497,13 @@ int Diff(const Invocation& invocation, CommandStreams& streams) {
     return differences.empty() ? ExitOk : ExitDiffer;
 }
 
-std::string ConflictNames(const MergeConflict& c) {
-    std::string text = c.ours ? c.ours->GetName() + " (ours)" : std::string("removed in ours");
-    text += c.theirs ? ", " + c.theirs->GetName() + " (theirs)" : std::string(", removed in theirs");
+// The conflict's two versions, named as the merged level names them when it is opened.
+std::string ConflictNames(const MergeConflict& c, const CdocMain& merged) {
+    const auto name = [&](int position) { return merged.GetEntityAt(position)->GetName(); };
+    std::string text =
+        c.oursPosition >= 0 ? name(c.oursPosition) + " (ours)" : std::string("removed in ours");
+    text += c.theirsPosition >= 0 ? ", " + name(c.theirsPosition) + " (theirs)"
+                                  : std::string(", removed in theirs");
     return text;
 }
 
@@ -493,9 +511,14 @@ int Merge(const Invocation& invocation, CommandStreams& streams) {
     if (TwoStandardInputs(invocation)) {
         return MoreThanOneStandardInput(streams);
     }
-    const std::string output = invocation.Option("--output").value_or(invocation.operands[1]);
+    const std::optional<std::string> given = invocation.Option("--output");
+    const std::string output = given.value_or(invocation.operands[1]);
     if (output == "-") {
-        return LevelToolCommands().UsageError(streams, "merge writes a file: give -o OUT when OURS is -");
+        return LevelToolCommands().UsageError(
+            streams,
+            given ? "merge saves a file, not standard output: give -o a file name"
+                  : "merge writes a file: give -o OUT when OURS is -",
+            kDiffUsageStatus);
     }
     LoadedLevels levels;
     if (const int status = LoadAll(invocation.operands, streams, levels); status != ExitOk) {
@@ -512,8 +535,12 @@ int Merge(const Invocation& invocation, CommandStreams& streams) {
         MergeLevels(levels.documents[0]->Entities(), levels.documents[1]->Entities(),
                     levels.documents[2]->Entities(), library);
     const std::unique_ptr<CdocMain> result = levels.editor.NewDocument();
+    // Named from the top down, as opening the saved level names them.
     for (const MergedEntity& e : merged.entities) {
-        result->InsertEntity(result->GetEntityCount(), e.Build());
+        std::unique_ptr<Entity> entity = e.Build();
+        entity->SetName(std::string());
+        result->AssignNameAndNumber(*entity);
+        result->InsertEntity(result->GetEntityCount(), std::move(entity));
     }
     if (!result->OnSaveDocument(output)) {
         streams.err << kTool << ": cannot write " << VisibleText(output) << ": "
@@ -521,7 +548,7 @@ int Merge(const Invocation& invocation, CommandStreams& streams) {
         return ExitFailed;
     }
     for (const MergeConflict& c : merged.conflicts) {
-        streams.err << kTool << ": conflict: " << ConflictNames(c) << ": " << c.what << "\n";
+        streams.err << kTool << ": conflict: " << ConflictNames(c, *result) << ": " << c.what << "\n";
     }
     return merged.conflicts.empty() ? ExitOk : ExitConflicts;
 }
@@ -603,11 +630,12 @@ const CommandLine& LevelToolCommands() {
              "Prints nothing when the levels are equal as levels, whatever their bytes. --png draws\n"
              "the new level fitted to the changed area: removed entities outlined in red, added ones\n"
              "in green, changed ones in yellow over their old shape in a thin dimmed outline.\n"
-             "Exit status 0 when equal, 1 when they differ.\n",
+             "Exit status 0 when equal, 1 when they differ, 2 for a usage error or trouble.\n",
              {{"", "--json", "", "print the differences as one JSON document"},
               {"", "--png", "OUT.png", "also draw the differences into a PNG image"},
               {"", "--size", "WxH", "the image size in pixels (default 1280x1024)"}},
-             Diff},
+             Diff,
+             kDiffUsageStatus},
             {"merge",
              "BASE OURS THEIRS",
              "merge the changes of two levels made from one base",
@@ -615,21 +643,24 @@ const CommandLine& LevelToolCommands() {
              "result to OUT (by default OURS, as git's merge driver expects) as the editor's Save\n"
              "does. Where both sides changed the same thing differently, both versions are kept,\n"
              "ours directly above theirs in the drawing order, and each conflict is listed on\n"
-             "standard error. Exit status 0 when clean, 1 with conflicts; on trouble OUT is left as\n"
-             "it was.\n",
+             "standard error, each version named as the merged level names it. Exit status 0 when\n"
+             "clean, 1 with conflicts, 2 for a usage error or trouble (then OUT is left as it was).\n",
              {{"-o", "--output", "OUT", "save the merged level to OUT instead of OURS"}},
-             Merge},
+             Merge,
+             kDiffUsageStatus},
             {"git-setup",
              "[DIR]",
              "set up the git repository of DIR to diff and merge levels with this tool",
              "Adds the line '*.kv -text diff=marvane merge=marvane' to the .gitattributes of the git\n"
              "work tree that holds DIR (default the current folder) unless it is there, and the\n"
              "diff.marvane and merge.marvane drivers, calling this program by its absolute path, to\n"
-             "the repository's own config, so that git diff, git log -p and git merge use diff and\n"
-             "merge. Prints what it changed.\n",
+             "the repository's own config, so that git diff and git merge use diff and merge; git\n"
+             "log -p and git show use them only with --ext-diff. Prints what it changed. A\n"
+             ".gitattributes that is a symbolic link is not changed.\n",
              {},
              SetUpGit},
-            LevelCheckCommand({LoadLevel,
+            LevelCheckCommand({[](const std::string& operand, CommandStreams& streams, CdocMain& document,
+                                  std::string& name) { return LoadLevel(operand, streams, document, name); },
                                [](const CdocMain& document, const std::string& name,
                                   CommandStreams& streams) { return ReportUnread(document, name, streams); },
                                [](CommandStreams& streams, const std::string& message) {
@@ -649,6 +680,13 @@ std::string LevelToolManPage() {
            {"marvane-level info - < town.kv", "Prints the level read from standard input as JSON."},
            {"marvane-level render town.kv -o town.png --fit --size 640x480",
             "Draws the whole level into a 640 by 480 image."},
+           {"marvane-level diff old.kv town.kv",
+            "Prints what changed from old.kv to town.kv, entity by entity;\n"
+            "exits with 1 when they differ, 2 for a usage error."},
+           {"marvane-level git-setup",
+            "In a git work tree: git diff and git merge then use diff and merge for .kv files;\n"
+            "git log -p and git show use them only when given --ext-diff (git runs a diff command\n"
+            "for those two only when asked)."},
            {"marvane-level check --fail-on warning levels/*.kv",
             "Lists what the checks find in every level and exits with 1 when there is a warning or an "
             "error."}}},

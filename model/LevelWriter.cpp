@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,7 +177,10 @@ std::optional<std::string> KeepOldBytes(const std::string& folder, const std::st
                                         const std::string& oldBytes, std::string& error) {
     RecoveryDescription description;
     description.kind = RecoveryKind::InPlaceCopy;
-    description.path = target;
+    // Whoever recovers it may run in another folder.
+    std::error_code ignored;
+    const std::filesystem::path absolute = std::filesystem::absolute(target, ignored);
+    description.path = absolute.empty() ? target : absolute.string();
     const std::size_t slash = target.rfind('/');
     description.title = slash == std::string::npos ? target : target.substr(slash + 1);
     description.time = static_cast<std::int64_t>(std::time(nullptr));
@@ -256,14 +260,14 @@ bool WriteInPlace(const std::string& target, const Producer& produce, std::strin
 }
 
 // Writes what produce gives to a new file beside path and renames it over path once complete and on
-// disk. A level in a write-protected folder is written in place; any other file (level false) is made
-// with only its owner's permissions, never written in place, and replaces a link found at path
-// instead of writing the file it names.
+// disk. A level in a write-protected folder is written in place; any other file (level false) is
+// never written in place, and made with only its owner's permissions when privateFile. A link at
+// path is followed, its target written, unless followLinks is false: then the link is replaced.
 bool ReplaceFile(const std::string& path, const Producer& produce, SaveMethod method, bool level,
-                 std::string& error) {
-    const std::string target = level ? ResolveTarget(path) : path;
+                 std::string& error, bool privateFile = true, bool followLinks = true) {
+    const std::string target = followLinks ? ResolveTarget(path) : path;
     struct stat old {};
-    const bool exists = (level ? stat(target.c_str(), &old) : lstat(target.c_str(), &old)) == 0 &&
+    const bool exists = (followLinks ? stat(target.c_str(), &old) : lstat(target.c_str(), &old)) == 0 &&
                         !S_ISLNK(old.st_mode);
     // Replacing the file by renaming needs only a writable folder; a file the user may not write
     // must stay protected, as it would from writing into it. A file nobody may write is protected
@@ -328,7 +332,7 @@ bool ReplaceFile(const std::string& path, const Producer& produce, SaveMethod me
             fchown(file.fd, old.st_uid, old.st_gid) != 0) {
             return fail(errno);
         }
-    } else if (level) {
+    } else if (level || !privateFile) {
         const mode_t mask = umask(0);
         umask(mask);
         mode = 0666 & ~mask;
@@ -450,7 +454,13 @@ bool LevelWriter::SaveFile(const std::string& path, std::string& error, SaveMeth
         path, [this](const Sink& sink) { Format(sink); }, method, true, error);
 }
 
-bool LevelWriter::SaveText(const std::string& path, std::string_view text, std::string& error) {
+bool LevelWriter::SaveText(const std::string& path, std::string_view text, std::string& error,
+                           bool privateFile) {
     return ReplaceFile(
-        path, [text](const Sink& sink) { sink(text); }, SaveMethod::Automatic, false, error);
+        path, [text](const Sink& sink) { sink(text); }, SaveMethod::Automatic, false, error, privateFile);
+}
+
+bool LevelWriter::SaveTextReplacingLinks(const std::string& path, std::string_view text, std::string& error) {
+    return ReplaceFile(
+        path, [text](const Sink& sink) { sink(text); }, SaveMethod::Automatic, false, error, true, false);
 }

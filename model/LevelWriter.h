@@ -44,10 +44,14 @@ public:
     // the reason.
     bool SaveFile(const std::string& path, std::string& error,
                   SaveMethod method = SaveMethod::Automatic) const;
-    // Writes text to path as SaveFile writes a level, except that a new file is private to its
-    // owner, nothing is ever written in place, and a symbolic link at path is replaced by the file
-    // rather than followed.
-    static bool SaveText(const std::string& path, std::string_view text, std::string& error);
+    // Writes text to path as SaveFile writes a level, except that nothing is ever written in place
+    // and a new file is private to its owner unless privateFile is false (then it has the
+    // permissions of any file the process creates).
+    static bool SaveText(const std::string& path, std::string_view text, std::string& error,
+                         bool privateFile = true);
+    // SaveText of a private file that replaces a symbolic link found at path instead of writing the
+    // file it names.
+    static bool SaveTextReplacingLinks(const std::string& path, std::string_view text, std::string& error);
 
 private:
     const TextureLibrary& library;

@@ -436,13 +436,13 @@ std::string DescriptionFile(const std::string& folder, const std::string& name) 
 bool Write(const std::string& folder, const std::string& name, std::string_view level,
            const RecoveryDescription& description, std::string& error) {
     return MakeFolder(folder, error) && CheckFolder(folder, error) &&
-           LevelWriter::SaveText(LevelFile(folder, name), level, error) &&
+           LevelWriter::SaveTextReplacingLinks(LevelFile(folder, name), level, error) &&
            WriteDescription(folder, name, description, error);
 }
 
 bool WriteDescription(const std::string& folder, const std::string& name,
                       const RecoveryDescription& description, std::string& error) {
-    return LevelWriter::SaveText(DescriptionFile(folder, name), description.Format(), error);
+    return LevelWriter::SaveTextReplacingLinks(DescriptionFile(folder, name), description.Format(), error);
 }
 
 void Remove(const std::string& folder, const std::string& name, const std::string& levelFile) {

@@ -1,6 +1,7 @@
 #include "CdocMain.h"
 #include "DiffReport.h"
 #include "Entity.h"
+#include "EntityFields.h"
 #include "EntityRegistry.h"
 #include "HeadlessEditor.h"
 #include "LevelDiff.h"
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -126,27 +129,27 @@ TEST_F(LevelDiffMerge, DiffReportsExactlyTheEditsMadeToEveryKind) {
         {"retexture", {Retexture(kRoad, "brick.bmp")}, "changed Road01: texture asphalt.png -> brick.bmp\n"},
         {"rescale", {Rescale(kPolygon, 3.25)}, "changed KVPolygon01: texture scale 2 -> 3.25\n"},
         {"widen", {Widen(kRoad, 32.5)}, "changed Road01: width 20 -> 32.5\n"},
-        {"add", {Add(0, kNewSign)}, "added Sign01 at position 0\n"},
-        {"remove", {Remove(kTree02)}, "removed Tree02 from position 1\n"},
+        {"add", {Add(0, kNewSign)}, "added Sign01 at position 0, centre (-100, -75)\n"},
+        {"remove", {Remove(kTree02)}, "removed Tree02 from position 1, centre (100, 50)\n"},
         {"reorder", {Order(kBuilding, MoveToTop)}, "moved Building01: position 3 -> 0\n"},
+        // Mirrored far from where they stood, the trees and the building are no longer alike: they
+        // read as removed and added; the road keeps its centre, the polygon half its points.
         {"flip",
          {Flip()},
-         "changed Tree01: point 0 moved by (-300, 0); point 1 moved by (-310, 0); pivot (150, 50) -> (-150, "
-         "50)\n"
-         "changed Tree02: point 0 moved by (-200, 0); point 1 moved by (-220, 0); pivot (100, 50) -> (-100, "
-         "50)\n"
-         "changed Building01: point 0 moved by (-60, 0); point 1 moved by (-140, 0); pivot (50, 37.5) -> "
-         "(-50, "
-         "37.5)\n"
+         "added Tree01 at position 0, centre (-150, 50)\n"
+         "added Tree02 at position 1, centre (-100, 50)\n"
+         "removed Tree01 from position 0, centre (150, 50)\n"
+         "removed Tree02 from position 1, centre (100, 50)\n"
+         "added Building01 at position 3, centre (-50, 37.5)\n"
+         "removed Building01 from position 3, centre (50, 37.5)\n"
          "changed Road01: point 0 moved by (120, 0); point 1 moved by (40, 0); point 2 moved by (-40, 0); "
-         "point 3 "
-         "moved by (-120, 0)\n"
+         "point 3 moved by (-120, 0)\n"
          "changed KVPolygon01: points 1, 2 moved by (-400, 0); pivot (100, 50) -> (-100, 50)\n"},
         {"combination",
          {Recolour(kSign, Vector3(0, 0, 1)), Order(kSign, MoveToBottom), Remove(kTree01), Add(2, kNewSign),
           Widen(3, 25)},
-         "removed Tree01 from position 0\n"
-         "added Sign01 at position 2\n"
+         "removed Tree01 from position 0, centre (150, 50)\n"
+         "added Sign01 at position 2, centre (-100, -75)\n"
          "changed Road01: width 20 -> 25\n"
          "changed Sign02 (was Sign01): colour 255 255 0 -> 0 0 255; position 2 -> 5\n"},
     };
@@ -169,27 +172,85 @@ TEST_F(LevelDiffMerge, LevelsEqualAsLevelsHaveNoDifferencesWhateverTheirBytes) {
     EXPECT_EQ(DiffText("", ""), "");
 }
 
-TEST_F(LevelDiffMerge, MatchingPrefersTheSamePointCountThenFewerDifferencesThenNearness) {
-    // Each changed road pairs with the old road of its point count, however far; of three identical
-    // trees one is removed; the recoloured tree pairs with the tree whose other fields agree.
-    const std::string old = "Road 1 1 1 null 1.0 4 0 0 1 0 2 0 3 0 5\r\n"
-                            "Road 1 1 1 null 1.0 7 500 0 501 0 502 0 503 0 504 0 505 0 506 0 5\r\n"
+TEST_F(LevelDiffMerge, OnlyAlikeEntitiesPairAndTheBestAgreementFirst) {
+    // Each recoloured road is alike both old roads (centres within their size) and pairs with the one
+    // of its point count; of three identical trees one is removed; the recoloured tree pairs with the
+    // tree whose other fields agree; a sign removed and another added far away stay two entries.
+    const std::string old = "Sign 9 9 9 null 1.0 2 2000 2000 2000 2010\r\n"
+                            "Road 1 1 1 null 1.0 4 0 0 10 0 20 0 30 0 5\r\n"
+                            "Road 1 1 1 null 1.0 7 0 0 10 0 20 0 30 0 40 0 50 0 60 0 5\r\n"
                             "Tree 255 0 0 null 1.0 2 0 0 5 0\r\nTree 255 0 0 null 1.0 2 0 0 5 0\r\n"
                             "Tree 255 0 0 null 1.0 2 0 0 5 0\r\n"
                             "Tree 0 0 255 null 1.0 2 900 0 905 0\r\n"
                             "Tree 0 0 255 null 1.0 2 0 0 7 0\r\n";
-    const std::string changed = "Road 9 9 9 null 1.0 4 500 0 501 0 502 0 503 0 5\r\n"
-                                "Road 9 9 9 null 1.0 7 0 0 1 0 2 0 3 0 4 0 5 0 6 0 5\r\n"
+    const std::string changed = "Sign 9 9 9 null 1.0 2 -2000 -2000 -2000 -1990\r\n"
+                                "Road 9 9 9 null 1.0 4 5 0 15 0 25 0 35 0 5\r\n"
+                                "Road 9 9 9 null 1.0 7 5 0 15 0 25 0 35 0 45 0 55 0 65 0 5\r\n"
                                 "Tree 255 0 0 null 1.0 2 0 0 5 0\r\nTree 255 0 0 null 1.0 2 0 0 5 0\r\n"
                                 "Tree 0 255 0 null 1.0 2 900 0 905 0\r\n"
                                 "Tree 0 0 255 null 1.0 2 0 0 7 0\r\n";
     EXPECT_EQ(DiffText(old, changed),
               "changed Tree02: colour 0 0 255 -> 0 255 0\n"
-              "removed Tree05 from position 4\n"
-              "changed Road01: all points moved by (-500, 0); pivot (503, 0) -> (3, 0); "
-              "colour 1 1 1 -> 9 9 9\n"
-              "changed Road02: all points moved by (500, 0); pivot (1.5, 0) -> (501.5, 0); "
-              "colour 1 1 1 -> 9 9 9\n");
+              "removed Tree05 from position 4, centre (0, 0)\n"
+              "changed Road01: all points moved by (5, 0); pivot (30, 0) -> (35, 0); colour 1 1 1 -> 9 9 9\n"
+              "changed Road02: all points moved by (5, 0); pivot (15, 0) -> (20, 0); colour 1 1 1 -> 9 9 9\n"
+              "added Sign01 at position 6, centre (-2000, -1995)\n"
+              "removed Sign01 from position 7, centre (2000, 2005)\n");
+}
+
+// The levels as top-first lists of entity lines.
+std::string Level(const std::vector<std::string>& topFirst) {
+    std::string text;
+    for (auto line = topFirst.rbegin(); line != topFirst.rend(); ++line) {
+        text += *line + "\r\n";
+    }
+    return text;
+}
+
+std::string TreeAt(int x, int red = 255) {
+    return "Tree " + std::to_string(red) + " 0 0 null 1.0 2 " + std::to_string(x) + " 0 " +
+           std::to_string(x + 5) + " 0";
+}
+
+TEST_F(LevelDiffMerge, MovesAreTheEntitiesOutsideTheLongestRunKeptInOrder) {
+    const std::string polygon = "KVPolygon 9 9 9 null 1.0 3 0 0 50 0 25 40";
+    const std::vector<std::string> trees = {TreeAt(0), TreeAt(100), TreeAt(200), TreeAt(300), TreeAt(400)};
+    // The unchanged polygon brought from the bottom to the top, among trees recoloured, removed and added.
+    EXPECT_EQ(DiffText(Level({trees[0], trees[1], trees[2], trees[3], polygon}),
+                       Level({polygon, TreeAt(0, 1), TreeAt(200, 2), TreeAt(300, 3), TreeAt(500)})),
+              "moved KVPolygon01: position 4 -> 0\n"
+              "changed Tree01: colour 255 0 0 -> 1 0 0\n"
+              "removed Tree02 from position 1, centre (100, 0)\n"
+              "changed Tree02 (was Tree03): colour 255 0 0 -> 2 0 0\n"
+              "changed Tree03 (was Tree04): colour 255 0 0 -> 3 0 0\n"
+              "added Tree04 at position 4, centre (500, 0)\n");
+    // Halves swapped about a recoloured middle: the middle is out of the run kept, yet where it stood,
+    // so no move is shown for it.
+    EXPECT_EQ(DiffText(Level(trees), Level({trees[3], trees[4], TreeAt(200, 7), trees[0], trees[1]})),
+              "moved Tree01 (was Tree04): position 3 -> 0\n"
+              "moved Tree02 (was Tree05): position 4 -> 1\n"
+              "changed Tree03: colour 255 0 0 -> 7 0 0\n");
+}
+
+TEST(EntityFields, NumbersAreTheSameExactlyWhenTheirFileTextsAre) {
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const auto text = [](double v) {
+        std::string out;
+        AppendDecimal(out, v);
+        return out;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const double magnitude = std::pow(10.0, static_cast<double>(i % 14) - 7.0);
+        const double a = unit(random) * magnitude;
+        // Near neighbours, and numbers half a millionth from a rounding step.
+        const double b = i % 3 == 0   ? a + unit(random) * 3e-6
+                         : i % 3 == 1 ? std::nextafter(a, a + 1.0)
+                                      : (std::floor(a * 1e6) + 0.5) / 1e6;
+        EXPECT_EQ(EntityFields::SameDecimal(a, b), text(a) == text(b)) << text(a) << " " << text(b);
+    }
+    EXPECT_FALSE(EntityFields::SameDecimal(-1e-9, 1e-9)); // "-0.000000" and "0.000000"
+    EXPECT_TRUE(EntityFields::SameDecimal(0.0, -0.0));
 }
 
 struct MergeCase {
@@ -208,6 +269,16 @@ TEST_F(LevelDiffMerge, MergeTakesBothSidesAndKeepsBothVersionsOfAConflict) {
          {MovePoint(kRoad, 0, 0, 10)},
          {Recolour(kRoad, Vector3(0, 0, 1))},
          {}},
+        {"different points of one entity",
+         {MovePoint(kPolygon, 1, 0, 10)},
+         {MovePoint(kPolygon, 3, -5, 0), MovePoint(kPolygon, 0, 2, 2)},
+         {}},
+        {"the same point moved alike", {MovePoint(kRoad, 2, 4, 4)}, {MovePoint(kRoad, 2, 4, 4)}, {}, 0, true},
+        {"one point moved differently",
+         {MovePoint(kRoad, 2, 4, 4), MovePoint(kRoad, 0, 1, 0)},
+         {MovePoint(kRoad, 2, 0, 8)},
+         {"points changed on both sides"},
+         7},
         {"the same change on both sides",
          {Recolour(kBuilding, Vector3(1, 0, 0))},
          {Recolour(kBuilding, Vector3(1, 0, 0))},

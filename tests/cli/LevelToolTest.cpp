@@ -274,13 +274,20 @@ TEST(LevelTool, HelpVersionAndUsage) {
     const struct {
         std::vector<std::string> arguments;
         std::string message;
+        int status = 1; // 2 for diff and merge, whose 1 means a difference
     } errors[] = {
         {{}, "no command given"},
         {{"frob"}, "unknown command 'frob'"},
         {{"--frob"}, "unknown option '--frob'"},
         {{"info"}, "info takes one file; none given"},
         {{"info", "a", "b"}, "info takes one file; 2 given"},
-        {{"diff", "a"}, "diff takes OLD NEW; 1 given"},
+        {{"diff", "a"}, "diff takes OLD NEW; 1 given", 2},
+        {{"diff", "a", "b", "--frob"}, "unknown option '--frob' for diff", 2},
+        {{"merge", "a", "b"}, "merge takes BASE OURS THEIRS; 2 given", 2},
+        {{"merge", "a", "b", "c", "-o", "-"},
+         "merge saves a file, not standard output: give -o a file name",
+         2},
+        {{"merge", "a", "-", "c"}, "merge writes a file: give -o OUT when OURS is -", 2},
         {{"git-setup", "a", "b"}, "git-setup takes [DIR]; 2 given"},
         {{"info", "a", "-o", "b"}, "unknown option '-o' for info"},
         {{"normalize", "a", "-o"}, "option -o needs OUT"},
@@ -291,7 +298,7 @@ TEST(LevelTool, HelpVersionAndUsage) {
     };
     for (const auto& e : errors) {
         const ToolRun run = Tool(e.arguments);
-        EXPECT_EQ(run.status, 1) << e.message;
+        EXPECT_EQ(run.status, e.status) << e.message;
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(
             run.err,

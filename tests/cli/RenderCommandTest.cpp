@@ -13,11 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -221,6 +223,43 @@ TEST_F(RenderCommand, ExitStatuses) {
     QImage image(QString::fromStdString(png));
     ASSERT_FALSE(image.isNull());
     EXPECT_TRUE(Near(At(image, 0.5, 5.5), 255, 128, 64));
+}
+
+// An image replaces its file only once it is whole, so a full disk leaves the old picture; a level
+// (a name ending in .kv, or a link to one) is never written over.
+TEST_F(RenderCommand, AnImageReplacesItsFileWhenWholeAndNeverALevel) {
+    const std::string png = dir.File("view.png");
+    ASSERT_EQ(RunTool({"render", level, "-o", png}), 0);
+    const std::string good = TempDir::Read(png);
+    const pid_t child = fork();
+    if (child == 0) {
+        // Every file this process writes stops at 1,000 bytes, as on a disk that fills up.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &small);
+        execl(MARVANE_LEVEL_TOOL, MARVANE_LEVEL_TOOL, "render", level.c_str(), "-o", png.c_str(), "--no-grid",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(TempDir::Read(png), good);
+
+    const std::string before = TempDir::Read(level);
+    const std::string link = dir.File("picture.png");
+    std::filesystem::create_symlink(level, link);
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"render", level, "-o", level},
+                                                      {"render", level, "-o", link},
+                                                      {"diff", level, level, "--png", level},
+                                                      {"render", level, "-o", dir.File("new.kv")}}) {
+        std::string err;
+        EXPECT_EQ(RunTool(arguments, &err), 2) << arguments.back();
+        EXPECT_EQ(err, "marvane-level: will not write an image over a level: " + arguments.back() + "\n");
+    }
+    EXPECT_EQ(TempDir::Read(level), before);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("new.kv")));
 }
 
 TEST_F(RenderCommand, HelpDocumentsIt) {

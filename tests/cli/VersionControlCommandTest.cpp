@@ -36,9 +36,9 @@ protected:
 TEST_F(VersionControlCommands, DiffExitStatusesFollowDiff) {
     const ToolRun differ = Tool({"diff", oldLevel, newLevel});
     EXPECT_EQ(differ.status, 1);
-    EXPECT_EQ(differ.out, "added Building01 at position 0\n"
+    EXPECT_EQ(differ.out, "added Building01 at position 0, centre (-190, 0)\n"
                           "changed Sign01: all points moved by (20, 0); pivot (100, 25) -> (120, 25)\n"
-                          "removed Tree01 from position 2\n");
+                          "removed Tree01 from position 2, centre (0, 0)\n");
     // Equal as levels: standard input, other line ends and number spellings.
     const ToolRun equal =
         Tool({"diff", "-", oldLevel}, "Tree 128 128 128 null 1.0 2 0.0 0 10 0\n"
@@ -61,11 +61,29 @@ TEST_F(VersionControlCommands, DiffExitStatusesFollowDiff) {
                                                   {"merge", oldLevel, newLevel},
                                                   {"merge", oldLevel, "-", newLevel},
                                                   {"git-setup", "a", "b"}}) {
+        // 1 is "they differ" and "conflicts", which the git drivers take as success.
         const ToolRun run = Tool(usage);
-        EXPECT_EQ(run.status, 1) << usage.size();
+        EXPECT_EQ(run.status, usage[0] == "git-setup" ? 1 : 2) << usage.size();
         EXPECT_NE(run.err.find("Usage:"), std::string::npos);
     }
     EXPECT_EQ(Tool({"diff", "--help"}).status, 0);
+}
+
+// A repository holds no textures folder: diff and merge compare texture words as words and say
+// nothing of files they cannot find.
+TEST_F(VersionControlCommands, DiffAndMergeSayNothingOfTexturesMissingFromTheFolder) {
+    const std::string base = dir.Write("t0.kv", "Tree 1 1 1 nosuch.png 1.0 2 0 0 10 0\r\n");
+    const std::string ours = dir.Write("t1.kv", "Tree 2 2 2 nosuch.png 1.0 2 0 0 10 0\r\n");
+    const std::string theirs = dir.Write("t2.kv", "Tree 1 1 1 other.png 1.0 2 0 0 10 0\r\n");
+    const ToolRun diff = Tool({"diff", base, theirs});
+    EXPECT_EQ(diff.status, 1);
+    EXPECT_EQ(diff.out, "changed Tree01: texture nosuch.png -> other.png\n");
+    EXPECT_EQ(diff.err, "");
+    const ToolRun merge = Tool({"merge", base, ours, theirs});
+    EXPECT_EQ(merge.status, 0);
+    EXPECT_EQ(merge.err, "");
+    EXPECT_EQ(TempDir::Read(ours),
+              "Tree 2 2 2 other.png 1.000000 2 0.000000 0.000000 10.000000 0.000000\r\n");
 }
 
 TEST_F(VersionControlCommands, DiffShowsControlCharactersOfTextureWordsAsEscapes) {
@@ -166,7 +184,7 @@ TEST_F(VersionControlCommands, MergeWritesOursUnlessToldOtherwiseAndKeepsItOnTro
         Tool({"merge", dir.Write("grey.kv", "Tree 128 128 128 null 1.0 2 0 0 10 0\r\n"), red, blue});
     EXPECT_EQ(conflict.status, 1);
     EXPECT_EQ(conflict.err,
-              "marvane-level: conflict: Tree01 (ours), Tree01 (theirs): colour changed on both sides\n");
+              "marvane-level: conflict: Tree01 (ours), Tree02 (theirs): colour changed on both sides\n");
     EXPECT_EQ(TempDir::Read(red), "Tree 0 0 255 null 1.0 2 0.000000 0.000000 10.000000 0.000000\r\n"
                                   "Tree 255 0 0 null 1.0 2 0.000000 0.000000 10.000000 0.000000\r\n");
 }
@@ -224,13 +242,14 @@ TEST_F(VersionControlCommands, GitDiffsAndMergesLevelsThroughTheDrivers) {
 
     ASSERT_EQ(Shell(home, repo, "cp ../new.kv level.kv && git diff", &output), 0) << output;
     EXPECT_NE(output.find("marvane-level diff level.kv\n"
-                          "added Building01 at position 0\n"
+                          "added Building01 at position 0, centre (-190, 0)\n"
                           "changed Sign01: all points moved by (20, 0); pivot (100, 25) -> (120, 25)\n"),
               std::string::npos)
         << output;
 
     ASSERT_EQ(Shell(home, repo, "git commit -qam new && git log -p --ext-diff -1 --format=%s", &output), 0);
-    EXPECT_NE(output.find("marvane-level diff level.kv\nadded Building01 at position 0\n"), std::string::npos)
+    EXPECT_NE(output.find("marvane-level diff level.kv\nadded Building01 at position 0, centre (-190, 0)\n"),
+              std::string::npos)
         << output;
     ASSERT_EQ(Shell(home, repo, "git reset -q --hard HEAD~1", &output), 0) << output;
 
@@ -242,9 +261,9 @@ TEST_F(VersionControlCommands, GitDiffsAndMergesLevelsThroughTheDrivers) {
               0)
         << output;
     EXPECT_NE(output.find("marvane-level diff added.kv\n"
-                          "added Building01 at position 0\n"
-                          "added KVPolygon01 at position 1\n"
-                          "added Sign01 at position 2\n"),
+                          "added Building01 at position 0, centre (-190, 0)\n"
+                          "added KVPolygon01 at position 1, centre (1050, 1050)\n"
+                          "added Sign01 at position 2, centre (120, 25)\n"),
               std::string::npos)
         << output;
 
@@ -273,7 +292,7 @@ TEST_F(VersionControlCommands, GitDiffsAndMergesLevelsThroughTheDrivers) {
                     "level.kv && git commit -qam blue && git merge --no-edit red",
                     &output),
               0);
-    EXPECT_NE(output.find("conflict: KVPolygon01 (ours), KVPolygon01 (theirs): colour changed on both sides"),
+    EXPECT_NE(output.find("conflict: KVPolygon01 (ours), KVPolygon02 (theirs): colour changed on both sides"),
               std::string::npos)
         << output;
     ASSERT_EQ(Shell(home, repo, "git diff --name-only --diff-filter=U", &output), 0);
@@ -285,6 +304,20 @@ TEST_F(VersionControlCommands, GitDiffsAndMergesLevelsThroughTheDrivers) {
                   "1100.000000\r\nKVPolygon 0 0 255"),
               std::string::npos)
         << merged;
+}
+
+// git refuses a .gitattributes that is a link; git-setup leaves it, and what it names, alone.
+TEST_F(VersionControlCommands, GitSetupNeverWritesThroughALink) {
+    const TempDir home;
+    const std::string repo = dir.Path() + "/linked";
+    std::filesystem::create_directory(repo);
+    std::filesystem::create_symlink("../outside.txt", repo + "/.gitattributes");
+    std::string output;
+    EXPECT_EQ(Shell(home, repo, "git init -q . && \"$TOOL\" git-setup", &output), 2);
+    EXPECT_NE(output.find(repo + "/.gitattributes: is a symbolic link; not changed"), std::string::npos)
+        << output;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("outside.txt")));
+    EXPECT_TRUE(std::filesystem::is_symlink(repo + "/.gitattributes"));
 }
 
 TEST_F(VersionControlCommands, GitSetupOutsideAWorkTreeFails) {

@@ -290,6 +290,38 @@ TEST(LevelWriter, AWriteProtectedFolderSavesInPlace) {
     chmod(dir.Path().c_str(), 0700);
 }
 
+// A save killed while writing in place leaves the old bytes in the recovery folder, described by the
+// level's absolute path, so that an editor started in any folder finds the level.
+TEST(LevelWriter, AKilledInPlaceSaveDescribesTheLevelByItsAbsolutePath) {
+    TempDir dir;
+    const StateHome state;
+    const std::string path = dir.Write("level.kv", "old level\r\n");
+    chmod(path.c_str(), 0666);
+    chmod(dir.Path().c_str(), 0555);
+    // The file size limit lets the copy of one line through and kills the write of a thousand.
+    AsNobody([&] {
+        if (chdir(dir.Path().c_str()) != 0) {
+            return 3;
+        }
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit small{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &small);
+        std::string error;
+        SignsNamed(1000).Writer().SaveFile("level.kv", error);
+        return 0;
+    });
+    chmod(dir.Path().c_str(), 0700);
+    ASSERT_TRUE(std::filesystem::exists(state.Folder()));
+    std::string description;
+    for (const auto& entry : std::filesystem::directory_iterator(state.Folder())) {
+        if (entry.path().extension() == ".info") {
+            description = TempDir::Read(entry.path().string());
+        }
+    }
+    ASSERT_NE(description.find("\nkind inplace\n"), std::string::npos) << description;
+    EXPECT_NE(description.find("\npath " + path + "\n"), std::string::npos) << description;
+}
+
 // Writing in place without the old bytes kept elsewhere would risk the level: when the recovery
 // folder cannot be written, the save fails and the level stays as it was.
 TEST(LevelWriter, AnInPlaceSaveNeedsItsCopy) {
