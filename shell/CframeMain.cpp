@@ -362,14 +362,16 @@ void CframeMain::BuildViewPopup(QMenu& popup) {
     commands->UseMenuStyle(popup);
     UpdateWindowList();
     CframeChild* child = ActiveChild();
-    commands->FillViewPopup(popup, child != nullptr && child->isMaximized());
+    commands->FillViewPopup(popup, child != nullptr && child->isMaximized(),
+                            SelectionTarget(GetActiveDocument()));
 }
 
 void CframeMain::ShowViewPopup(const QPoint& screenPoint) {
     QMenu popup(this);
     popup.setObjectName(QStringLiteral("viewPopup"));
-    BuildViewPopup(popup);
+    // The popup's own items take the states the commands have now.
     UpdateCommandStates();
+    BuildViewPopup(popup);
     popup.exec(screenPoint);
 }
 

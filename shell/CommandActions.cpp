@@ -2,6 +2,7 @@
 
 #include "CommandIds.h"
 #include "CommandRouter.h"
+#include "CommandStates.h"
 #include "FrameworkCommands.h"
 #include "MenuStyle.h"
 #include "RebarBand.h"
@@ -217,7 +218,7 @@ void CommandActions::SetRecentFiles(const std::vector<QString>& menuTexts) {
     }
 }
 
-void CommandActions::FillViewPopup(QMenu& popup, bool levelWindowMaximised) const {
+void CommandActions::FillViewPopup(QMenu& popup, bool levelWindowMaximised, const std::string& target) const {
     // Positions 4 and 5 of the menu bar, counting a maximised level window's own window menu as the
     // first; Qt gives that window no menu of its own, so it counts here as one more.
     const int first = levelWindowMaximised ? 3 : 4;
@@ -233,7 +234,16 @@ void CommandActions::FillViewPopup(QMenu& popup, bool levelWindowMaximised) cons
             // The Edit menu's commands on the selection, with its enabling rules.
             popup.addSeparator();
             for (int id : {CommandCut, CommandCopy, CommandPaste, CommandDelete}) {
-                popup.addAction(Action(id));
+                QAction* command = Action(id);
+                if (id == CommandPaste || target.empty()) {
+                    popup.addAction(command);
+                    continue;
+                }
+                QAction* named = popup.addAction(
+                    QString::fromStdString(NameTarget(command->text().toStdString(), target)));
+                named->setEnabled(command->isEnabled());
+                named->setStatusTip(command->statusTip());
+                connect(named, &QAction::triggered, command, &QAction::trigger);
             }
             popup.addSeparator();
         }

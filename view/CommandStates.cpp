@@ -3,6 +3,7 @@
 #include "CdocMain.h"
 #include "CommandIds.h"
 #include "EditController.h"
+#include "Entity.h"
 
 namespace {
 
@@ -77,4 +78,31 @@ std::optional<CommandState> CommandStates(const CdocMain* document, int commandI
     default:
         return std::nullopt;
     }
+}
+
+std::string SelectionTarget(const CdocMain* document) {
+    const EditController* controller = document != nullptr ? EditController::Of(*document) : nullptr;
+    if (controller == nullptr || !controller->HasSelection()) {
+        return {};
+    }
+    const int count = controller->SelectionCount();
+    if (count > 1) {
+        return std::to_string(count) + " entities";
+    }
+    const Entity* entity = document->GetEntityAt(controller->Selection().First());
+    return entity != nullptr ? entity->GetName() : std::string();
+}
+
+std::string NameTarget(const std::string& menuText, const std::string& target) {
+    if (target.empty()) {
+        return menuText;
+    }
+    std::string shown;
+    for (const char c : target) {
+        shown += c == '&' ? "&&" : std::string(1, c);
+    }
+    const std::size_t tab = menuText.find('\t');
+    std::string text = menuText;
+    text.insert(tab == std::string::npos ? text.size() : tab, " " + shown);
+    return text;
 }

@@ -56,6 +56,14 @@ void ViewInput::MousePress(MouseButton button, ClientPoint p, KeyFlags keyFlags)
         if (controller->GetMode() == ModeCreate) {
             Enter(*controller);
             suppressPopup = true;
+        } else if (controller->GetMode() == ModeTool && controller->GetTool() == nullptr &&
+                   !rectangle.pressed) {
+            // The popup acts on what was right-clicked: an entity that is not selected becomes the
+            // selection; over a selected one or over nothing the selection stays.
+            Pick(*controller, p, ClientToLevel(p));
+            if (hoveredEntity != nullptr && !controller->IsSelected(hoveredEntity)) {
+                controller->SelectEntity(hoveredEntity);
+            }
         }
         return;
     }

@@ -161,10 +161,10 @@ private slots:
                                           "Flip vertical",
                                           "Flip horizontal",
                                           "-",
-                                          "Cu&t\tCtrl+X",
-                                          "&Copy\tCtrl+C",
+                                          "Cu&t Road02\tCtrl+X",
+                                          "&Copy Road02\tCtrl+C",
                                           "&Paste\tCtrl+V",
-                                          "Delete\tDel",
+                                          "Delete Road02\tDel",
                                           "-",
                                           "Move to top",
                                           "Move up",
@@ -502,36 +502,49 @@ private slots:
     }
 
     // A right click over an entity offers the clipboard commands after the tools, enabled as in the
-    // Edit menu; what is chosen there is carried out.
-    void thePopupOffersTheClipboardCommands() {
+    // Edit menu, on what was right-clicked: an entity not selected is selected first, and the
+    // commands name it. What is chosen there is carried out on it.
+    void thePopupOffersTheClipboardCommandsOnWhatWasRightClicked() {
         RunningEditor editor;
         QVERIFY(editor.started);
-        PlaceRoad(editor, 0);
+        Entity* road = PlaceRoad(editor, 0);
+        ChooseKind(editor, TreeRow);
+        editor.Click(-100, 100);
+        editor.Click(-75, 100);
+        QTRY_COMPARE(editor.Document()->GetEntityCount(), 2);
+        editor.Click(50, 0);
+        QTRY_COMPARE(editor.Controller()->GetCurrentEntity(), road);
         QMap<QString, bool> enabled;
         std::shared_ptr<bool> shown = WhenViewPopupShows([&](QMenu& popup) {
             for (QAction* item : popup.actions()) {
                 enabled[item->text()] = item->isEnabled();
             }
         });
-        editor.Click(50, 0, Qt::RightButton);
+        // On the tree's outline.
+        editor.Click(-75, 100, Qt::RightButton);
         QTRY_VERIFY(*shown);
-        QVERIFY(enabled.value(QStringLiteral("Cu&t\tCtrl+X")));
-        QVERIFY(enabled.value(QStringLiteral("&Copy\tCtrl+C")));
+        QCOMPARE(QString::fromStdString(editor.Controller()->GetCurrentEntity()->GetName()),
+                 QStringLiteral("Tree01"));
+        QVERIFY(enabled.value(QStringLiteral("Cu&t Tree01\tCtrl+X")));
+        QVERIFY(enabled.value(QStringLiteral("&Copy Tree01\tCtrl+C")));
         QVERIFY(enabled.contains(QStringLiteral("&Paste\tCtrl+V")));
         QVERIFY(!enabled.value(QStringLiteral("&Paste\tCtrl+V")));
-        QVERIFY(enabled.value(QStringLiteral("Delete\tDel")));
+        QVERIFY(enabled.value(QStringLiteral("Delete Tree01\tDel")));
 
-        // Delete chosen in the popup deletes the selection.
+        // Delete chosen in the popup deletes the tree, not the road selected before.
         shown = WhenViewPopupShows([](QMenu& popup) {
             for (QAction* item : popup.actions()) {
-                if (item->text() == QLatin1String("Delete\tDel")) {
+                if (item->text() == QLatin1String("Delete Tree01\tDel")) {
                     item->trigger();
                 }
             }
         });
-        editor.Click(50, 0, Qt::RightButton);
+        editor.Click(-75, 100, Qt::RightButton);
         QTRY_VERIFY(*shown);
-        QTRY_COMPARE(editor.Document()->GetEntityCount(), 0);
+        QTRY_COMPARE(editor.Document()->GetEntityCount(), 1);
+        QCOMPARE(editor.Document()->GetEntityAt(0), road);
+        // The Edit menu's own items keep their texts.
+        QCOMPARE(editor.Frame().CommandAction(CommandDelete)->text(), QStringLiteral("Delete\tDel"));
     }
 
     void anEntityCopiedInOneLevelIsPastedOnTopOfAnother() {

@@ -137,4 +137,28 @@ TEST_F(CommandStatesTest, DeleteCopyAndCutFollowTheSelectionFlipsTheEntities) {
     EXPECT_TRUE(Enabled(&document, CommandUndo)) << "the delete can be undone";
 }
 
+// The popup's entity commands name what they act on: one entity by its name, several by their count.
+TEST_F(CommandStatesTest, ThePopupsCommandsNameTheirTarget) {
+    EXPECT_EQ(SelectionTarget(nullptr), "");
+    Entity* first = AddTree();
+    EXPECT_EQ(SelectionTarget(&document), "Tree01");
+    std::vector<Entity*> all{first};
+    for (int i = 0; i < 11; ++i) {
+        all.push_back(AddTree());
+    }
+    controller->SelectEntities(all, first, false);
+    EXPECT_EQ(SelectionTarget(&document), "12 entities");
+    controller->SelectEntity(nullptr);
+    EXPECT_EQ(SelectionTarget(&document), "");
+
+    struct Case {
+        const char *text, *target, *named;
+    };
+    for (const Case& c : {Case{"Delete\tDel", "Tree01", "Delete Tree01\tDel"},
+                          Case{"Cu&t\tCtrl+X", "12 entities", "Cu&t 12 entities\tCtrl+X"},
+                          Case{"&Copy", "R&D", "&Copy R&&D"}, Case{"&Copy\tCtrl+C", "", "&Copy\tCtrl+C"}}) {
+        EXPECT_EQ(NameTarget(c.text, c.target), c.named) << c.text;
+    }
+}
+
 } // namespace

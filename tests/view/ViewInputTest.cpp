@@ -546,6 +546,28 @@ TEST_F(ViewInputTest, PressingOverNothingClearsTheSelection) {
     EXPECT_EQ(Controller().GetTool(), nullptr);
 }
 
+// The popup acts on what was right-clicked: a right press over an entity that is not selected
+// selects it before the menu opens; over a selected one, or over nothing, the selection stays.
+TEST_F(ViewInputTest, ARightPressSelectsTheEntityUnderItUnlessItIsSelected) {
+    Entity* left = PlaceTree(-200, 0, 25);
+    Entity* right = PlaceTree(200, 0, 25);
+    Controller().SelectTool(CommandTranslate);
+    Controller().SelectEntity(left);
+    // No move first: the press itself finds what is under it.
+    Press(At(200, 0), ButtonRight);
+    EXPECT_EQ(Controller().SelectedEntities(), std::vector<Entity*>{right});
+    EXPECT_EQ(window.panes[2], "Tree02");
+    Release(At(200, 0), ButtonRight);
+    EXPECT_EQ(window.popups, (std::vector<ClientPoint>{At(200, 0)}));
+
+    Controller().SelectEntities({left, right}, left, false);
+    for (const ClientPoint p : {At(200, 0), At(0, 200)}) {
+        Click(p, ButtonRight);
+        EXPECT_EQ(Controller().SelectedEntities(), (std::vector<Entity*>{right, left})) << p.x;
+    }
+    EXPECT_EQ(window.popups.size(), 3u);
+}
+
 TEST_F(ViewInputTest, ADeletedHoveredEntityIsNeverSelected) {
     PlaceTree(0, 0, 25);
     Controller().SelectTool(CommandTranslate);
