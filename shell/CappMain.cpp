@@ -225,8 +225,11 @@ bool CappMain::OfferRecovery() {
     // Several levels show their progress from the start; one opens without it.
     progress.setMinimumDuration(ticked.size() > 1 ? 0 : std::numeric_limits<int>::max());
     std::vector<std::string> takenElsewhere;
-    for (std::size_t i = 0; i < ticked.size() && !progress.wasCanceled() && !endedBySignal; ++i) {
+    for (std::size_t i = 0; i < ticked.size(); ++i) {
         progress.setValue(static_cast<int>(i));
+        if (progress.wasCanceled() || endedBySignal) {
+            break;
+        }
         const RecoveryOffer& offer = recovery->Offers()[ticked[i]];
         if (!offer.readable) {
             continue;
@@ -257,7 +260,7 @@ bool CappMain::OfferRecovery() {
 }
 
 void CappMain::FinishRecovering() {
-    if (!recovery) {
+    if (recovered.empty()) {
         return;
     }
     frame->AutosaveFiles().Flush();
@@ -275,7 +278,6 @@ void CappMain::FinishRecovering() {
         }
     }
     recovered.clear();
-    recovery.reset();
 }
 
 void CappMain::EndOnSignal(int signal) {

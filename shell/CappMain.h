@@ -83,7 +83,7 @@ private:
     std::unique_ptr<EditorServices> services;
     std::unique_ptr<CframeMain> frame;
     std::unique_ptr<SignalWatcher> signalWatcher;
-    // What this start offered, and what it recovered, until FinishRecovering.
+    // What this start offered, and what it recovered until FinishRecovering.
     std::unique_ptr<LevelRecovery> recovery;
     std::vector<Recovered> recovered;
     // The status to end with once a signal came; nothing before.
