@@ -19,6 +19,8 @@
 #include "EntityRegistry.h"
 #include "FileNames.h"
 #include "HistoryPanel.h"
+#include "IssuesDock.h"
+#include "IssuesPanel.h"
 #include "LevelPrinter.h"
 #include "LockIndicators.h"
 #include "RebarBand.h"
@@ -96,7 +98,7 @@ CframeMain::CframeMain(const EditorServices& services_, RecentFileList& recentFi
     : QMainWindow(parent), services(services_), recentFiles(recentFiles_), application(application_),
       printer(printer_), framework(services_, *this, *this, recentFiles_),
       autosave(std::make_unique<Autosave>(
-          framework, [this](const std::string& text) { SetMessageText(text); },
+          framework, [this](const std::string& failure) { ShowAutosaveFailure(failure); },
           Autosave::IntervalSetting(OpenSettings().get()))),
       router([this] { return Chain(); }), mdiArea(new QMdiArea(this)),
       viewCommands(std::make_unique<ViewCommands>(*this)),
@@ -202,6 +204,7 @@ void CframeMain::CreatePanels() {
     historyRebar = new CrebarVertical(QStringLiteral("History"), historyPanel, this);
     historyRebar->setObjectName(QStringLiteral("History"));
     splitDockWidget(rightRebar, historyRebar, Qt::Vertical);
+    issues = std::make_unique<IssuesDock>(*this);
     // An entity chosen in the tree is brought into the active view; a double-click fits it.
     connect(hierarchyTree, &CtreeLevelHierarchy::EntityChosen, this, [this](Entity* entity) {
         if (CviewLevel* view = ActiveView()) {
@@ -405,6 +408,8 @@ std::optional<CommandState> CframeMain::QueryFrameCommand(int id) {
         return CommandState{true, statusBar()->isVisible()};
     case CommandViewHistory:
         return CommandState{true, historyRebar->isVisible()};
+    case CommandViewIssues:
+        return CommandState{true, issues->Rebar()->isVisible()};
     case CommandFilterHierarchy:
         return CommandState{true, false};
     default:
@@ -474,6 +479,9 @@ void CframeMain::OnFrameCommand(int id) {
         break;
     case CommandViewHistory:
         historyRebar->setVisible(!historyRebar->isVisible());
+        break;
+    case CommandViewIssues:
+        issues->Rebar()->setVisible(!issues->Rebar()->isVisible());
         break;
     case CommandFilterHierarchy:
         rightRebar->show();
@@ -614,11 +622,25 @@ void CframeMain::FollowActiveLevel(const CdocMain* document) {
     if (entityList != nullptr) {
         entityList->FollowLevel(controller);
     }
+    ShowLevelMessage(controller);
+}
+
+void CframeMain::ShowLevelMessage(const EditController* controller) {
     const Entity* entity = controller != nullptr ? controller->GetCurrentEntity() : nullptr;
     if (entity != nullptr && controller->GetMode() == ModeCreate) {
         SetMessageText(std::string("Creating new ") + entity->GetClassName());
     } else {
         SetMessageText(kReadyText);
+    }
+}
+
+void CframeMain::ShowAutosaveFailure(const std::string& failure) {
+    if (!failure.empty()) {
+        SetMessageText(failure);
+    } else if (message.startsWith(QLatin1String(Autosave::kFailedText))) {
+        // The failure is over: the pane says again what the active level is doing.
+        const CdocMain* document = GetActiveDocument();
+        ShowLevelMessage(document != nullptr ? EditController::Of(*document) : nullptr);
     }
 }
 
@@ -628,6 +650,9 @@ void CframeMain::RefreshHierarchy() {
     }
     if (historyPanel != nullptr) {
         historyPanel->Refresh(GetActiveDocument());
+    }
+    if (issues != nullptr) {
+        issues->Panel()->Follow(GetActiveDocument());
     }
 }
 
@@ -674,6 +699,12 @@ void CframeMain::HistoryChanged(CdocMain& document) {
         historyPanel->Refresh(&document);
     }
     commands->RequestUpdate();
+}
+
+void CframeMain::Saved(CdocMain& document) {
+    if (const std::string text = issues->SavedText(document); !text.empty()) {
+        SetMessageText(text);
+    }
 }
 
 SaveAnswer CframeMain::AskSaveChanges(const std::string& text) {

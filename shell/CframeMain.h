@@ -23,8 +23,10 @@ class ClistboxEntities;
 class CrebarVertical;
 class CtreeLevelHierarchy;
 class HistoryPanel;
+class IssuesDock;
 class CommandActions;
 class CviewLevel;
+class EditController;
 class DocumentCommands;
 class EditorServices;
 class QLabel;
@@ -66,6 +68,7 @@ public:
     CtreeLevelHierarchy* HierarchyTree() const { return hierarchyTree; }
     HistoryPanel* History() const { return historyPanel; }
     CrebarVertical* HistoryRebar() const { return historyRebar; }
+    IssuesDock* Issues() const { return issues.get(); }
     CdialogColourTextureBar* ColourTextureBar() const { return colourTextureBar; }
     CrebarVertical* LeftRebar() const { return leftRebar; }
     CrebarVertical* RightRebar() const { return rightRebar; }
@@ -104,6 +107,7 @@ public:
     void TitleChanged(CdocMain& document) override;
     void RecentFilesChanged() override;
     void ShowDocument(CdocMain& document) override;
+    void Saved(CdocMain& document) override;
 
     // The main window's own commands: tools, drawing order, clipboard, help, printing, windows,
     // the toolbar and status bar toggles.
@@ -139,6 +143,11 @@ private:
     void UpdateFrameTitle();
     // The entity list and the message pane follow the creation, if any, of the level now active.
     void FollowActiveLevel(const CdocMain* document);
+    // Pane 0's message for the level's controller: what it is creating, or "Ready".
+    void ShowLevelMessage(const EditController* controller);
+    // An autosave failure in pane 0, or with an empty text the end of one: the level's message comes
+    // back if the failure still shows.
+    void ShowAutosaveFailure(const std::string& failure);
     // The Window menu lists the level windows after its commands, the active one marked.
     void UpdateWindowList();
     void Print(bool preview);
@@ -161,6 +170,7 @@ private:
     CtreeLevelHierarchy* hierarchyTree = nullptr;
     HistoryPanel* historyPanel = nullptr;
     CrebarVertical* historyRebar = nullptr;
+    std::unique_ptr<IssuesDock> issues;
     CdialogColourTextureBar* colourTextureBar = nullptr;
     std::vector<QLabel*> panes;
     std::vector<QAction*> windowEntries;
