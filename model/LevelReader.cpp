@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -187,9 +188,13 @@ public:
         }
         return std::make_unique_for_overwrite<char[]>(size);
     }
-    void Give(std::unique_ptr<char[]> bytes) {
+    // Without memory to keep it, the storage goes.
+    void Give(std::unique_ptr<char[]> bytes) noexcept {
         const std::lock_guard lock(mutex);
-        free.push_back(std::move(bytes));
+        try {
+            free.push_back(std::move(bytes));
+        } catch (const std::bad_alloc&) {
+        }
     }
 
     // Gives the storage back whichever way the block's parsing ends.
