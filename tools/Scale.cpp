@@ -41,7 +41,9 @@ void Scale::Track(ClientPoint point, const Vector3& position, KeyFlags keyFlags)
         } else {
             statusText = FormatStatus("Scaling by %.2f (aspect locked)", {sx});
         }
-        RecomputePoints([&](const Vector3& p) { return ScaleVector(p - pv, sx, sy) + pv; });
+        // Structured bindings are captured by copy: clang 14 cannot capture them by reference.
+        RecomputePoints(
+            [&pv, sx = sx, sy = sy](const Vector3& p) { return ScaleVector(p - pv, sx, sy) + pv; });
     }
     Tool::Track(point, position, 0);
 }
