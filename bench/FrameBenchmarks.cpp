@@ -25,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -162,29 +163,50 @@ void BM_SelectInTreeWithViews(benchmark::State& state) {
 }
 BENCHMARK(BM_SelectInTreeWithViews)->Unit(benchmark::kMillisecond);
 
-// The part of an autosave the interface waits for: the level's text made and handed to the writer
-// thread, which writes and syncs the file meanwhile (not timed).
+// How long an autosave holds up the interface: the longest turn of the event loop while the level's
+// text is made in slices (the first slice included), the text handed to the writer thread, which
+// writes and syncs the file meanwhile (not timed); "text_ms" is how long making the text took in all.
 void BM_AutosaveHoldsUpTheInterface(benchmark::State& state) {
     Editor& editor = Shared();
-    CdocMain* document = Open(editor, LevelPath(40));
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const std::string p = (std::filesystem::temp_directory_path() /
+                           ("marvane-frame-bench-autosave-" + std::to_string(count) + ".kv"))
+                              .string();
+    GenerateLevel(p, count, 40);
+    CdocMain* document = Open(editor, QString::fromStdString(p));
     if (document == nullptr) {
         state.SkipWithError("the level did not open");
         return;
     }
     document->FlipHorizontal();
     Autosave& autosave = editor.frame.AutosaveFiles();
+    double text = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         autosave.WriteNow(*document);
-        state.PauseTiming();
+        double longest = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        while (autosave.Making(*document)) {
+            const auto turn = std::chrono::steady_clock::now();
+            QApplication::processEvents();
+            longest = std::max(
+                longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - turn).count());
+        }
+        text += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(longest);
         autosave.Flush();
-        state.ResumeTiming();
     }
+    state.counters["text_ms"] = benchmark::Counter(text / static_cast<double>(state.iterations()));
     if (autosave.FileOf(*document).empty() || !std::filesystem::exists(autosave.FileOf(*document))) {
         state.SkipWithError("no recovery file was written");
     }
     CloseAll(editor);
 }
-BENCHMARK(BM_AutosaveHoldsUpTheInterface)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutosaveHoldsUpTheInterface)
+    ->ArgName("entities")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The resident memory of the process in megabytes, from /proc.
 double ResidentMegabytes() {

@@ -62,12 +62,17 @@ public:
     void Redo(CdocMain& document) override { inserted ? Put(document) : Take(document); }
     std::size_t Bytes() const override { return bytes; }
     Entity* Affected(const CdocMain& document, bool undone) const override {
-        return undone != inserted ? Listed(document, entity) : nullptr;
+        if (undone == inserted) {
+            return nullptr;
+        }
+        return document.GetEntityAt(position) == entity ? entity : Listed(document, entity);
     }
 
 private:
     void Take(CdocMain& document) {
-        const int at = document.PositionOf(entity);
+        // Where the step found or put it, as a rule: looking it up would bring the pick indices of
+        // a long level up to date at every undo and redo near its top.
+        const int at = document.GetEntityAt(position) == entity ? position : document.PositionOf(entity);
         if (at >= 0) {
             position = at;
             held = document.TakeEntity(at);

@@ -2,6 +2,7 @@
 
 #include "CdocMain.h"
 #include "Entity.h"
+#include "HistorySteps.h"
 
 namespace {
 
@@ -115,4 +116,35 @@ double NumberOf(const Entity& entity, EntityNumber number) {
     }
     const TextureBinding* binding = entity.GetTexture();
     return binding != nullptr ? binding->scale : 0.0;
+}
+
+std::vector<Entity*> PutOnTop(CdocMain& document, std::vector<std::unique_ptr<Entity>> copies,
+                              const std::string& action) {
+    std::vector<Entity*> put;
+    const int count = static_cast<int>(copies.size());
+    if (count == 0) {
+        return put;
+    }
+    // Each copy gets the first free name and number with the copies before it in the level, so
+    // they go in one by one to be named, then come out again to go in as one step.
+    for (int i = 0; i < count; ++i) {
+        document.AssignNameAndNumber(*copies[static_cast<std::size_t>(i)]);
+        document.InsertEntity(i, std::move(copies[static_cast<std::size_t>(i)]));
+    }
+    for (int i = count - 1; i >= 0; --i) {
+        copies[static_cast<std::size_t>(i)] = document.TakeEntity(i);
+    }
+    std::vector<std::unique_ptr<HistoryStep>> insertions;
+    for (int i = 0; i < count; ++i) {
+        put.push_back(copies[static_cast<std::size_t>(i)].get());
+        insertions.push_back(MakeInsertionStep(StepName(action, *put.back()), i,
+                                               std::move(copies[static_cast<std::size_t>(i)])));
+    }
+    if (count == 1) {
+        document.Apply(std::move(insertions.front()));
+    } else {
+        const std::string name = GroupStepName(action, insertions.size());
+        document.Apply(MakeCompositeStep(name, std::move(insertions)));
+    }
+    return put;
 }

@@ -33,3 +33,10 @@ std::unique_ptr<HistoryStep> MakeNumberStep(std::string name, EntityNumber numbe
                                             std::vector<NumberChange> changes);
 // The entity's number now; for the texture scale, 0 without a binding.
 double NumberOf(const Entity& entity, EntityNumber number);
+
+class CdocMain;
+// Puts copies on top of document in their order, each with the first name and number free there,
+// as one step named after action ("Paste Road01", "Paste 3 entities"); gives the entities now in
+// the level, top first.
+std::vector<Entity*> PutOnTop(CdocMain& document, std::vector<std::unique_ptr<Entity>> copies,
+                              const std::string& action);

@@ -36,6 +36,8 @@ enum CommandId : int {
     CommandFilterHierarchy = 185,
     // Selecting nothing, handled by the active view with Select All.
     CommandSelectNone = 186,
+    // Copies of the selection a grid step away, handled by the active view.
+    CommandDuplicate = 187,
 
     // Document.
     CommandDelete = 151,

@@ -240,6 +240,7 @@ void LevelReader::Parse(Source& source, Block& block) const {
 
 LevelReadResult LevelReader::Read(Source& source) const {
     ThreadPool& threads = pool != nullptr ? *pool : ThreadPool::Shared();
+    const ThreadPool::LargeHeaps heaps;
     const std::size_t size = source.Size();
     const std::size_t count = (size + blockSize - 1) / blockSize;
     // Blocks are parsed a few ahead of the one being joined, so that only those are in memory.

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <malloc.h>
+#include <system_error>
 
 namespace {
 
 constexpr std::size_t kMostThreads = 256;
-// The size of a thread's heap in the C library.
-constexpr int kHeapPad = 64 << 20;
+// The size of a thread's heap in the C library, and the pad it keeps by default.
+constexpr int kLargeHeapPad = 64 << 20;
+constexpr int kUsualHeapPad = 128 << 10;
+
+std::mutex heapsMutex;
+int heapsUsers = 0;
 
 std::atomic<int> requestedSize{0};
 
@@ -34,7 +39,11 @@ ThreadPool::ThreadPool(std::size_t threads) {
     const std::size_t count = std::clamp<std::size_t>(threads, 1, kMostThreads);
     workers.reserve(count - 1);
     for (std::size_t i = 1; i < count; ++i) {
-        workers.emplace_back([this] { Run(); });
+        try {
+            workers.emplace_back([this] { Run(); });
+        } catch (const std::system_error&) {
+            break; // out of threads or address space (a process limit): the pool works with fewer
+        }
     }
 }
 
@@ -52,16 +61,23 @@ ThreadPool::~ThreadPool() {
 ThreadPool& ThreadPool::Shared() {
     // Never destroyed: threads still working at exit must not find it gone, and the program ends
     // without waiting for them.
-    static ThreadPool* const pool = [] {
-        // The heap of a thread other than the first grows one page at a time, each step a change of
-        // the address space that the kernel makes one at a time, holding up every other thread's
-        // page faults: threads making a level side by side spent most of their time waiting there.
-        // With this pad each heap is usable whole when it is made; its memory is still only taken
-        // as it is used.
-        mallopt(M_TOP_PAD, kHeapPad);
-        return new ThreadPool(DefaultSize());
-    }();
+    static ThreadPool* const pool = new ThreadPool(DefaultSize());
     return *pool;
+}
+
+ThreadPool::LargeHeaps::LargeHeaps() {
+    const std::lock_guard lock(heapsMutex);
+    if (heapsUsers++ == 0) {
+        mallopt(M_TOP_PAD, kLargeHeapPad);
+    }
+}
+
+ThreadPool::LargeHeaps::~LargeHeaps() {
+    // Freed memory is given back again beyond the usual small pad; heaps already made stay whole.
+    const std::lock_guard lock(heapsMutex);
+    if (--heapsUsers == 0) {
+        mallopt(M_TOP_PAD, kUsualHeapPad);
+    }
 }
 
 void ThreadPool::SetDefaultSize(int requested) {

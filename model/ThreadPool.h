@@ -50,6 +50,19 @@ public:
 
     std::size_t Size() const { return workers.size() + 1; }
 
+    // While one lives, the C library makes each new heap of a thread usable whole (64 MB) instead of
+    // growing it a page at a time: each step is a change of the address space that the kernel makes
+    // one at a time, holding up every other thread's page faults, and threads making a level side by
+    // side spent most of their time waiting there. Memory is still only taken as it is used; while
+    // one lives, up to that much freed memory of each heap is also kept, so it is for short work.
+    class LargeHeaps {
+    public:
+        LargeHeaps();
+        ~LargeHeaps();
+        LargeHeaps(const LargeHeaps&) = delete;
+        LargeHeaps& operator=(const LargeHeaps&) = delete;
+    };
+
     Job Start(std::function<void()> task);
     // Calls work(i) for every i in [0, count), on the pool and this thread, and returns once all have
     // returned. After a call throws, the indices not yet begun are skipped and the first exception is

@@ -139,17 +139,38 @@ void CdialogColourTextureBar::UpdateFromCurrentEntity() {
     textureCheck->setEnabled(true);
     // "..." has no function: whatever the template showed, an update leaves it disabled.
     browseButton->setEnabled(false);
-    const BarContents contents = ContentsOf(*entity);
+    const std::vector<Entity*> several = SeveralSelected();
+    MixedFields mixed;
+    const BarContents contents = several.empty() ? ContentsOf(*entity) : ContentsOf(several, mixed);
     swatch->colour = contents.swatch;
+    swatch->empty = mixed.colour;
     swatch->update();
     textureEnabled = contents.textureEnabled ? 1 : 0;
     textureList->setEnabled(contents.textureEnabled);
     scaleEdit->setEnabled(contents.textureEnabled);
-    if (contents.selectTexture) {
+    if (mixed.texture) {
+        textureList->setCurrentIndex(-1);
+    } else if (contents.selectTexture) {
         textureList->setCurrentIndex(FindTextureItem(contents.texture));
     }
     scaleValue = contents.scale;
     WriteControls();
+    if (mixed.scale) {
+        scaleEdit->clear();
+    }
+}
+
+std::vector<Entity*> CdialogColourTextureBar::SeveralSelected() const {
+    CdocMain* document = host.GetActiveDocument();
+    const DocumentController* controller = document != nullptr ? document->GetController() : nullptr;
+    if (controller == nullptr) {
+        return {};
+    }
+    std::vector<Entity*> selected = controller->SelectedEntities();
+    if (selected.size() < 2) {
+        selected.clear();
+    }
+    return selected;
 }
 
 bool CdialogColourTextureBar::ReadControls() {
@@ -191,10 +212,15 @@ void CdialogColourTextureBar::OnSwatchClicked() {
     }
     const QColor chosen = dialog.selectedColor();
     swatch->colour = MakeSwatch(chosen.red(), chosen.green(), chosen.blue());
+    swatch->empty = false;
     swatch->update();
     CdocMain* document = nullptr;
     if (Entity* entity = CurrentEntity(document)) {
-        SetEntityColour(*document, *entity, swatch->colour);
+        if (const std::vector<Entity*> several = SeveralSelected(); !several.empty()) {
+            SetEntityColour(*document, several, swatch->colour);
+        } else {
+            SetEntityColour(*document, *entity, swatch->colour);
+        }
     }
 }
 
@@ -208,8 +234,10 @@ void CdialogColourTextureBar::OnCheckClicked() {
     if (entity == nullptr) {
         return;
     }
-    if (SetTextureEnabled(*document, *entity, textureEnabled != 0,
-                          TextureOfItem(textureList->currentIndex()))) {
+    const std::vector<Entity*> several = SeveralSelected();
+    const Texture* listTexture = TextureOfItem(textureList->currentIndex());
+    if (several.empty() ? SetTextureEnabled(*document, *entity, textureEnabled != 0, listTexture)
+                        : SetTextureEnabled(*document, several, textureEnabled != 0, listTexture)) {
         // Open the list, now enabled by the refresh, so that a texture can be chosen at once.
         textureList->showPopup();
     }
@@ -218,14 +246,27 @@ void CdialogColourTextureBar::OnCheckClicked() {
 void CdialogColourTextureBar::OnTextureSelected(int item) {
     CdocMain* document = nullptr;
     if (Entity* entity = CurrentEntity(document)) {
-        ChooseTexture(*document, *entity, TextureOfItem(item));
+        if (const std::vector<Entity*> several = SeveralSelected(); !several.empty()) {
+            ChooseTexture(*document, several, TextureOfItem(item));
+        } else {
+            ChooseTexture(*document, *entity, TextureOfItem(item));
+        }
     }
 }
 
 void CdialogColourTextureBar::OnSet() {
     CdocMain* document = nullptr;
     Entity* entity = CurrentEntity(document);
-    if (entity == nullptr || entity->GetTexture() == nullptr) {
+    const std::vector<Entity*> several = SeveralSelected();
+    if (entity == nullptr || (several.empty() && entity->GetTexture() == nullptr)) {
+        return;
+    }
+    if (!several.empty()) {
+        // An empty box (the entities differ) sets nothing until a number is entered.
+        if (scaleEdit->text().isEmpty() || !ReadControls()) {
+            return;
+        }
+        SetTextureScale(*document, several, scaleValue);
         return;
     }
     ReadControls();

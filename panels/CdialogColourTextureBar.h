@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <QWidget>
 
 class CdocMain;
@@ -58,6 +60,8 @@ private:
     const Texture* TextureOfItem(int item) const;
     // The active document and its current entity; entity is null when there is none.
     Entity* CurrentEntity(CdocMain*& document) const;
+    // The active level's selected entities when more than one is selected; else nothing.
+    std::vector<Entity*> SeveralSelected() const;
     void LayOut();
 
     PanelHost& host;

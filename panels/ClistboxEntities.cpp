@@ -4,8 +4,8 @@
 #include "EditController.h"
 #include "Entity.h"
 #include "EntityRegistry.h"
-#include "KindTip.h"
 #include "KeyClaim.h"
+#include "KindTip.h"
 #include "PanelHost.h"
 
 #include <QHelpEvent>

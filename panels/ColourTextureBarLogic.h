@@ -2,6 +2,8 @@
 
 #include "SwatchColour.h"
 
+#include <vector>
+
 class CdocMain;
 class Entity;
 class Texture;
@@ -30,3 +32,18 @@ void ChooseTexture(CdocMain& document, Entity& entity, const Texture* texture);
 // Nothing without a binding; otherwise the scale is written even when it is the same.
 void SetTextureScale(CdocMain& document, Entity& entity, double scale);
 void SetEntityColour(CdocMain& document, Entity& entity, SwatchColour swatch);
+
+// The same for a selection of several: the fields on which the entities differ show no value.
+struct MixedFields {
+    bool colour = false;
+    bool texture = false;
+    bool scale = false;
+};
+// What the bar shows of entities (at least one): the first's contents, and which fields differ.
+BarContents ContentsOf(const std::vector<Entity*>& entities, MixedFields& mixed);
+// Each applies to every entity of entities as one step (when anything changes).
+bool SetTextureEnabled(CdocMain& document, const std::vector<Entity*>& entities, bool ticked,
+                       const Texture* listTexture);
+void ChooseTexture(CdocMain& document, const std::vector<Entity*>& entities, const Texture* texture);
+void SetTextureScale(CdocMain& document, const std::vector<Entity*>& entities, double scale);
+void SetEntityColour(CdocMain& document, const std::vector<Entity*>& entities, SwatchColour swatch);

@@ -13,7 +13,12 @@ CstaticColour::CstaticColour(QWidget* parent) : QFrame(parent) {
 void CstaticColour::paintEvent(QPaintEvent* event) {
     {
         QPainter painter(this);
-        painter.fillRect(contentsRect(), QColor(SwatchRed(colour), SwatchGreen(colour), SwatchBlue(colour)));
+        if (empty) {
+            painter.fillRect(contentsRect(), palette().color(QPalette::Window));
+        } else {
+            painter.fillRect(contentsRect(),
+                             QColor(SwatchRed(colour), SwatchGreen(colour), SwatchBlue(colour)));
+        }
     }
     QFrame::paintEvent(event);
 }

@@ -11,6 +11,8 @@ public:
     explicit CstaticColour(QWidget* parent = nullptr);
 
     SwatchColour colour = MakeSwatch(255, 255, 255);
+    // No colour shown: the selected entities differ in it.
+    bool empty = false;
 
 signals:
     void clicked();

@@ -202,6 +202,11 @@ std::string Autosave::FileOf(const CdocMain& document) const {
                                               : std::string();
 }
 
+bool Autosave::Making(const CdocMain& document) const {
+    const Watched* entry = Find(document);
+    return entry != nullptr && entry->making;
+}
+
 Autosave::Watched* Autosave::Find(const CdocMain& document) const {
     const auto it = watched.find(&document);
     return it == watched.end() ? nullptr : it->second.get();

@@ -55,6 +55,8 @@ public:
     void KeepFiles() { keepFiles = true; }
     // Returns once every write and removal posted so far is done.
     void Flush() { writer.Wait(); }
+    // Whether the level's text is being made, in slices still to come.
+    bool Making(const CdocMain& document) const;
     // The recovery file of the level, empty when it has none (yet).
     std::string FileOf(const CdocMain& document) const;
 

@@ -50,26 +50,12 @@ void EntityClipboard::Paste(CdocMain* document) {
         entities.front() = CopyEntityState(*pasted);
         return;
     }
-    // Each copy gets the first free name and number with the copies before it in the level, so
-    // they go in one by one to be named, then come out again to go in as one step.
-    const int count = static_cast<int>(entities.size());
-    for (int i = 0; i < count; ++i) {
-        std::unique_ptr<Entity> copy = CopyEntityState(*entities[static_cast<std::size_t>(i)]);
-        document->AssignNameAndNumber(*copy);
-        document->InsertEntity(i, std::move(copy));
+    std::vector<std::unique_ptr<Entity>> copies;
+    copies.reserve(entities.size());
+    for (const auto& entity : entities) {
+        copies.push_back(CopyEntityState(*entity));
     }
-    std::vector<std::unique_ptr<Entity>> named(static_cast<std::size_t>(count));
-    for (int i = count - 1; i >= 0; --i) {
-        named[static_cast<std::size_t>(i)] = document->TakeEntity(i);
-    }
-    std::vector<Entity*> pasted;
-    std::vector<std::unique_ptr<HistoryStep>> insertions;
-    for (int i = 0; i < count; ++i) {
-        pasted.push_back(named[static_cast<std::size_t>(i)].get());
-        insertions.push_back(MakeInsertionStep("Paste", i, std::move(named[static_cast<std::size_t>(i)])));
-    }
-    const std::string name = GroupStepName("Paste", insertions.size());
-    document->Apply(MakeCompositeStep(name, std::move(insertions)));
+    const std::vector<Entity*> pasted = PutOnTop(*document, std::move(copies), "Paste");
     document->GetController()->SelectEntities(pasted, pasted.back(), false);
     document->RefreshAll();
 }

@@ -18,6 +18,7 @@ const std::vector<MenuItem> kEditItems = {
     {0, ""},
     {CommandSelectAll, "Select &All\tCtrl+A"},
     {CommandSelectNone, "Select &None\tCtrl+Shift+A"},
+    {CommandDuplicate, "&Duplicate\tCtrl+D"},
 };
 
 const std::vector<MenuItem> kToolsItems = {
@@ -71,6 +72,7 @@ const std::map<int, const char*> kStrings = {
     {CommandFilterHierarchy, "Filter the hierarchy by name"},
     {CommandSelectAll, "Select every entity of the level\nSelect All"},
     {CommandSelectNone, "Select no entity\nSelect None"},
+    {CommandDuplicate, "Copy the selection a grid step away\nDuplicate"},
     {CommandDelete, "Delete selected entity"},
     {CommandFlipVertical, "Flip vertical"},
     {CommandFlipHorizontal, "Flip horizontal"},
@@ -254,6 +256,7 @@ const std::vector<Accelerator>& Accelerators() {
         {Qt::Key_Delete, NoModifier, CommandDelete},
         {Qt::Key_A, ControlModifier, CommandSelectAll},
         {Qt::Key_A, ControlModifier | ShiftModifier, CommandSelectNone},
+        {Qt::Key_D, ControlModifier, CommandDuplicate},
         {Qt::Key_Z, ControlModifier, CommandUndo},
         {Qt::Key_Backspace, AltModifier, CommandUndo},
         {Qt::Key_Y, ControlModifier, CommandRedo},

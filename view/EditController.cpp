@@ -619,6 +619,28 @@ bool EditController::Nudge(double dx, double dy) {
     return true;
 }
 
+bool EditController::Duplicate(const Vector3& offset) {
+    if (!HasSelection() || tool) {
+        return false;
+    }
+    std::vector<std::unique_ptr<Entity>> copies;
+    for (const Entity* entity : SelectedEntities()) {
+        std::unique_ptr<Entity> copy = CopyEntityState(*entity);
+        for (int i = 0; i < copy->GetPointCount(); ++i) {
+            copy->ReplacePoint(copy->GetPoint(i) + offset, i);
+        }
+        copy->SetPivot(copy->GetPivot() + offset);
+        copies.push_back(std::move(copy));
+    }
+    const std::vector<Entity*> put = PutOnTop(document, std::move(copies), "Duplicate");
+    if (put.size() == 1) {
+        SelectEntity(put.front());
+    } else {
+        SelectEntities(put, put.back(), false);
+    }
+    return true;
+}
+
 void EditController::UseCursor(int commandId, ToolView& view) {
     const int id = commandId == 0 ? toolId : commandId;
     CursorShape cursor = defaultCursor;

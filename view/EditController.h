@@ -115,6 +115,9 @@ public:
     // length would; the one way the keyboard moves an entity. False, changing nothing, without a
     // selection, while creating, while a tool is live, or when a coordinate would not stay finite.
     bool Nudge(double dx, double dy);
+    // Copies of the selected entities, moved by offset, on top in their order as one step, then
+    // selected. False, changing nothing, without a selection or while a tool is live.
+    bool Duplicate(const Vector3& offset);
     // Shows on view (the view handling the input) the chosen tool's cursor for 0, the default
     // cursor for -1, else that command's cursor.
     void UseCursor(int commandId, ToolView& view);

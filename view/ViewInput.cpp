@@ -441,6 +441,12 @@ bool ViewInput::OnCommand(int commandId) {
             controller->SelectNone();
         }
         return true;
+    case CommandDuplicate:
+        // One grid step right and down.
+        if (controller != nullptr) {
+            controller->Duplicate({camera.gridStep, -camera.gridStep, 0.0});
+        }
+        return true;
     default:
         return false;
     }
@@ -462,6 +468,7 @@ std::optional<CommandState> ViewInput::GetCommandState(int commandId) const {
                                 controller->GetMode() != ModeCreate && document.GetEntityCount() > 0,
                             false};
     }
+    case CommandDuplicate:
     case CommandSelectNone: {
         const EditController* controller = Controller();
         return CommandState{

@@ -104,6 +104,7 @@ TEST_F(VersionControlCommands, DiffJsonHoldsTheSameDifferences) {
     const QJsonArray differences = json["differences"].toArray();
     ASSERT_EQ(differences.size(), 3);
     EXPECT_EQ(differences[0].toObject()["change"].toString().toStdString(), "added");
+    EXPECT_EQ(differences[0].toObject()["centre"].toArray(), QJsonArray({-190, 0}));
     const QJsonObject sign = differences[1].toObject();
     EXPECT_EQ(sign["change"].toString().toStdString(), "changed");
     EXPECT_EQ(sign["kind"].toString().toStdString(), "Sign");
@@ -115,6 +116,8 @@ TEST_F(VersionControlCommands, DiffJsonHoldsTheSameDifferences) {
     EXPECT_EQ(sign["points"].toArray()[0].toObject()["by"].toArray(), QJsonArray({20, 0}));
     EXPECT_EQ(differences[2].toObject()["change"].toString().toStdString(), "removed");
     EXPECT_TRUE(differences[2].toObject()["new"].isNull());
+    EXPECT_EQ(differences[2].toObject()["centre"].toArray(), QJsonArray({0, 0}));
+    EXPECT_FALSE(sign.contains("centre"));
     EXPECT_EQ(Tool({"diff", "--json", oldLevel, oldLevel}).out, "{\"equal\": true, \"differences\": []}\n");
 }
 

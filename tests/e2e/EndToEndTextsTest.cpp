@@ -29,8 +29,9 @@ const QStringList kFile129{"&New\tCtrl+N",
                            "-",
                            "E&xit"};
 const QStringList kEdit{
-    "&Undo\tCtrl+Z",  "&Redo\tCtrl+Y", "-", "Cu&t\tCtrl+X",        "&Copy\tCtrl+C",
-    "&Paste\tCtrl+V", "Delete\tDel",   "-", "Select &All\tCtrl+A", "Select &None\tCtrl+Shift+A"};
+    "&Undo\tCtrl+Z",     "&Redo\tCtrl+Y", "-", "Cu&t\tCtrl+X",        "&Copy\tCtrl+C",
+    "&Paste\tCtrl+V",    "Delete\tDel",   "-", "Select &All\tCtrl+A", "Select &None\tCtrl+Shift+A",
+    "&Duplicate\tCtrl+D"};
 const QStringList kView129{"&Toolbar",
                            "&Status Bar",
                            "History",

@@ -319,3 +319,41 @@ TEST_F(BarLogicFixture, AChosenColourMarksTheLevelModified) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BarLogicFixture, ASelectionOfSeveralShowsNoValueWhereItDiffersAndChangesAsOneStep) {
+    auto tree = registry->CreateEntity("Tree");
+    document.AssignNameAndNumber(*tree);
+    Entity* other = document.InsertEntity(0, std::move(tree));
+    const std::vector<Entity*> both{other, entity};
+    MixedFields mixed;
+    ContentsOf(both, mixed);
+    EXPECT_FALSE(mixed.colour || mixed.texture || mixed.scale);
+
+    SetEntityColour(document, *entity, MakeSwatch(10, 20, 30));
+    ASSERT_TRUE(SetTextureEnabled(document, *entity, true, brick));
+    ContentsOf(both, mixed);
+    EXPECT_TRUE(mixed.colour && mixed.texture && mixed.scale);
+
+    const int steps = document.History().Count();
+    SetEntityColour(document, both, MakeSwatch(10, 20, 30));
+    EXPECT_EQ(ContentsOf(*other).swatch, MakeSwatch(10, 20, 30));
+    // Only the entity that changed is in the step, which is one.
+    EXPECT_EQ(document.History().Step(steps).Name(), "Colour " + other->GetName());
+    SetTextureEnabled(document, both, true, grass);
+    SetTextureScale(document, both, 2.5);
+    ChooseTexture(document, both, grass);
+    EXPECT_EQ(document.History().Count(), steps + 4);
+    EXPECT_EQ(document.History().Step(steps + 2).Name(), "Texture scale 2 entities");
+    const BarContents shown = ContentsOf(both, mixed);
+    EXPECT_FALSE(mixed.colour || mixed.texture || mixed.scale);
+    EXPECT_EQ(shown.texture, grass);
+    EXPECT_EQ(shown.scale, 2.5);
+    document.Undo();
+    ContentsOf(both, mixed);
+    EXPECT_TRUE(mixed.texture);
+    EXPECT_FALSE(mixed.scale);
+}
+
+} // namespace

@@ -57,10 +57,10 @@ void CommandActionsTest::menusFollowTheTablesAndSwitchWithTheLevel() {
     commands.ShowMenuBar(true);
     QCOMPARE(Texts(window.menuBar()->actions()),
              (QStringList{"&File", "&Edit", "&View", "Tools", "Z-Order", "&Window", "&Help"}));
-    QCOMPARE(
-        Texts(commands.Menus(true)[1]->actions()),
-        (QStringList{"&Undo\tCtrl+Z", "&Redo\tCtrl+Y", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V",
-                     "Delete\tDel", "-", "Select &All\tCtrl+A", "Select &None\tCtrl+Shift+A"}));
+    QCOMPARE(Texts(commands.Menus(true)[1]->actions()),
+             (QStringList{"&Undo\tCtrl+Z", "&Redo\tCtrl+Y", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C",
+                          "&Paste\tCtrl+V", "Delete\tDel", "-", "Select &All\tCtrl+A",
+                          "Select &None\tCtrl+Shift+A", "&Duplicate\tCtrl+D"}));
     QCOMPARE(Texts(commands.Menus(true)[6]->actions()),
              (QStringList{"Show Help\tF1", "-", "&About Marvane..."}));
     // One action per command, shared by the menus of both bars and the toolbars.

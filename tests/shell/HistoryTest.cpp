@@ -489,7 +489,10 @@ TEST_F(HistoryTest, UndoSelectsTheStepsEntityAndWaitsWhilePlacingOrDragging) {
     EXPECT_FALSE(MayMoveInHistory(*document));
     controller.EndCreate(true);
     EXPECT_TRUE(undoEnabled());
+    // An undo with a kind chosen and no point placed leaves the creation for the step's entity.
+    controller.BeginCreate("Tree");
     document->Undo();
+    EXPECT_EQ(controller.GetMode(), ModeTool);
     EXPECT_EQ(controller.GetCurrentEntity(), second) << "the moved entity";
     EXPECT_EQ(document->GetEntityAt(1), second);
 }

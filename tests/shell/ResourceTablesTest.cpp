@@ -130,7 +130,7 @@ TEST(ResourceTables, MenuKeysAreTheTablesKeys) {
             EXPECT_TRUE(found) << text;
         }
     }
-    EXPECT_EQ(shown, 29);
+    EXPECT_EQ(shown, 30);
     for (int tool : kToolCommands) {
         const std::string text = MenuItemText(tool);
         EXPECT_NE(text.find('\t'), std::string::npos) << text;

@@ -814,3 +814,26 @@ TEST_F(SelectionTest, DeleteAndTheDrawingOrderTakeTheWholeSelection) {
     EXPECT_EQ(document.Writer().FormatToString(), before);
     EXPECT_EQ(controller->SelectedEntities(), (std::vector<Entity*>{d, b}));
 }
+
+TEST_F(SelectionTest, DuplicateCopiesTheSelectionOnTopAStepAwayAndSelectsTheCopies) {
+    controller->SelectEntities({c, a}, nullptr, false);
+    const std::string before = document.Writer().FormatToString();
+    ASSERT_TRUE(controller->Duplicate({25, -25, 0}));
+    ASSERT_EQ(document.GetEntityCount(), 5);
+    const std::vector<Entity*> copies = controller->SelectedEntities();
+    ASSERT_EQ(copies, (std::vector<Entity*>{document.GetEntityAt(0), document.GetEntityAt(1)}));
+    // c's copy above a's, as the originals lie.
+    EXPECT_EQ(copies[0]->GetPoint(0), Vector3(25, 75, 0));
+    EXPECT_EQ(copies[1]->GetPoint(1), Vector3(30, -25, 0));
+    EXPECT_EQ(copies[0]->GetName(), "Tree04");
+    EXPECT_EQ(copies[1]->GetName(), "Tree05");
+    EXPECT_EQ(document.History().Step(document.History().Index() - 1).Name(), "Duplicate 2 entities");
+    document.Undo();
+    EXPECT_EQ(document.Writer().FormatToString(), before);
+    controller->SelectEntity(b);
+    ASSERT_TRUE(controller->Duplicate({25, -25, 0}));
+    EXPECT_EQ(document.History().Step(document.History().Index() - 1).Name(), "Duplicate Tree04");
+    EXPECT_EQ(controller->GetCurrentEntity(), document.GetEntityAt(0));
+    controller->SelectNone();
+    EXPECT_FALSE(controller->Duplicate({25, -25, 0}));
+}

@@ -426,24 +426,27 @@ void LevelRenderer::DrawLayer(const RenderFrame& frame, const CdocMain& document
     const std::size_t threads = std::max(ChunkCount(pixels, kPixelsPerThread, kMaxPixelThreads),
                                          ChunkCount(hairlines, kRoadsPerThread, kMaxPixelThreads));
     roadLines.resize(threads);
+    // The colours by rank, found once an item rather than once a pixel.
+    rankColours.resize(last - first);
     ForEachRun(threads, last - first, kPixelRun, [&](std::size_t thread, std::size_t from, std::size_t to) {
         for (std::size_t k = first + from; k < first + to; ++k) {
             const std::size_t i = itemOf(k);
             const auto rank = static_cast<std::uint32_t>(k - first + 1);
             const DrawClass kind = drawList.Class(i);
+            if (kind == DrawClass::Full) {
+                continue;
+            }
+            rankColours[rank - 1] = keepGeometry ? cache.ColourAt(static_cast<int>(drawList.Position(i)))
+                                                 : PackedColour(ItemEntity(document, i).GetColour());
             if (kind == DrawClass::Pixel) {
                 const Vector3 centre = ItemReach(document, i).bounds.Centre();
                 plotWindow(map.ToWindow(static_cast<float>(centre.x), static_cast<float>(centre.y)), rank);
-            } else if (kind == DrawClass::Hairline) {
+            } else {
                 plotRoad(ItemEntity(document, i), roadLines[thread], rank);
             }
         }
     });
-    layer.Draw(
-        [&](std::uint32_t rank) {
-            return PackedColour(ItemEntity(document, itemOf(first + rank - 1)).GetColour());
-        },
-        depth);
+    layer.Draw([&](std::uint32_t rank) { return rankColours[rank - 1]; }, depth);
 }
 
 int LevelRenderer::Pick(const RenderFrame& frame, const CdocMain& document, ClientPoint point,

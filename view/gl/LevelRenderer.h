@@ -143,4 +143,5 @@ private:
     DrawList pickList;
     // A centre line for each thread that plots hairlines into the layer.
     std::vector<EntityGeometry> roadLines;
+    std::vector<std::uint32_t> rankColours;
 };

@@ -2,6 +2,7 @@
 
 #include "CdocMain.h"
 #include "DetailLevel.h"
+#include "DrawnColour.h"
 #include "Entity.h"
 #include "ParallelChunks.h"
 
@@ -47,17 +48,20 @@ void RenderCache::Update(const CdocMain& document) {
         }
         std::vector<std::unique_ptr<EntityGeometry>> movedGeometry(list.size());
         std::vector<GeometryReach> movedReaches(list.size());
+        std::vector<std::uint32_t> movedColours(list.size(), 0u);
         std::vector<std::uint64_t> movedRevisions(list.size(), ~std::uint64_t{0});
         for (std::size_t i = 0; i < list.size(); ++i) {
             const auto found = previous.find(list[i].get());
             if (found != previous.end()) {
                 movedGeometry[i] = std::move(geometry[found->second]);
                 movedReaches[i] = reaches[found->second];
+                movedColours[i] = colours[found->second];
                 movedRevisions[i] = reachRevisions[found->second];
             }
         }
         geometry = std::move(movedGeometry);
         reaches = std::move(movedReaches);
+        colours = std::move(movedColours);
         reachRevisions = std::move(movedRevisions);
         entities.clear();
         entities.reserve(list.size());
@@ -80,6 +84,7 @@ void RenderCache::Update(const CdocMain& document) {
             indexValid = false;
         }
         reaches[i] = now;
+        colours[i] = PackedColour(entity.GetColour());
         reachRevisions[i] = entity.Revision();
     }
     seenRevision = Entity::AnyRevision();

@@ -29,6 +29,8 @@ public:
     const EntityGeometry& GeometryAt(int position) const { return *geometry[position]; }
     // Where the entity at position may draw, as its control points tell.
     const GeometryReach& ReachAt(int position) const { return reaches[position]; }
+    // The entity's colour as it goes to GL (PackedColour), taken with its reach.
+    std::uint32_t ColourAt(int position) const { return colours[position]; }
 
     // Lists, in increasing order of position, the entities whose geometry, with its lines as wide as
     // they are drawn, may reach the area, each with its class at scale. Entities with vertices that
@@ -46,7 +48,8 @@ private:
     // Null until a query first needs it: a zoomed-out view draws most entities without it.
     std::vector<std::unique_ptr<EntityGeometry>> geometry;
     std::vector<GeometryReach> reaches;
-    // The entity revision each reach was taken at.
+    std::vector<std::uint32_t> colours;
+    // The entity revision each reach and colour was taken at.
     std::vector<std::uint64_t> reachRevisions;
     std::uint64_t seenRevision = ~std::uint64_t{0};
     std::uint64_t changes = 0;
