@@ -25,6 +25,9 @@ void ThreadPool::Job::Wait() {
     if (Claim(*state)) {
         RunClaimed(*state);
     } else {
+        // Another thread runs it: meanwhile this one takes other tasks, as long as there are some.
+        while (state->phase.load(std::memory_order_acquire) != 2 && state->pool->RunOne()) {
+        }
         std::unique_lock lock(state->mutex);
         state->done.wait(lock, [this] { return state->phase.load(std::memory_order_acquire) == 2; });
     }
@@ -98,6 +101,7 @@ ThreadPool::Job ThreadPool::Start(std::function<void()> task) {
     Job job;
     job.state = std::make_shared<Job::State>();
     job.state->task = std::move(task);
+    job.state->pool = this;
     if (!workers.empty()) {
         {
             const std::lock_guard lock(mutex);
@@ -110,6 +114,22 @@ ThreadPool::Job ThreadPool::Start(std::function<void()> task) {
 
 std::size_t ThreadPool::Parts(std::size_t count, std::size_t perPart) const {
     return std::clamp<std::size_t>(count / std::max<std::size_t>(perPart, 1), 1, Size());
+}
+
+bool ThreadPool::RunOne() {
+    std::shared_ptr<Job::State> state;
+    {
+        const std::lock_guard lock(mutex);
+        if (tasks.empty()) {
+            return false;
+        }
+        state = std::move(tasks.front());
+        tasks.pop_front();
+    }
+    if (Claim(*state)) {
+        RunClaimed(*state);
+    }
+    return true;
 }
 
 void ThreadPool::Run() {

@@ -21,8 +21,8 @@ public:
     class Job {
     public:
         Job() = default;
-        // Returns once the task has run, running it here if no thread took it yet; rethrows what the
-        // task threw.
+        // Returns once the task has run, running it here if no thread took it yet, and other tasks
+        // of the pool while another thread runs it; rethrows what the task threw.
         void Wait();
         bool Valid() const { return state != nullptr; }
 
@@ -73,6 +73,8 @@ public:
 
 private:
     void Run();
+    // Runs the first task queued; false when none is.
+    bool RunOne();
     // Takes the task if nobody has; true when this thread is to run it.
     static bool Claim(Job::State& state);
     static void RunClaimed(Job::State& state);
@@ -85,6 +87,7 @@ private:
 };
 
 struct ThreadPool::Job::State {
+    ThreadPool* pool = nullptr;
     std::function<void()> task;
     std::atomic<int> phase{0}; // 0 waiting, 1 running, 2 done
     std::exception_ptr failure;
