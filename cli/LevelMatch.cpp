@@ -3,6 +3,7 @@
 #include "Entity.h"
 #include "EntityFields.h"
 #include "LevelText.h"
+#include "ThreadPool.h"
 
 #include <algorithm>
 #include <array>
@@ -56,22 +57,27 @@ FieldHashes HashFields(const Entity& e, const EntityFields& fields) {
     return hashes;
 }
 
+// Calls work(begin, end) for runs of [0, count) on the program's threads.
+template <class Work> void InRuns(std::size_t count, const Work& work) {
+    constexpr std::size_t kRun = 4096;
+    ThreadPool::Shared().ForEach((count + kRun - 1) / kRun, [&](std::size_t run) {
+        work(run * kRun, std::min(count, (run + 1) * kRun));
+    });
+}
+
 // Dense ids for the two levels' lines: equal lines get the same id (up to a 64-bit hash collision,
 // which the matching checks afterwards).
 void LineIds(const EntityList& a, const EntityList& b, const TextureLibrary& library, std::vector<int>& idsA,
              std::vector<int>& idsB, int& idCount) {
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
-    keyed.reserve(a.size() + b.size());
-    std::string line;
-    const std::hash<std::string_view> hash;
-    const auto add = [&](const EntityList& level, std::uint32_t offset) {
-        for (std::size_t i = 0; i < level.size(); ++i) {
-            level[i]->WriteLine(line, library);
-            keyed.emplace_back(hash(line), static_cast<std::uint32_t>(offset + i));
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(a.size() + b.size());
+    InRuns(keyed.size(), [&](std::size_t begin, std::size_t end) {
+        std::string line;
+        const std::hash<std::string_view> hash;
+        for (std::size_t at = begin; at < end; ++at) {
+            (at < a.size() ? a[at] : b[at - a.size()])->WriteLine(line, library);
+            keyed[at] = {hash(line), static_cast<std::uint32_t>(at)};
         }
-    };
-    add(a, 0);
-    add(b, static_cast<std::uint32_t>(a.size()));
+    });
     std::sort(keyed.begin(), keyed.end());
     idsA.assign(a.size(), 0);
     idsB.assign(b.size(), 0);
@@ -365,12 +371,18 @@ bool ShareHalfTheirPoints(const Entity& x, const Entity& y) {
 void PairRest(const EntityList& a, const EntityList& b, const TextureLibrary& library, LevelMatch& match) {
     const EntityFields fields(library);
     const auto summarise = [&](const EntityList& level, const std::vector<int>& positionMatch) {
-        std::vector<Summary> rest;
+        std::vector<int> positions;
         for (int i = 0; i < static_cast<int>(level.size()); ++i) {
             if (positionMatch[static_cast<std::size_t>(i)] < 0) {
-                rest.push_back(Summarise(*level[i], i, fields));
+                positions.push_back(i);
             }
         }
+        std::vector<Summary> rest(positions.size());
+        InRuns(rest.size(), [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) {
+                rest[k] = Summarise(*level[positions[k]], positions[k], fields);
+            }
+        });
         return rest;
     };
     std::vector<Summary> restA = summarise(a, match.oldToNew);
