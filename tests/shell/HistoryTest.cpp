@@ -413,6 +413,8 @@ TEST_F(HistoryTest, NudgesOfTheSameSelectionWithinASecondAreOneStep) {
     ASSERT_FALSE(controller.Nudge(std::numeric_limits<double>::infinity(), 0)) << "refused, no step";
     ASSERT_TRUE(nudge(999ms)) << "each nudge within a second of the one before";
     EXPECT_EQ(count(), 1);
+    EXPECT_EQ(document->History().Bytes(), StepBytes(document->History()))
+        << "the merged step's size is counted";
     EXPECT_EQ(document->History().Step(0).Name(), "Nudge " + a->GetName());
     const std::unique_ptr<Entity> nudged = CopyEntityState(*a);
     document->Undo();
