@@ -7,6 +7,7 @@
 #include "EntityRegistry.h"
 #include "HistorySteps.h"
 #include "SelectionSteps.h"
+#include "ThreadPool.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -541,13 +542,29 @@ void CdocMain::CreateController() {
 }
 
 void CdocMain::CollectMissingTextureWords() {
-    // A level may name the same missing texture a million times, or a million missing textures.
+    // A level may name the same missing texture a million times, or a million missing textures. Parts
+    // of the list, in the order of the file's lines, each find their words on the pool; the words are
+    // then joined in that order, each kept once.
+    ThreadPool& pool = ThreadPool::Shared();
+    const std::size_t count = entities.size();
+    const std::size_t parts = pool.Parts(count, 65536);
+    std::vector<std::vector<std::string_view>> found(parts);
+    pool.ForEach(parts, [&](std::size_t part) {
+        std::unordered_set<std::string_view> seen;
+        for (std::size_t k = count * part / parts; k < count * (part + 1) / parts; ++k) {
+            const TextureBinding* binding = entities[count - 1 - k]->GetTexture();
+            if (binding && !binding->texture && !binding->missingWord.empty() &&
+                seen.insert(binding->missingWord).second) {
+                found[part].push_back(binding->missingWord);
+            }
+        }
+    });
     std::unordered_set<std::string_view> seen;
-    for (auto it = entities.rbegin(); it != entities.rend(); ++it) {
-        const TextureBinding* binding = (*it)->GetTexture();
-        if (binding && !binding->texture && !binding->missingWord.empty() &&
-            seen.insert(binding->missingWord).second) {
-            missingTextureWords.push_back(binding->missingWord);
+    for (const std::vector<std::string_view>& words : found) {
+        for (const std::string_view word : words) {
+            if (seen.insert(word).second) {
+                missingTextureWords.emplace_back(word);
+            }
         }
     }
 }

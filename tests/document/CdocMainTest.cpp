@@ -329,6 +329,36 @@ TEST_F(CdocMainTest, LoadingStopsAtAWordThatIsNoKind) {
     EXPECT_EQ(Add("Road")->GetName(), "Road02");
 }
 
+// A large level is named and searched for missing textures in parts: the names and numbers are those
+// of one entity after the other, and each missing texture word is listed once, in the order of the
+// file's lines.
+TEST_F(CdocMainTest, ALargeLevelIsNamedAndItsMissingTexturesListedInTheFileOrder) {
+    TempDir dir;
+    std::string text;
+    std::vector<std::string> words;
+    for (int i = 0; i < 300000; ++i) {
+        // New words come all through the file, among words seen long before.
+        const std::string word = i % 3 == 0   ? "null"
+                                 : i % 3 == 1 ? "w" + std::to_string(i / 997) + ".png"
+                                              : "t" + std::to_string(i * 7919 % 1009) + ".png";
+        if (word != "null" && std::find(words.begin(), words.end(), word) == words.end()) {
+            words.push_back(word);
+        }
+        text += std::string(i % 2 ? "Tree" : "Sign") + " 1 2 3 " + word + " 1.0 2 0 0 1 1\r\n";
+    }
+    ASSERT_TRUE(document.OnOpenDocument(dir.Write("large.kv", text)));
+    ASSERT_EQ(document.GetEntityCount(), 300000);
+    EXPECT_EQ(document.GetMissingTextureWords(), words);
+    // Position 0 is the file's last line, an odd one: a tree.
+    EXPECT_EQ(document.GetEntityAt(0)->GetName(), "Tree01");
+    EXPECT_EQ(document.GetEntityAt(1)->GetName(), "Sign01");
+    EXPECT_EQ(document.GetEntityAt(299999)->GetName(), "Sign150000");
+    EXPECT_EQ(document.GetEntityAt(299999)->GetNumber(), 300000);
+    const Entity* added = Add("Sign");
+    EXPECT_EQ(added->GetName(), "Sign150001");
+    EXPECT_EQ(added->GetNumber(), 300001);
+}
+
 TEST_F(CdocMainTest, EmptyFileOpensAsAnEmptyLevelInTheSelectState) {
     TempDir dir;
     Add("Tree");

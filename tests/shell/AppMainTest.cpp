@@ -9,6 +9,7 @@
 #include "FrameworkCommands.h"
 #include "SettingsFile.h"
 #include "TempDir.h"
+#include "ThreadPool.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -112,6 +113,26 @@ private slots:
         QVERIFY(settings.value(QStringLiteral("Recent File List/File1"))
                     .toString()
                     .endsWith(QStringLiteral("/levels/town.kv")));
+    }
+
+    // Performance/Threads sizes the program's thread pool; 0, a missing value or one that is no count
+    // mean one thread a core.
+    void TheThreadsSettingSizesThePool() {
+        const std::pair<QString, std::size_t> cases[] = {{QStringLiteral("3"), 3},
+                                                         {QStringLiteral("0"), ThreadPool::Cores()},
+                                                         {QStringLiteral("many"), ThreadPool::Cores()}};
+        for (const auto& [value, size] : cases) {
+            {
+                QSettings settings(QStringLiteral("Zarnik"), QStringLiteral("Marvane"));
+                settings.setValue(QStringLiteral("Performance/Threads"), value);
+            }
+            CappMain marvane;
+            QVERIFY(!marvane.InitInstance({"marvane"}).has_value());
+            QCOMPARE(ThreadPool::DefaultSize(), size);
+        }
+        QSettings(QStringLiteral("Zarnik"), QStringLiteral("Marvane"))
+            .remove(QStringLiteral("Performance/Threads"));
+        ThreadPool::SetDefaultSize(0);
     }
 
     void NoDesktopEntryIsWrittenForAPathThatIsNotUtf8() {
