@@ -48,6 +48,8 @@ public:
     virtual DiskAnswer AskDiskChanged(const std::string& text) = 0;
     // Shows the bar with text above the level's view, or hides it for DiskBar::None.
     virtual void ShowDiskBar(CdocMain& document, DiskBar bar, const std::string& text) = 0;
+    // document was just saved.
+    virtual void Saved(CdocMain& /*document*/) {}
 };
 
 // The open levels with their file paths and names: File New, Open, Save, Save As and Close, the
