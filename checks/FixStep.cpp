@@ -33,10 +33,7 @@ public:
         entity->RecalculatePivot();
         document.EntityChanged(*entity);
     }
-    std::size_t Bytes() const override {
-        return sizeof(*this) + fix.indices.capacity() * sizeof(int) +
-               (fix.before.capacity() + fix.after.capacity()) * sizeof(Vector3);
-    }
+    std::size_t Bytes() const override { return sizeof(*this); }
     Entity* Affected(const CdocMain& document, bool) const override {
         return document.PositionOf(entity) >= 0 ? entity : nullptr;
     }
@@ -50,8 +47,7 @@ private:
 } // namespace
 
 bool CanApplyFix(const FindingFix& fix, const Entity& entity) {
-    if (!fix.Available() || fix.indices.size() != fix.before.size() ||
-        fix.indices.size() != fix.after.size()) {
+    if (!fix.Available()) {
         return false;
     }
     for (std::size_t i = 0; i < fix.indices.size(); ++i) {

@@ -2,7 +2,6 @@
 
 #include "CdocMain.h"
 #include "Entity.h"
-#include "ParallelFor.h"
 
 LevelIssues::LevelIssues(CdocMain& document_, CheckSettings settings_)
     : document(&document_), settings(settings_),
@@ -30,13 +29,7 @@ bool LevelIssues::Flush() {
     }
     const auto& entities = document->Entities();
     if (checkAll || entities.size() < kIncrementalFrom) {
-        std::vector<CheckedEntity> all(entities.size());
-        ParallelFor(entities.size(), [&](std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i) {
-                all[i] = SnapshotEntity(*entities[i], KeyOf(*entities[i]));
-            }
-        });
-        checker->SubmitAll(state, std::move(all));
+        checker->SubmitAll(state, SnapshotAll(entities, true));
     } else {
         std::vector<CheckedEntity> copies;
         copies.reserve(changed.size());

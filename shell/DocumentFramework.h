@@ -71,7 +71,9 @@ public:
     CdocMain* OpenDocument(const std::string& path);
     // Opens a recovery file as the level it was written from: the level at path (empty: a new
     // untitled one), modified, its own file left as it is until saved. Refused, with the reason
-    // shown, when that level is open already or the file cannot be read.
+    // shown, when that level is open already or the file cannot be read; anything but a regular
+    // file is never read. A file read only in part is said and asked about before saving over the
+    // level, as when a level file is opened.
     // disk is the level's file as the recovered level was read from it: when the file is no longer
     // that one, a save over it asks first, as for a level whose file changed since it was read.
     CdocMain* RecoverDocument(const std::string& file, const std::string& path, const FileStamp& disk = {});
