@@ -32,6 +32,9 @@ bool IsCheckable(int id) {
     case CommandViewStatusBar:
     case CommandViewHistory:
     case CommandViewIssues:
+    case CommandPivotSelectionCentre:
+    case CommandPivotEachOwn:
+    case CommandPickInside:
         return true;
     default:
         return false;
@@ -58,6 +61,9 @@ CommandActions::CommandActions(QMainWindow& window_, const CommandRouter& router
     for (int id : kToolCommands) {
         tools->addAction(Action(id));
     }
+    auto* pivots = new QActionGroup(this);
+    pivots->addAction(Action(CommandPivotSelectionCentre));
+    pivots->addAction(Action(CommandPivotEachOwn));
     ShowMenuBar(false);
 }
 
@@ -88,7 +94,9 @@ QMenu* CommandActions::MakeMenu(const char* title, const std::vector<MenuItem>& 
     auto* menu = new QMenu(QString::fromUtf8(title), &window);
     UseMenuStyle(*menu);
     for (const MenuItem& item : items) {
-        if (item.id == 0) {
+        if (item.submenu != nullptr) {
+            menu->addMenu(MakeMenu(item.text, *item.submenu));
+        } else if (item.id == 0) {
             menu->addSeparator();
         } else if (item.id == CommandRecentFile1) {
             // The grayed stand-in for an empty list; the entries themselves are made as files come.
