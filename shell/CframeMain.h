@@ -108,6 +108,8 @@ public:
     void TitleChanged(CdocMain& document) override;
     void RecentFilesChanged() override;
     void ShowDocument(CdocMain& document) override;
+    DiskAnswer AskDiskChanged(const std::string& text) override;
+    void ShowDiskBar(CdocMain& document, DiskBar bar, const std::string& text) override;
     void Saved(CdocMain& document) override;
 
     // The main window's own commands: tools, drawing order, clipboard, help, printing, windows,
@@ -132,6 +134,8 @@ private:
 
     void CreateStatusBar();
     void CreatePanels();
+    // Looks at the level's file (null: every level's) once the current event is done.
+    void NoticeDiskChangesLater(CdocMain* document);
     CframeChild* AddLevelWindow(CdocMain& document);
     bool LevelWindowMayClose(CframeChild* child);
     void LevelWindowClosed(CframeChild* child);
