@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     const std::unique_ptr<CdocMain> document = editor.NewDocument();
     document->OnOpenDocument(level);
     std::vector<CheckedEntity> snapshot;
-    const double copy = Seconds([&] { snapshot = SnapshotByPosition(document->Entities()); });
+    const double copy = Seconds([&] { snapshot = SnapshotAll(document->Entities(), false); });
     LevelChecker checker;
     const double reset = Seconds([&] { checker.Reset(std::move(snapshot)); });
     std::printf("snapshot %.3f s\nfull check %.3f s, %zu errors, %zu warnings, %zu infos\n", copy, reset,

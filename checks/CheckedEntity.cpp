@@ -3,6 +3,7 @@
 #include "Building.h"
 #include "Entity.h"
 #include "KVPolygon.h"
+#include "ParallelFor.h"
 #include "Road.h"
 #include "Sign.h"
 #include "TextureBinding.h"
@@ -55,11 +56,13 @@ CheckedEntity SnapshotEntity(const Entity& entity, std::uint64_t key) {
     return e;
 }
 
-std::vector<CheckedEntity> SnapshotByPosition(const std::vector<std::unique_ptr<Entity>>& entities) {
-    std::vector<CheckedEntity> snapshot;
-    snapshot.reserve(entities.size());
-    for (std::size_t i = 0; i < entities.size(); ++i) {
-        snapshot.push_back(SnapshotEntity(*entities[i], i));
-    }
+std::vector<CheckedEntity> SnapshotAll(const std::vector<std::unique_ptr<Entity>>& entities, bool byAddress) {
+    std::vector<CheckedEntity> snapshot(entities.size());
+    ParallelFor(entities.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const Entity& e = *entities[i];
+            snapshot[i] = SnapshotEntity(e, byAddress ? reinterpret_cast<std::uintptr_t>(&e) : i);
+        }
+    });
     return snapshot;
 }

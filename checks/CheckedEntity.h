@@ -31,8 +31,9 @@ struct CheckedEntity {
 };
 
 CheckedEntity SnapshotEntity(const Entity& entity, std::uint64_t key);
-// Every entity of a level's list, keyed by its list position.
-std::vector<CheckedEntity> SnapshotByPosition(const std::vector<std::unique_ptr<Entity>>& entities);
+// Every entity of a level's list, keyed by its list position or, byAddress, by its address; copied on
+// the program's thread pool.
+std::vector<CheckedEntity> SnapshotAll(const std::vector<std::unique_ptr<Entity>>& entities, bool byAddress);
 
 // What the checks are told to look for.
 struct CheckSettings {

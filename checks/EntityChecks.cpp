@@ -205,6 +205,7 @@ FindingFix SmoothJointFix(const CheckedEntity& road, int joint) {
     const double lengthBefore = (centre - before).Length();
     const double lengthAfter = (after - centre).Length();
     fix.entity = road.key;
+    fix.available = true;
     fix.indices = {joint - 1, joint + 1};
     fix.before = {before, after};
     fix.after = {Vector3(centre.x - mean.x * lengthBefore, centre.y - mean.y * lengthBefore, 0.0),

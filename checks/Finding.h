@@ -2,6 +2,7 @@
 
 #include "Vector3.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,15 +31,19 @@ const char* SeverityName(Severity severity);
 // False, leaving severity alone, for any other word.
 bool ParseSeverity(std::string_view word, Severity& severity);
 
-// A change of one entity's control points that mends a finding. It applies only while the entity
-// still has the points it was found with (before), so that a fix never lands on a changed level.
+// A change of two control points of one entity that mends a finding (every fix moves a point and
+// the handle next to it). It applies only while the entity still has the points it was found with
+// (before), so that a fix never lands on a changed level. Kept in place, since most findings have one.
 struct FindingFix {
-    std::uint64_t entity = 0;
-    std::vector<int> indices;
-    std::vector<Vector3> before;
-    std::vector<Vector3> after;
+    static constexpr int kPoints = 2;
 
-    bool Available() const { return !indices.empty(); }
+    std::uint64_t entity = 0;
+    bool available = false;
+    std::array<int, kPoints> indices{};
+    std::array<Vector3, kPoints> before{};
+    std::array<Vector3, kPoints> after{};
+
+    bool Available() const { return available; }
 };
 
 // One thing a check found: the entities it names (by the key they were checked under, the one the

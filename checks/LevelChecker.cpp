@@ -161,6 +161,7 @@ FindingFix SnapEndFix(const CheckedEntity& road, std::size_t end, const Vector3&
     const Vector3 h = road.points[handle];
     const double length = (h - p).Length();
     fix.entity = road.key;
+    fix.available = true;
     fix.indices = {static_cast<int>(end), static_cast<int>(handle)};
     fix.before = {p, h};
     Vector3 moved = h + (target - p);

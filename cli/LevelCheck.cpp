@@ -102,7 +102,7 @@ int Check(const LevelToolAccess& access, const Invocation& invocation, CommandSt
             continue;
         }
         unread = access.reportUnread(*level, name, streams) != ExitOk || unread;
-        std::vector<CheckedEntity> entities = SnapshotByPosition(level->Entities());
+        std::vector<CheckedEntity> entities = SnapshotAll(level->Entities(), false);
         // The level is no longer needed: it is taken down while the checks run.
         ThreadPool::Job release = ThreadPool::Shared().Start([&level] { level.reset(); });
         LevelChecker checker(settings);

@@ -61,7 +61,9 @@ enum CommandId : int {
     CommandRedo = 57644,
 
     // The history.
-    CommandViewHistory = 170
+    CommandViewHistory = 170,
+    // The issues the checks find.
+    CommandViewIssues = 171
 };
 
 // The tool commands, in menu order.

@@ -19,6 +19,8 @@
 #include "EntityRegistry.h"
 #include "FileNames.h"
 #include "HistoryPanel.h"
+#include "IssuesDock.h"
+#include "IssuesPanel.h"
 #include "LevelPrinter.h"
 #include "LockIndicators.h"
 #include "RebarBand.h"
@@ -202,6 +204,7 @@ void CframeMain::CreatePanels() {
     historyRebar = new CrebarVertical(QStringLiteral("History"), historyPanel, this);
     historyRebar->setObjectName(QStringLiteral("History"));
     splitDockWidget(rightRebar, historyRebar, Qt::Vertical);
+    issues = std::make_unique<IssuesDock>(*this);
     // An entity chosen in the tree is brought into the active view; a double-click fits it.
     connect(hierarchyTree, &CtreeLevelHierarchy::EntityChosen, this, [this](Entity* entity) {
         if (CviewLevel* view = ActiveView()) {
@@ -405,6 +408,8 @@ std::optional<CommandState> CframeMain::QueryFrameCommand(int id) {
         return CommandState{true, statusBar()->isVisible()};
     case CommandViewHistory:
         return CommandState{true, historyRebar->isVisible()};
+    case CommandViewIssues:
+        return CommandState{true, issues->Rebar()->isVisible()};
     case CommandFilterHierarchy:
         return CommandState{true, false};
     default:
@@ -474,6 +479,9 @@ void CframeMain::OnFrameCommand(int id) {
         break;
     case CommandViewHistory:
         historyRebar->setVisible(!historyRebar->isVisible());
+        break;
+    case CommandViewIssues:
+        issues->Rebar()->setVisible(!issues->Rebar()->isVisible());
         break;
     case CommandFilterHierarchy:
         rightRebar->show();
@@ -629,6 +637,9 @@ void CframeMain::RefreshHierarchy() {
     if (historyPanel != nullptr) {
         historyPanel->Refresh(GetActiveDocument());
     }
+    if (issues != nullptr) {
+        issues->Panel()->Follow(GetActiveDocument());
+    }
 }
 
 void CframeMain::RefreshColourTextureBar() {
@@ -674,6 +685,12 @@ void CframeMain::HistoryChanged(CdocMain& document) {
         historyPanel->Refresh(&document);
     }
     commands->RequestUpdate();
+}
+
+void CframeMain::Saved(CdocMain& document) {
+    if (const std::string text = issues->SavedText(document); !text.empty()) {
+        SetMessageText(text);
+    }
 }
 
 SaveAnswer CframeMain::AskSaveChanges(const std::string& text) {

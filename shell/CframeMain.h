@@ -23,6 +23,7 @@ class ClistboxEntities;
 class CrebarVertical;
 class CtreeLevelHierarchy;
 class HistoryPanel;
+class IssuesDock;
 class CommandActions;
 class CviewLevel;
 class DocumentCommands;
@@ -66,6 +67,7 @@ public:
     CtreeLevelHierarchy* HierarchyTree() const { return hierarchyTree; }
     HistoryPanel* History() const { return historyPanel; }
     CrebarVertical* HistoryRebar() const { return historyRebar; }
+    IssuesDock* Issues() const { return issues.get(); }
     CdialogColourTextureBar* ColourTextureBar() const { return colourTextureBar; }
     CrebarVertical* LeftRebar() const { return leftRebar; }
     CrebarVertical* RightRebar() const { return rightRebar; }
@@ -104,6 +106,7 @@ public:
     void TitleChanged(CdocMain& document) override;
     void RecentFilesChanged() override;
     void ShowDocument(CdocMain& document) override;
+    void Saved(CdocMain& document) override;
 
     // The main window's own commands: tools, drawing order, clipboard, help, printing, windows,
     // the toolbar and status bar toggles.
@@ -161,6 +164,7 @@ private:
     CtreeLevelHierarchy* hierarchyTree = nullptr;
     HistoryPanel* historyPanel = nullptr;
     CrebarVertical* historyRebar = nullptr;
+    std::unique_ptr<IssuesDock> issues;
     CdialogColourTextureBar* colourTextureBar = nullptr;
     std::vector<QLabel*> panes;
     std::vector<QAction*> windowEntries;

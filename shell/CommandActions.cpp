@@ -31,6 +31,7 @@ bool IsCheckable(int id) {
     case CommandViewToolbar:
     case CommandViewStatusBar:
     case CommandViewHistory:
+    case CommandViewIssues:
         return true;
     default:
         return false;

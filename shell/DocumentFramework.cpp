@@ -255,6 +255,7 @@ bool DocumentFramework::SaveTo(Entry& entry, const std::string& path) {
     if (renamed) {
         ui.TitleChanged(*entry.document);
     }
+    ui.Saved(*entry.document);
     return true;
 }
 

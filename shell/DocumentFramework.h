@@ -36,6 +36,8 @@ public:
     // The document is about to be asked about: its window comes to the front, so that the user
     // sees the level the question is about.
     virtual void ShowDocument(CdocMain& /*document*/) {}
+    // document was just saved.
+    virtual void Saved(CdocMain& /*document*/) {}
 };
 
 // The open levels with their file paths and names: File New, Open, Save, Save As and Close, the

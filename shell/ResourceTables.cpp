@@ -107,6 +107,7 @@ const std::map<int, const char*> kStrings = {
     {CommandUndo, "Undo the last action\nUndo"},
     {CommandRedo, "Redo the previously undone action\nRedo"},
     {CommandViewHistory, "Show or hide the history panel\nToggle History"},
+    {CommandViewIssues, "Show or hide the issues the checks find\nToggle Issues"},
     {CommandViewToolbar, "Show or hide the toolbar\nToggle ToolBar"},
     {CommandViewStatusBar, "Show or hide the status bar\nToggle StatusBar"},
 };
@@ -151,6 +152,7 @@ const std::vector<Menu>& MenuBar129() {
          {{CommandViewToolbar, "&Toolbar"},
           {CommandViewStatusBar, "&Status Bar"},
           {CommandViewHistory, "History"},
+          {CommandViewIssues, "&Issues"},
           {0, ""},
           {CommandSnapToGrid, "Snap to grid\tS"},
           {CommandIncreaseGrid, "Increase grid resolution\tNum+"},

@@ -330,6 +330,14 @@ bool ViewInput::FitEntity(const Entity& entity) {
     return true;
 }
 
+bool ViewInput::FitArea(const BoundingBox& area) {
+    if (!camera.Fit(area)) {
+        return false;
+    }
+    CameraChanged();
+    return true;
+}
+
 void ViewInput::BringIntoView(const Entity& entity) {
     BoundingBox box;
     if (!EntityExtent(entity, box)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BoundingBox.h"
+
 #include "CommandStates.h"
 #include "KeyFlags.h"
 #include "PixelPoint.h"
@@ -44,6 +46,8 @@ public:
     void Pinch(ClientPoint point, double factor);
     // The view shows one entity whole, as Fit Selection does; false when it has no extent.
     bool FitEntity(const Entity& entity);
+    // The view shows the area whole, as fitting an entity does; false when it cannot.
+    bool FitArea(const BoundingBox& area);
     // Centres the view on an entity that does not lie wholly in view, the zoom kept.
     void BringIntoView(const Entity& entity);
     // The view's commands: Escape, Backspace, Space, Enter, snap to grid, the three grid step

@@ -26,5 +26,5 @@ struct CheckFixture {
         document->OnOpenDocument(folder.Write("level.kv", text));
     }
 
-    std::vector<CheckedEntity> Snapshot() const { return SnapshotByPosition(document->Entities()); }
+    std::vector<CheckedEntity> Snapshot() const { return SnapshotAll(document->Entities(), false); }
 };

@@ -1,6 +1,6 @@
 #include "CheckFixture.h"
 #include "Entity.h"
-#include "FixEntity.h"
+#include "FixStep.h"
 #include "HistorySteps.h"
 #include "LevelChecker.h"
 
@@ -168,10 +168,11 @@ Fixed FixFirst(const std::vector<std::string>& lines, CheckKind expected) {
     const FindingFix& fix = found.front().fix;
     Entity& entity = *level.document->GetEntityAt(static_cast<int>(fix.entity));
     const std::unique_ptr<Entity> before = CopyEntityState(entity);
-    EntityChange change(*level.document, entity);
-    EXPECT_TRUE(ApplyFix(fix, entity));
-    EXPECT_FALSE(ApplyFix(fix, entity)) << "a fix applies only to the points it was made for";
-    change.Commit("Fix: road gap");
+    level.document->Apply(MakeFixStep(FixStepName(expected), entity, fix));
+    EXPECT_EQ(level.document->History().Step(0).Name(),
+              expected == CheckKind::RoadGap ? "Fix: road gap" : "Fix: road kink");
+    EXPECT_EQ(MakeFixStep("again", entity, fix), nullptr)
+        << "a fix applies only to the points it was made for";
     for (const Finding& f : CheckLevel(level.Snapshot())) {
         result.after.push_back(Described(f));
     }

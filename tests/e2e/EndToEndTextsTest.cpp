@@ -34,6 +34,7 @@ const QStringList kEdit{
 const QStringList kView129{"&Toolbar",
                            "&Status Bar",
                            "History",
+                           "&Issues",
                            "-",
                            "Snap to grid\tS",
                            "Increase grid resolution\tNum+",

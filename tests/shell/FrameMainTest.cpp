@@ -10,6 +10,8 @@
 #include "Entity.h"
 #include "FrameworkCommands.h"
 #include "HistoryPanel.h"
+#include "IssuesDock.h"
+#include "IssuesPanel.h"
 #include "KeyboardLocks.h"
 #include "TempDir.h"
 #include "TextureBinding.h"
@@ -28,6 +30,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <X11/keysym.h>
 
@@ -376,6 +379,10 @@ private slots:
         QTest::keyClick(tree, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), frame->History());
         QTest::keyClick(frame->History(), Qt::Key_Tab);
+        QWidget* issues = frame->Issues()->Panel()->List();
+        QCOMPARE(QApplication::focusWidget(), issues);
+        // Fix is disabled while no fixable issue is current, and so no stop.
+        QTest::keyClick(issues, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), active);
         QCOMPARE(frame->ActiveView(), active);
     }

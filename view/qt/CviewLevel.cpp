@@ -333,6 +333,34 @@ void CviewLevel::resizeGL(int, int) {
     input.Resize(width(), height());
 }
 
+void CviewLevel::SetIssuePlace(std::optional<Vector3> place) {
+    if (place.has_value() == issuePlace.has_value() && (!place || *place == *issuePlace)) {
+        return;
+    }
+    issuePlace = place;
+    Invalidate();
+}
+
+void CviewLevel::DrawIssuePlace(const RenderFrame& frame) {
+    if (!issuePlace) {
+        return;
+    }
+    ClientPoint centre;
+    if (!frame.camera.LevelToClient(*issuePlace, centre)) {
+        return;
+    }
+    // A red ring with a cross, in logical pixels, whatever the zoom.
+    constexpr int kRadius = 12;
+    QPainter& p = Painter();
+    p.setPen(QPen(QColor(255, 0, 0), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPoint(centre.x, centre.y), kRadius, kRadius);
+    p.drawLine(centre.x - kRadius - 4, centre.y, centre.x - kRadius / 2, centre.y);
+    p.drawLine(centre.x + kRadius / 2, centre.y, centre.x + kRadius + 4, centre.y);
+    p.drawLine(centre.x, centre.y - kRadius - 4, centre.x, centre.y - kRadius / 2);
+    p.drawLine(centre.x, centre.y + kRadius / 2, centre.x, centre.y + kRadius + 4);
+}
+
 void CviewLevel::paintGL() {
     // The widget also paints while it is being placed in its window, still hidden; drawing textures
     // then has crashed the software renderer. The frame is drawn once the view is shown.
@@ -355,6 +383,9 @@ void CviewLevel::paintGL() {
         // A frame drawn in parts shows each and carries on after the events that came meanwhile; until
         // it is finished, markers wait for it.
         frameInvalid = renderer.Drawing();
+        if (!frameInvalid) {
+            DrawIssuePlace(frame);
+        }
         if (frameInvalid) {
             QTimer::singleShot(0, this, [this] { update(); });
         } else {

@@ -60,6 +60,11 @@ public:
     // How many texture objects the view's context holds now.
     int TextureObjectCount() { return renderer.Textures().GetObjectCount(); }
 
+    // A place of the level marked with a ring over the frame (the current row of the Issues panel),
+    // or none.
+    void SetIssuePlace(std::optional<Vector3> place);
+    const std::optional<Vector3>& IssuePlace() const { return issuePlace; }
+
     // ToolView
     void Invalidate() override;
     ScreenPoint ClientToScreen(ClientPoint clientPoint) override;
@@ -105,6 +110,7 @@ protected:
 
 private:
     void CheckContext();
+    void DrawIssuePlace(const RenderFrame& frame);
     void ReportContextError(const QString& step);
     void ReleaseContext();
     QPainter& Painter();
@@ -113,6 +119,7 @@ private:
     ViewInput input;
     LevelRenderer renderer;
     MarkerState markers;
+    std::optional<Vector3> issuePlace;
     // The latest revision whose trees' widths follow their radii (see Tree::FollowRadii).
     std::uint64_t treesSeen = 0;
     QString contextError;
