@@ -1,9 +1,19 @@
 // The Properties panel's work on large selections: the shared and mixed fields of 100,000 selected
-// entities (target: under 50 ms).
+// entities (target: under 50 ms), and the panel filled for an entity of 10,000 control points
+// (target: under 30 ms). Runs on the offscreen Qt platform unless a display is set.
 
+#include "CdocMain.h"
+#include "EditController.h"
 #include "Entity.h"
 #include "EntityRegistry.h"
+#include "HeadlessShell.h"
+#include "PropertiesPanel.h"
 #include "SelectionProperties.h"
+#include "TextureLibrary.h"
+#include "ToolRegistry.h"
+
+#include <QApplication>
+#include <QTableView>
 
 #include <benchmark/benchmark.h>
 
@@ -46,6 +56,48 @@ void BM_SharedFieldsOf100000(benchmark::State& state) {
 }
 BENCHMARK(BM_SharedFieldsOf100000)->Unit(benchmark::kMillisecond);
 
+// Selecting, in turn, two roads of 10,000 points each, with the panel shown: every iteration fills
+// the panel and its point table anew and paints it.
+void BM_FillPanelFor10000Points(benchmark::State& state) {
+    const std::unique_ptr<EntityRegistry> registry = EntityRegistry::Build("no-icons");
+    const std::unique_ptr<ToolRegistry> tools = ToolRegistry::Build();
+    TextureLibrary library;
+    HeadlessShell shell;
+    CdocMain document(*registry, library, shell, EditController::Factory(*tools));
+    document.OnNewDocument();
+    Entity* roads[2];
+    for (Entity*& road : roads) {
+        auto entity = registry->CreateEntity("Road");
+        for (int p = 0; p < 10000; ++p) {
+            entity->InsertPoint({p * 3.0, (p % 3) * 7.0, 0.0}, -1);
+        }
+        entity->RecalculatePivot();
+        document.AssignNameAndNumber(*entity);
+        road = document.InsertEntity(0, std::move(entity));
+    }
+    PropertiesPanel panel(library);
+    panel.resize(400, 800);
+    panel.show();
+    QApplication::processEvents();
+    int turn = 0;
+    for (auto _ : state) {
+        EditController::Of(document)->SelectEntity(roads[turn ^= 1]);
+        panel.Refresh(&document);
+        panel.repaint();
+        panel.PointTable()->viewport()->repaint();
+    }
+}
+BENCHMARK(BM_FillPanelFor10000Points)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -57,11 +57,12 @@ SelectionProperties ComputeSelectionProperties(const std::vector<Entity*>& entit
         }
         if (const TextureBinding* binding = entity.GetTexture()) {
             Take(scale, binding->scale, firstTexture);
-            Take(properties.texture, binding->texture, firstTexture);
             firstTexture = false;
         } else {
             allBound = false;
         }
+        const TextureBinding* drawn = entity.GetTexture();
+        Take(properties.texture, drawn && drawn->enabled ? drawn->texture : nullptr, first);
         BoundingBox box;
         if (entity.GetBounds(box)) {
             if (!anyBounds) {

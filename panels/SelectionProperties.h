@@ -30,8 +30,10 @@ struct SelectionProperties {
     SharedValue<Vector3> colour;
     // Roads only.
     std::optional<SharedNumber> width;
-    // The texture image (null: none) of those with a binding, and the scale when all have one.
+    // The texture each one draws with: null without a binding, with one switched off or without an
+    // image.
     SharedValue<const Texture*> texture;
+    // The scale, when all have a binding.
     std::optional<SharedNumber> textureScale;
 };
 

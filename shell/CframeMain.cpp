@@ -23,6 +23,7 @@
 #include "IssuesPanel.h"
 #include "LevelPrinter.h"
 #include "LockIndicators.h"
+#include "PropertiesPanel.h"
 #include "RebarBand.h"
 #include "RecentFileList.h"
 #include "ResourceTables.h"
@@ -204,6 +205,15 @@ void CframeMain::CreatePanels() {
     historyRebar = new CrebarVertical(QStringLiteral("History"), historyPanel, this);
     historyRebar->setObjectName(QStringLiteral("History"));
     splitDockWidget(rightRebar, historyRebar, Qt::Vertical);
+    // The selection's values between the hierarchy and the history.
+    propertiesPanel = new PropertiesPanel(services.Library());
+    propertiesPanel->gridStep = [this] {
+        CviewLevel* view = ActiveView();
+        return view != nullptr ? view->Camera().gridStep : 25.0;
+    };
+    propertiesRebar = new CrebarVertical(QStringLiteral("Properties"), propertiesPanel, this);
+    propertiesRebar->setObjectName(QStringLiteral("Properties"));
+    splitDockWidget(rightRebar, propertiesRebar, Qt::Vertical);
     issues = std::make_unique<IssuesDock>(*this);
     // An entity chosen in the tree is brought into the active view; a double-click fits it.
     connect(hierarchyTree, &CtreeLevelHierarchy::EntityChosen, this, [this](Entity* entity) {
@@ -410,6 +420,8 @@ std::optional<CommandState> CframeMain::QueryFrameCommand(int id) {
         return CommandState{true, historyRebar->isVisible()};
     case CommandViewIssues:
         return CommandState{true, issues->Rebar()->isVisible()};
+    case CommandViewProperties:
+        return CommandState{true, propertiesRebar->isVisible()};
     case CommandFilterHierarchy:
         return CommandState{true, false};
     default:
@@ -482,6 +494,9 @@ void CframeMain::OnFrameCommand(int id) {
         break;
     case CommandViewIssues:
         issues->Rebar()->setVisible(!issues->Rebar()->isVisible());
+        break;
+    case CommandViewProperties:
+        propertiesRebar->setVisible(!propertiesRebar->isVisible());
         break;
     case CommandFilterHierarchy:
         rightRebar->show();
@@ -640,6 +655,13 @@ void CframeMain::RefreshHierarchy() {
     if (issues != nullptr) {
         issues->Panel()->Follow(GetActiveDocument());
     }
+    RefreshProperties();
+}
+
+void CframeMain::RefreshProperties() {
+    if (propertiesPanel != nullptr) {
+        propertiesPanel->Refresh(GetActiveDocument());
+    }
 }
 
 void CframeMain::RefreshColourTextureBar() {
@@ -657,6 +679,12 @@ void CframeMain::UpdateAllViews(CdocMain& document) {
 void CframeMain::SetMessageText(const std::string& text) {
     message = QString::fromStdString(text);
     SetPaneText(0, message);
+    // A drag tells of every movement here: the values it changes follow live.
+    CdocMain* document = GetActiveDocument();
+    const EditController* controller = document != nullptr ? EditController::Of(*document) : nullptr;
+    if (controller != nullptr && controller->GetTool() != nullptr) {
+        RefreshProperties();
+    }
 }
 
 void CframeMain::ResetEntityList(bool hoverOnly) {
@@ -671,6 +699,8 @@ void CframeMain::RefreshCommandStates() {
     if (historyPanel != nullptr) {
         historyPanel->Refresh(GetActiveDocument());
     }
+    // Every change of the selection ends here.
+    RefreshProperties();
 }
 
 void CframeMain::ModifiedFlagChanged(CdocMain& document) {

@@ -24,6 +24,7 @@ class CrebarVertical;
 class CtreeLevelHierarchy;
 class HistoryPanel;
 class IssuesDock;
+class PropertiesPanel;
 class CommandActions;
 class CviewLevel;
 class DocumentCommands;
@@ -68,6 +69,8 @@ public:
     HistoryPanel* History() const { return historyPanel; }
     CrebarVertical* HistoryRebar() const { return historyRebar; }
     IssuesDock* Issues() const { return issues.get(); }
+    PropertiesPanel* Properties() const { return propertiesPanel; }
+    CrebarVertical* PropertiesRebar() const { return propertiesRebar; }
     CdialogColourTextureBar* ColourTextureBar() const { return colourTextureBar; }
     CrebarVertical* LeftRebar() const { return leftRebar; }
     CrebarVertical* RightRebar() const { return rightRebar; }
@@ -130,6 +133,8 @@ private:
 
     void CreateStatusBar();
     void CreatePanels();
+    // The Properties panel shows the active level's selection again.
+    void RefreshProperties();
     CframeChild* AddLevelWindow(CdocMain& document);
     bool LevelWindowMayClose(CframeChild* child);
     void LevelWindowClosed(CframeChild* child);
@@ -165,6 +170,8 @@ private:
     HistoryPanel* historyPanel = nullptr;
     CrebarVertical* historyRebar = nullptr;
     std::unique_ptr<IssuesDock> issues;
+    PropertiesPanel* propertiesPanel = nullptr;
+    CrebarVertical* propertiesRebar = nullptr;
     CdialogColourTextureBar* colourTextureBar = nullptr;
     std::vector<QLabel*> panes;
     std::vector<QAction*> windowEntries;

@@ -176,7 +176,7 @@ TEST_F(PropertiesFixture, SharedAndMixedFieldsForATableOfSelections) {
     } cases[] = {
         {"one road", {roadA}, false, false, false, false, false, false, 0, 0},
         {"equal roads", {roadA, roadB}, false, false, false, false, false, false, 0, 0},
-        {"widths differ", {roadA, roadC}, false, false, false, true, std::nullopt, false, 0, 0},
+        {"widths differ", {roadA, roadC}, false, false, false, true, std::nullopt, true, 0, 0},
         {"road and tree", {roadA, tree}, true, true, true, std::nullopt, true, true, 0, 0},
         {"tree and sign", {tree, sign}, true, true, true, std::nullopt, std::nullopt, false, -50, 5},
     };
