@@ -1,11 +1,13 @@
 // The whole editor window on a 100,000-entity level: opening it until its first frame is on the
 // screen (the level read, the panels filled, the view and the panels painted and presented), and a
 // click in the hierarchy tree with everything it sets off (the controller, the tree, the bar and the
-// level view's redraw), and how long an autosave of that level holds up the interface. Needs an X server with
-// GL (tests/support/with-xvfb); run it from data/. Settings go to a temporary folder.
+// level view's redraw), how long an autosave of that level holds up the interface, and how soon the
+// "Recover Levels" dialog shows for thousands of levels left behind. Needs an X server with GL
+// (tests/support/with-xvfb); run it from data/. Settings go to a temporary folder.
 
 #include "Autosave.h"
 #include "CappMain.h"
+#include "CdialogRecoverLevels.h"
 #include "CdocMain.h"
 #include "CframeMain.h"
 #include "CommandIds.h"
@@ -15,6 +17,7 @@
 #include "EditorServices.h"
 #include "FrameworkCommands.h"
 #include "LevelGenerator.h"
+#include "LevelRecovery.h"
 #include "RecentFileList.h"
 
 #include <QApplication>
@@ -22,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QTimer>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -275,6 +279,56 @@ void BM_OpenMillionAndFit(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenMillionAndFit)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// What start-up does before the "Recover Levels" dialog is on the screen when editors of an earlier
+// boot left range(0) levels of 20 entities in the recovery folder: the folder scanned, the newest
+// levels read, the dialog filled and shown. The goal for 5,000 levels is under a second.
+void BM_RecoverLevelsDialogShows(benchmark::State& state) {
+    const auto count = static_cast<int>(state.range(0));
+    const std::string folder =
+        (std::filesystem::temp_directory_path() / "marvane-frame-bench-recovery").string();
+    std::filesystem::remove_all(folder);
+    std::string error;
+    if (!RecoveryFiles::MakeFolder(folder, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::string level;
+    for (int i = 0; i < 20; ++i) {
+        level += "Tree 0 255 0 null 1.0 2 " + std::to_string(i * 100) + " 0 " + std::to_string(i * 100 + 30) +
+                 " 0\r\n";
+    }
+    for (int i = 0; i < count; ++i) {
+        RecoveryDescription description;
+        description.path = folder + "/level" + std::to_string(i) + ".kv";
+        description.title = "level" + std::to_string(i) + ".kv";
+        description.time = 1766714400 + i;
+        description.owner = ProcessIdentity::Current();
+        description.owner.boot = "an earlier boot";
+        const std::string name = "autosave-" + std::to_string(i);
+        std::ofstream(RecoveryFiles::LevelFile(folder, name), std::ios::binary) << level;
+        std::ofstream(RecoveryFiles::DescriptionFile(folder, name), std::ios::binary) << description.Format();
+    }
+    const EditorServices services;
+    std::size_t offered = 0;
+    for (auto _ : state) {
+        LevelRecovery::Setup setup;
+        setup.check = [&services](const std::string& file) { return ReadAsLevel(services, file); };
+        const LevelRecovery recovery(folder, setup);
+        CdialogRecoverLevels dialog(recovery.Offers(), recovery.MoreText());
+        dialog.show();
+        for (int i = 0;
+             i < 10000 && (dialog.windowHandle() == nullptr || !dialog.windowHandle()->isExposed()); ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        offered = recovery.Offers().size();
+    }
+    std::filesystem::remove_all(folder);
+    if (offered != static_cast<std::size_t>(count)) {
+        state.SkipWithError("not every level was offered");
+    }
+}
+BENCHMARK(BM_RecoverLevelsDialogShows)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

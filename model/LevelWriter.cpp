@@ -261,12 +261,14 @@ bool WriteInPlace(const std::string& target, const Producer& produce, std::strin
 
 // Writes what produce gives to a new file beside path and renames it over path once complete and on
 // disk. A level in a write-protected folder is written in place; any other file (level false) is
-// never written in place, and made with only its owner's permissions when privateFile.
+// never written in place, and made with only its owner's permissions when privateFile. A link at
+// path is followed, its target written, unless followLinks is false: then the link is replaced.
 bool ReplaceFile(const std::string& path, const Producer& produce, SaveMethod method, bool level,
-                 std::string& error, bool privateFile = true) {
-    const std::string target = ResolveTarget(path);
+                 std::string& error, bool privateFile = true, bool followLinks = true) {
+    const std::string target = followLinks ? ResolveTarget(path) : path;
     struct stat old {};
-    const bool exists = stat(target.c_str(), &old) == 0;
+    const bool exists = (followLinks ? stat(target.c_str(), &old) : lstat(target.c_str(), &old)) == 0 &&
+                        !S_ISLNK(old.st_mode);
     // Replacing the file by renaming needs only a writable folder; a file the user may not write
     // must stay protected, as it would from writing into it. A file nobody may write is protected
     // from root too, whom access() always lets write.
@@ -456,4 +458,9 @@ bool LevelWriter::SaveText(const std::string& path, std::string_view text, std::
                            bool privateFile) {
     return ReplaceFile(
         path, [text](const Sink& sink) { sink(text); }, SaveMethod::Automatic, false, error, privateFile);
+}
+
+bool LevelWriter::SaveTextReplacingLinks(const std::string& path, std::string_view text, std::string& error) {
+    return ReplaceFile(
+        path, [text](const Sink& sink) { sink(text); }, SaveMethod::Automatic, false, error, true, false);
 }

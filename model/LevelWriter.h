@@ -49,6 +49,9 @@ public:
     // permissions of any file the process creates).
     static bool SaveText(const std::string& path, std::string_view text, std::string& error,
                          bool privateFile = true);
+    // SaveText of a private file that replaces a symbolic link found at path instead of writing the
+    // file it names.
+    static bool SaveTextReplacingLinks(const std::string& path, std::string_view text, std::string& error);
 
 private:
     const TextureLibrary& library;

@@ -20,6 +20,8 @@ namespace {
 
 constexpr std::string_view kHeader = "marvane recovery 1";
 constexpr std::size_t kLongestDescription = 1 << 16;
+// What a claimed level file's name has between the level's name and its claimer.
+constexpr std::string_view kClaimed = ".recovering-";
 
 // The whole of a small regular file, or nothing; a pipe or a device put there is never waited on.
 // The files of /proc tell no size, so the file is read to its end.
@@ -125,7 +127,7 @@ std::string FormatIdentity(const ProcessIdentity& process) {
            Escape(process.boot) + "\n";
 }
 
-// The "key value" lines of a description or a marker.
+// The "key value" lines of a description.
 std::map<std::string, std::string> Fields(std::string_view text) {
     std::map<std::string, std::string> fields;
     while (!text.empty()) {
@@ -224,9 +226,22 @@ long PidInName(const std::string& name) {
                : 0;
 }
 
-bool Exists(const std::string& path) {
-    struct stat info {};
-    return lstat(path.c_str(), &info) == 0;
+// The name a level file gets when the process claims it: NAME.recovering-PID-START.
+std::string ClaimedName(const std::string& name, const ProcessIdentity& by) {
+    return name + std::string(kClaimed) + std::to_string(by.pid) + "-" + Escape(by.start);
+}
+
+// The process that claimed a level file, from what its name holds after ".recovering-".
+std::optional<ProcessIdentity> Claimer(const std::string& suffix) {
+    const std::size_t dash = suffix.find('-');
+    ProcessIdentity by;
+    const std::optional<std::string> start =
+        dash == std::string::npos ? std::nullopt : Unescape(std::string_view(suffix).substr(dash + 1));
+    if (!start || !ParseNumber(suffix.substr(0, dash), by.pid) || by.pid <= 0) {
+        return std::nullopt;
+    }
+    by.start = *start;
+    return by;
 }
 
 } // namespace
@@ -243,6 +258,11 @@ ProcessIdentity ProcessIdentity::Current() {
 
 bool ProcessIdentity::IsRunning() const {
     if (!boot.empty() && !BootId().empty() && boot != BootId()) {
+        return false;
+    }
+    // Without its start time a process is known by its id alone, which some process of the boot
+    // always has (pid 1): only one named as of this boot can still be running.
+    if (start.empty() && boot.empty()) {
         return false;
     }
     if (const auto stat = ProcessStat(pid)) {
@@ -318,6 +338,30 @@ std::optional<RecoveryDescription> RecoveryDescription::Parse(std::string_view t
     return description;
 }
 
+RecoveryFile::RecoveryFile(const std::string& path) {
+    fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        return;
+    }
+    // A link (ELOOP), a pipe or a device: nothing a recovery file can be.
+    error = fd >= 0 || errno == ELOOP ? "Not a regular file" : std::strerror(errno);
+    if (fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
+}
+
+RecoveryFile::~RecoveryFile() {
+    if (fd >= 0) {
+        close(fd);
+    }
+}
+
+std::string RecoveryFile::ReadPath() const {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
 namespace RecoveryFiles {
 
 std::string Folder() {
@@ -350,6 +394,29 @@ bool MakeFolder(const std::string& folder, std::string& error) {
     return true;
 }
 
+bool CheckFolder(const std::string& folder, std::string& error) {
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const std::string named = "the recovery folder " + folder;
+    if (S_ISLNK(info.st_mode)) {
+        error = named + " is a symbolic link";
+    } else if (!S_ISDIR(info.st_mode)) {
+        error = named + " is not a folder";
+    } else if (info.st_uid != geteuid()) {
+        error = named + " belongs to another user";
+    } else if ((info.st_mode & 07777) != 0700) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+        error = named + " has mode " + mode + ", not 0700";
+    } else {
+        return true;
+    }
+    return false;
+}
+
 std::string NewName(const std::string& prefix) {
     static const unsigned salt = std::random_device{}();
     static std::atomic<unsigned> counter{0};
@@ -366,35 +433,42 @@ std::string DescriptionFile(const std::string& folder, const std::string& name) 
     return folder + "/" + name + ".info";
 }
 
-std::string MarkerFile(const std::string& folder, const std::string& name) {
-    return folder + "/" + name + ".recovering";
-}
-
 bool Write(const std::string& folder, const std::string& name, std::string_view level,
            const RecoveryDescription& description, std::string& error) {
-    return MakeFolder(folder, error) && LevelWriter::SaveText(LevelFile(folder, name), level, error) &&
+    return MakeFolder(folder, error) && CheckFolder(folder, error) &&
+           LevelWriter::SaveTextReplacingLinks(LevelFile(folder, name), level, error) &&
            WriteDescription(folder, name, description, error);
 }
 
 bool WriteDescription(const std::string& folder, const std::string& name,
                       const RecoveryDescription& description, std::string& error) {
-    return LevelWriter::SaveText(DescriptionFile(folder, name), description.Format(), error);
+    return LevelWriter::SaveTextReplacingLinks(DescriptionFile(folder, name), description.Format(), error);
 }
 
-bool WriteMarker(const std::string& folder, const std::string& name, const ProcessIdentity& by,
-                 std::string& error) {
-    return LevelWriter::SaveText(MarkerFile(folder, name), FormatIdentity(by), error);
-}
-
-void RemoveMarker(const std::string& folder, const std::string& name) {
-    unlink(MarkerFile(folder, name).c_str());
-}
-
-void Remove(const std::string& folder, const std::string& name) {
+void Remove(const std::string& folder, const std::string& name, const std::string& levelFile) {
     // The description goes last: a level file left without one would still be offered.
-    unlink(MarkerFile(folder, name).c_str());
+    if (!levelFile.empty()) {
+        unlink((folder + "/" + levelFile).c_str());
+    }
     unlink(LevelFile(folder, name).c_str());
     unlink(DescriptionFile(folder, name).c_str());
+}
+
+std::optional<std::string> Claim(const std::string& folder, const RecoveryCandidate& candidate,
+                                 const ProcessIdentity& by) {
+    if (candidate.levelFile.empty()) {
+        return std::nullopt;
+    }
+    // Of several processes renaming the same file, one succeeds; the others find it gone.
+    const std::string claimed = ClaimedName(candidate.name, by);
+    if (rename((folder + "/" + candidate.levelFile).c_str(), (folder + "/" + claimed).c_str()) != 0) {
+        return std::nullopt;
+    }
+    return claimed;
+}
+
+void Release(const std::string& folder, const std::string& name, const std::string& claimed) {
+    rename((folder + "/" + claimed).c_str(), LevelFile(folder, name).c_str());
 }
 
 DiskState CompareDisk(const RecoveryDescription& description) {
@@ -409,49 +483,67 @@ DiskState CompareDisk(const RecoveryDescription& description) {
 }
 
 std::vector<RecoveryCandidate> Scan(const std::string& folder) {
-    std::vector<std::string> names;
+    // What the folder holds of each name: NAME.kv, NAME.info, and the level claimed as
+    // NAME.recovering-PID-START.
+    struct Files {
+        bool level = false;
+        bool described = false;
+        std::vector<std::string> claimed;
+    };
+    std::map<std::string, Files> names;
     if (DIR* dir = opendir(folder.c_str())) {
         while (const dirent* entry = readdir(dir)) {
             const std::string file = entry->d_name;
             if (file.empty() || file[0] == '.') {
                 continue;
             }
-            for (const std::string_view extension : {".kv", ".info", ".recovering"}) {
-                if (file.size() > extension.size() && file.ends_with(extension)) {
-                    names.push_back(file.substr(0, file.size() - extension.size()));
-                    break;
-                }
+            if (file.size() > 3 && file.ends_with(".kv")) {
+                names[file.substr(0, file.size() - 3)].level = true;
+            } else if (file.size() > 5 && file.ends_with(".info")) {
+                names[file.substr(0, file.size() - 5)].described = true;
+            } else if (const std::size_t claim = file.find(kClaimed);
+                       claim != std::string::npos && claim > 0) {
+                names[file.substr(0, claim)].claimed.push_back(file);
             }
         }
         closedir(dir);
     }
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
 
     std::vector<RecoveryCandidate> found;
-    for (const std::string& name : names) {
+    for (const auto& [name, files] : names) {
         RecoveryCandidate candidate;
         candidate.name = name;
-        candidate.hasLevel = Exists(LevelFile(folder, name));
-        const bool described = Exists(DescriptionFile(folder, name));
-        if (!candidate.hasLevel && !described) {
+        bool claimedByRunning = false;
+        for (const std::string& claimed : files.claimed) {
+            const auto by = Claimer(claimed.substr(name.size() + kClaimed.size()));
+            claimedByRunning = claimedByRunning || (by && by->IsRunning());
+        }
+        if (claimedByRunning) {
             continue;
         }
-        if (const auto text = ReadSmallFile(DescriptionFile(folder, name))) {
-            candidate.description = RecoveryDescription::Parse(*text);
+        if (files.level) {
+            candidate.levelFile = name + ".kv";
+        } else if (!files.claimed.empty()) {
+            candidate.levelFile = files.claimed.front();
+            candidate.crashedWhileRecovering = true;
+        }
+        candidate.hasLevel = !candidate.levelFile.empty();
+        if (!candidate.hasLevel && !files.described) {
+            continue;
+        }
+        struct stat info {};
+        candidate.regular = candidate.hasLevel &&
+                            lstat((folder + "/" + candidate.levelFile).c_str(), &info) == 0 &&
+                            S_ISREG(info.st_mode);
+        if (files.described) {
+            if (const auto text = ReadSmallFile(DescriptionFile(folder, name))) {
+                candidate.description = RecoveryDescription::Parse(*text);
+            }
         }
         const bool ownerRunning =
             candidate.description ? candidate.description->owner.IsRunning() : PidRunning(PidInName(name));
         if (ownerRunning) {
             continue;
-        }
-        if (Exists(MarkerFile(folder, name))) {
-            const auto marker = ReadSmallFile(MarkerFile(folder, name));
-            const auto by = marker ? ParseIdentity(Fields(*marker)) : std::nullopt;
-            if (by && by->IsRunning()) {
-                continue;
-            }
-            candidate.crashedWhileRecovering = true;
         }
         if (candidate.description) {
             candidate.disk = CompareDisk(*candidate.description);

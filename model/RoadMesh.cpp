@@ -171,7 +171,7 @@ void MatchAxisAlignedSides(std::vector<Sample>& samples) {
 } // namespace
 
 std::vector<RoadStripVertex> BuildRoadStrip(const std::vector<Vector3>& points, double width,
-                                            double textureScale) {
+                                            double textureScale, const std::vector<long long>* given) {
     std::vector<RoadStripVertex> strip;
     const int n = static_cast<int>(points.size());
     const int segments = n >= 1 ? (n - 1) / 3 : 0;
@@ -181,10 +181,11 @@ std::vector<RoadStripVertex> BuildRoadStrip(const std::vector<Vector3>& points, 
     std::vector<long long> steps(segments);
     long long total = 0;
     for (int s = 0; s < segments; ++s) {
-        steps[s] = RoadSegmentSteps(&points[3 * s]);
+        steps[s] = given && static_cast<std::size_t>(s) < given->size() ? std::max<long long>(1, (*given)[s])
+                                                                        : RoadSegmentSteps(&points[3 * s]);
         total += steps[s];
     }
-    if (total > kRoadStepBudget) {
+    if (!given && total > kRoadStepBudget) {
         // Only roads far longer than any view are thinned; each segment keeps its share and one step.
         for (long long& m : steps) {
             m = std::max<long long>(1, m * kRoadStepBudget / total);

@@ -25,6 +25,9 @@ constexpr long long kRoadStepBudget = 1 << 16;
 long long RoadSegmentSteps(const Vector3* p);
 
 // The triangle strip of a road over its complete segments (3k + 1 points), two vertices per sample;
-// empty below four points. textureScale is the binding's scale and only affects s.
+// empty below four points. textureScale is the binding's scale and only affects s. With steps, segment
+// s takes steps[s] steps (at least one) whatever the road's length; otherwise RoadSegmentSteps each,
+// within kRoadStepBudget for the whole road.
 std::vector<RoadStripVertex> BuildRoadStrip(const std::vector<Vector3>& points, double width,
-                                            double textureScale);
+                                            double textureScale,
+                                            const std::vector<long long>* steps = nullptr);

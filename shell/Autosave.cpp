@@ -162,15 +162,12 @@ void Autosave::ModifiedFlagChanged(CdocMain& document) {
     }
 }
 
-void Autosave::Adopt(CdocMain& document, const std::string& name, const FileStamp& disk) {
+void Autosave::Adopt(CdocMain& document, const FileStamp& disk) {
     Watched* entry = Find(document);
     if (entry == nullptr) {
         return;
     }
-    entry->name = name;
     entry->disk = disk;
-    entry->written = true;
-    // Its description names this editor from now on, so that no other editor offers it meanwhile.
     entry->timer.stop();
     Write(*entry, nullptr);
 }
@@ -341,13 +338,17 @@ void Autosave::Post(Watched& entry, std::vector<std::string> text, std::shared_p
 
 void Autosave::Written(const std::string& name, const std::string& error) {
     if (error.empty()) {
-        failureShown = false;
+        // The failure said in the status bar is over.
+        if (failureShown) {
+            failureShown = false;
+            report(std::string());
+        }
         return;
     }
     // Shown once, not at every retry; editing goes on and the next interval tries again.
     if (!failureShown) {
         failureShown = true;
-        report("Autosave failed: " + error);
+        report(kFailedText + error);
     }
     for (const auto& [document, entry] : watched) {
         if (entry->name == name && entry->document.IsModified() && interval > 0) {

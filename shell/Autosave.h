@@ -24,8 +24,11 @@ class QSettings;
 class Autosave : public QObject {
 public:
     static constexpr int kDefaultInterval = 60;
+    // What a failure said in the status bar starts with.
+    static constexpr const char* kFailedText = "Autosave failed: ";
 
-    // report shows a message in the status bar; an interval of 0 writes nothing on a timer.
+    // report shows a failure in the status bar, and is given an empty text once an autosave succeeds
+    // again after it; an interval of 0 writes nothing on a timer.
     Autosave(const DocumentFramework& framework, std::function<void(const std::string&)> report,
              int intervalSeconds);
     // Waits for the files still being written.
@@ -39,9 +42,9 @@ public:
     // The level goes: its recovery file goes with it, unless KeepFiles was called.
     void DocumentRemoving(CdocMain& document);
     void ModifiedFlagChanged(CdocMain& document);
-    // A level recovered from the file name of the folder: it is now this editor's autosave of the
-    // level, whose file on disk was last seen as disk.
-    void Adopt(CdocMain& document, const std::string& name, const FileStamp& disk);
+    // A level recovered from the folder, whose file on disk was last seen as disk: it is autosaved at
+    // once under a new name of its own, so that the file it came from can go.
+    void Adopt(CdocMain& document, const FileStamp& disk);
 
     // What the end of the level's interval does, at once: the text starts being made, and is handed
     // to the writer when done (nothing while the level is unchanged or a drag or a placing is under way).

@@ -30,18 +30,23 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QSettings>
 #include <QSurfaceFormat>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <sys/stat.h>
 
 namespace {
 
-// How long a recovered level's marker stays after start-up: by then its window has been drawn, so
-// a level that stops the editor while it is read or drawn is not offered again without a warning.
-constexpr int kRecoveringMarkerMs = 2000;
+// How long a recovered level's claimed file stays after start-up: by then its window has been
+// drawn, so a level that stops the editor while it is read or drawn is not offered again without a
+// warning.
+constexpr int kRecoveringClaimMs = 2000;
 
 // XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
 std::string DataHome() {
@@ -188,76 +193,91 @@ int CappMain::PrintFile(const EditorServices& services, const std::string& path,
 }
 
 bool CappMain::OfferRecovery() {
-    const LevelRecovery recovery(RecoveryFiles::Folder(), [this](const std::string& file) {
-        HeadlessShell shell;
-        const std::unique_ptr<CdocMain> document = services->NewDocument(shell);
-        LevelRecovery::ReadCheck check;
-        if (!document->OnOpenDocument(file)) {
-            check.problem = "It cannot be read: " + document->GetLastError() + ".";
-            return check;
-        }
-        check.opened = true;
-        if (const LevelReadResult& read = document->GetLastReadResult(); read.stopLine > 0) {
-            check.problem = "Reading it stopped at line " + std::to_string(read.stopLine) + ": " +
-                            std::to_string(read.unreadLines) +
-                            (read.unreadLines == 1 ? " line was" : " lines were") + " not read.";
-        }
-        return check;
-    });
-    if (recovery.Offers().empty()) {
+    LevelRecovery::Setup setup;
+    setup.check = [this](const std::string& file) { return ReadAsLevel(*services, file); };
+    setup.home = QFile::encodeName(QDir::homePath()).toStdString();
+    for (const std::string& file : recentFiles.Entries()) {
+        setup.openedFrom.push_back(std::filesystem::path(file).parent_path().string());
+    }
+    recovery = std::make_unique<LevelRecovery>(RecoveryFiles::Folder(), setup);
+    if (recovery->Offers().empty()) {
         return false;
     }
-    CdialogRecoverLevels dialog(recovery.Offers());
+    CdialogRecoverLevels dialog(recovery->Offers(), recovery->MoreText());
     const int choice = dialog.exec();
     if (endedBySignal) {
         return false;
     }
     if (choice == CdialogRecoverLevels::Discard) {
-        recovery.Discard(dialog.Ticked());
+        recovery->Discard(dialog.Ticked());
         return false;
     }
     if (choice != CdialogRecoverLevels::Recover) {
         return false;
     }
-    bool any = false;
-    std::vector<std::string> marked;
-    for (const std::size_t index : dialog.Ticked()) {
-        const RecoveryOffer& offer = recovery.Offers()[index];
+    // One level after another, each read only once this editor has claimed its file; Cancel leaves
+    // what is open open and the rest in the folder.
+    const std::vector<std::size_t> ticked = dialog.Ticked();
+    QProgressDialog progress(QStringLiteral("Recovering levels..."), QStringLiteral("Cancel"), 0,
+                             static_cast<int>(ticked.size()));
+    progress.setWindowTitle(QStringLiteral("Recover Levels"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    // Several levels show their progress from the start; one opens without it.
+    progress.setMinimumDuration(ticked.size() > 1 ? 0 : std::numeric_limits<int>::max());
+    std::vector<std::string> takenElsewhere;
+    for (std::size_t i = 0; i < ticked.size(); ++i) {
+        progress.setValue(static_cast<int>(i));
+        if (progress.wasCanceled() || endedBySignal) {
+            break;
+        }
+        const RecoveryOffer& offer = recovery->Offers()[ticked[i]];
         if (!offer.readable) {
             continue;
         }
-        const auto& description = offer.candidate.description;
-        // A file read only in part stays as it is, offered again, and the level gets an autosave of
-        // its own; a whole one becomes this editor's autosave of the level.
-        std::string error;
-        const bool adopt = offer.complete && recovery.BeginRecovering(offer, error);
-        if (adopt) {
-            marked.push_back(offer.candidate.name);
-        }
-        CdocMain* document = frame->Framework().RecoverDocument(recovery.LevelFile(offer),
-                                                                description ? description->path : "");
-        if (document == nullptr) {
+        const std::optional<std::string> claimed = recovery->Claim(offer);
+        if (!claimed) {
+            takenElsewhere.push_back(offer.name);
             continue;
         }
-        any = true;
-        if (adopt) {
-            frame->AutosaveFiles().Adopt(*document, offer.candidate.name,
-                                         description ? description->disk : FileStamp());
+        const auto& description = offer.candidate.description;
+        CdocMain* document = frame->Framework().RecoverDocument(recovery->Folder() + "/" + *claimed,
+                                                                description ? description->path : "");
+        if (document == nullptr) {
+            recovery->Release(offer, *claimed);
+            continue;
         }
+        frame->AutosaveFiles().Adopt(*document, description ? description->disk : FileStamp());
+        recovered.push_back({ticked[i], *claimed, document, document->GetLastReadResult().stopLine == 0});
     }
-    if (!marked.empty()) {
-        recoveringFolder = recovery.Folder();
-        recoveringMarkers = std::move(marked);
-        QTimer::singleShot(kRecoveringMarkerMs, frame.get(), [this] { RemoveRecoveringMarkers(); });
+    progress.reset();
+    if (!takenElsewhere.empty() && !endedBySignal) {
+        ShellDialogs::ShowMessage(nullptr, RecoveredElsewhereText(takenElsewhere));
     }
-    return any;
+    if (!recovered.empty()) {
+        QTimer::singleShot(kRecoveringClaimMs, frame.get(), [this] { FinishRecovering(); });
+    }
+    return !recovered.empty();
 }
 
-void CappMain::RemoveRecoveringMarkers() {
-    for (const std::string& name : recoveringMarkers) {
-        RecoveryFiles::RemoveMarker(recoveringFolder, name);
+void CappMain::FinishRecovering() {
+    if (recovered.empty()) {
+        return;
     }
-    recoveringMarkers.clear();
+    frame->AutosaveFiles().Flush();
+    for (const Recovered& level : recovered) {
+        const RecoveryOffer& offer = recovery->Offers()[level.offer];
+        CdocMain* document = level.document;
+        const bool open = frame->Framework().IsOpen(document);
+        struct stat info {};
+        const bool autosaved = open && lstat(frame->AutosaveFiles().FileOf(*document).c_str(), &info) == 0;
+        // A level saved, discarded or autosaved needs its old file no more.
+        if (level.whole && (!open || !document->IsModified() || autosaved)) {
+            recovery->Finish(offer, level.claimed);
+        } else {
+            recovery->Release(offer, level.claimed);
+        }
+    }
+    recovered.clear();
 }
 
 void CappMain::EndOnSignal(int signal) {
@@ -271,7 +291,7 @@ void CappMain::EndOnSignal(int signal) {
     }
     frame->AutosaveFiles().KeepFiles();
     // Ending on a signal is no failure of the levels being recovered.
-    RemoveRecoveringMarkers();
+    FinishRecovering();
     QCoreApplication::exit(*endedBySignal);
 }
 

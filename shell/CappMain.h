@@ -3,13 +3,16 @@
 #include "CommandRouter.h"
 #include "RecentFileList.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class CdocMain;
 class CframeMain;
 class EditorServices;
+class LevelRecovery;
 class QPrinter;
 class SignalWatcher;
 
@@ -59,8 +62,19 @@ public:
     void EndOnSignal(int signal);
 
 private:
-    // The recovered levels have been shown (or the program ends on a signal): their markers go.
-    void RemoveRecoveringMarkers();
+    // A level recovered at this start, from the recovery file it claimed.
+    struct Recovered {
+        std::size_t offer;
+        std::string claimed;
+        CdocMain* document;
+        // Whether the file was read to its end.
+        bool whole;
+    };
+
+    // The recovered levels have been shown (or the program ends on a signal). A level read whole has
+    // an autosave of its own by now, so its claimed file goes; one read in part, or whose autosave
+    // could not be written, is given back to be offered again.
+    void FinishRecovering();
     void SaveRecentFiles() const;
     void RegisterWithDesktop() const;
 
@@ -69,9 +83,9 @@ private:
     std::unique_ptr<EditorServices> services;
     std::unique_ptr<CframeMain> frame;
     std::unique_ptr<SignalWatcher> signalWatcher;
-    // The recovery files marked as being recovered by this start, in recoveringFolder.
-    std::string recoveringFolder;
-    std::vector<std::string> recoveringMarkers;
+    // What this start offered, and what it recovered until FinishRecovering.
+    std::unique_ptr<LevelRecovery> recovery;
+    std::vector<Recovered> recovered;
     // The status to end with once a signal came; nothing before.
     std::optional<int> endedBySignal;
 };

@@ -9,7 +9,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-CdialogRecoverLevels::CdialogRecoverLevels(const std::vector<RecoveryOffer>& offers, QWidget* parent)
+CdialogRecoverLevels::CdialogRecoverLevels(const std::vector<RecoveryOffer>& offers, const std::string& more,
+                                           QWidget* parent)
     : QDialog(parent), list(new QTreeWidget(this)) {
     setWindowTitle(QStringLiteral("Recover Levels"));
     auto* layout = new QVBoxLayout(this);
@@ -24,8 +25,11 @@ CdialogRecoverLevels::CdialogRecoverLevels(const std::vector<RecoveryOffer>& off
     for (const RecoveryOffer& offer : offers) {
         auto* item = new QTreeWidgetItem(list);
         // Path bytes that are not UTF-8 show as replacement characters; the file is named by its bytes.
-        item->setText(0, QString::fromStdString(offer.name));
-        item->setText(1, QString::fromStdString(offer.path));
+        // Long titles and paths show their start and end, and whole as the tooltip.
+        item->setText(0, QString::fromStdString(offer.shownName));
+        item->setToolTip(0, QString::fromStdString(offer.name));
+        item->setText(1, QString::fromStdString(offer.shownPath));
+        item->setToolTip(1, QString::fromStdString(offer.path));
         item->setText(2, QString::fromStdString(offer.saved));
         item->setText(3, QString::fromStdString(offer.disk));
         item->setText(4, QString::fromStdString(offer.note));
@@ -36,6 +40,11 @@ CdialogRecoverLevels::CdialogRecoverLevels(const std::vector<RecoveryOffer>& off
     }
     list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     layout->addWidget(list);
+    if (!more.empty()) {
+        auto* label = new QLabel(QString::fromStdString(more), this);
+        label->setObjectName(QStringLiteral("moreLabel"));
+        layout->addWidget(label);
+    }
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* recover = buttons->addButton(QStringLiteral("Recover"), QDialogButtonBox::AcceptRole);

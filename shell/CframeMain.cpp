@@ -99,7 +99,7 @@ CframeMain::CframeMain(const EditorServices& services_, RecentFileList& recentFi
     : QMainWindow(parent), services(services_), recentFiles(recentFiles_), application(application_),
       printer(printer_), framework(services_, *this, *this, recentFiles_),
       autosave(std::make_unique<Autosave>(
-          framework, [this](const std::string& text) { SetMessageText(text); },
+          framework, [this](const std::string& failure) { ShowAutosaveFailure(failure); },
           Autosave::IntervalSetting(OpenSettings().get()))),
       router([this] { return Chain(); }), mdiArea(new QMdiArea(this)),
       viewCommands(std::make_unique<ViewCommands>(*this)),
@@ -637,11 +637,25 @@ void CframeMain::FollowActiveLevel(const CdocMain* document) {
     if (entityList != nullptr) {
         entityList->FollowLevel(controller);
     }
+    ShowLevelMessage(controller);
+}
+
+void CframeMain::ShowLevelMessage(const EditController* controller) {
     const Entity* entity = controller != nullptr ? controller->GetCurrentEntity() : nullptr;
     if (entity != nullptr && controller->GetMode() == ModeCreate) {
         SetMessageText(std::string("Creating new ") + entity->GetClassName());
     } else {
         SetMessageText(kReadyText);
+    }
+}
+
+void CframeMain::ShowAutosaveFailure(const std::string& failure) {
+    if (!failure.empty()) {
+        SetMessageText(failure);
+    } else if (message.startsWith(QLatin1String(Autosave::kFailedText))) {
+        // The failure is over: the pane says again what the active level is doing.
+        const CdocMain* document = GetActiveDocument();
+        ShowLevelMessage(document != nullptr ? EditController::Of(*document) : nullptr);
     }
 }
 

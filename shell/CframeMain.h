@@ -27,6 +27,7 @@ class IssuesDock;
 class PropertiesPanel;
 class CommandActions;
 class CviewLevel;
+class EditController;
 class DocumentCommands;
 class EditorServices;
 class QLabel;
@@ -147,6 +148,11 @@ private:
     void UpdateFrameTitle();
     // The entity list and the message pane follow the creation, if any, of the level now active.
     void FollowActiveLevel(const CdocMain* document);
+    // Pane 0's message for the level's controller: what it is creating, or "Ready".
+    void ShowLevelMessage(const EditController* controller);
+    // An autosave failure in pane 0, or with an empty text the end of one: the level's message comes
+    // back if the failure still shows.
+    void ShowAutosaveFailure(const std::string& failure);
     // The Window menu lists the level windows after its commands, the active one marked.
     void UpdateWindowList();
     void Print(bool preview);

@@ -2,6 +2,7 @@
 
 #include "EditorServices.h"
 #include "RecentFileList.h"
+#include "RecoveryFiles.h"
 #include "VisibleText.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ std::string OpenFailedText(const std::string& path, const std::string& reason) {
 }
 
 std::string RecoverFailedText(const std::string& path, const std::string& reason) {
-    return "Could not recover " + path + ".\n\n" + reason +
+    return "Could not recover " + VisibleText(path) + ".\n\n" + VisibleText(reason) +
            "\n\nIts recovery file is kept for the next start.";
 }
 
@@ -159,22 +160,31 @@ CdocMain* DocumentFramework::RecoverDocument(const std::string& file, const std:
         ui.ShowMessage(RecoverFailedText(shown, "That level is open already."));
         return nullptr;
     }
+    // Read through the descriptor opened here: a pipe or a link put in the recovery folder is never
+    // waited on or followed.
+    const RecoveryFile recovery(file);
     auto entry = std::make_unique<Entry>();
     entry->document = services.NewDocument(shell);
-    if (!entry->document->OnOpenDocument(file)) {
-        ui.ShowMessage(RecoverFailedText(shown, entry->document->GetLastError()));
+    if (!recovery.IsOpen() || !entry->document->OnOpenDocument(recovery.ReadPath())) {
+        ui.ShowMessage(
+            RecoverFailedText(shown, recovery.IsOpen() ? entry->document->GetLastError() : recovery.Error()));
         return nullptr;
     }
     entry->path = absolute;
     entry->title = absolute.empty() ? kBaseName + std::to_string(++untitledCount) : FileNameOf(absolute);
+    // A recovery file read only in part holds less than the level had: saving it over the level's
+    // file asks first, as for a level file read in part.
+    const LevelReadResult& read = entry->document->GetLastReadResult();
+    if (read.stopLine > 0) {
+        entry->partialPath = absolute;
+        entry->stopLine = read.stopLine;
+        entry->unreadLines = read.unreadLines;
+    }
     CdocMain* document = entry->document.get();
     entries.push_back(std::move(entry));
     ui.DocumentAdded(*document);
     document->SetModifiedFlag(true);
-    const std::vector<std::string>& missing = document->GetMissingTextureWords();
-    if (!missing.empty()) {
-        ui.ShowMessage(MissingTexturesText(missing));
-    }
+    ReportOpen(*entries.back());
     return document;
 }
 

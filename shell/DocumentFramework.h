@@ -58,7 +58,9 @@ public:
     CdocMain* OpenDocument(const std::string& path);
     // Opens a recovery file as the level it was written from: the level at path (empty: a new
     // untitled one), modified, its own file left as it is until saved. Refused, with the reason
-    // shown, when that level is open already or the file cannot be read.
+    // shown, when that level is open already or the file cannot be read; anything but a regular
+    // file is never read. A file read only in part is said and asked about before saving over the
+    // level, as when a level file is opened.
     CdocMain* RecoverDocument(const std::string& file, const std::string& path);
 
     // Saves to the document's file, or asks for one when it has none. False when cancelled or failed;

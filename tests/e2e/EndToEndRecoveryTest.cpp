@@ -4,7 +4,9 @@
 #include "RecoveryFiles.h"
 #include "TempDir.h"
 
+#include <QLabel>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -13,6 +15,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -71,6 +74,47 @@ void ClearRecoveryFolder() {
     std::filesystem::remove_all(RecoveryFiles::Folder(), error);
 }
 
+// Leaves a level in the recovery folder as an editor of an earlier boot would have, the level
+// at path (untitled when empty) autosaved time seconds into 2025-12-26.
+void Leave(const std::string& name, const std::string& path, const std::string& level, int time = 0) {
+    RecoveryDescription description;
+    description.path = path;
+    description.title = path.empty() ? "Marvane1" : std::filesystem::path(path).filename().string();
+    description.time = 1766714400 + time;
+    description.owner = ProcessIdentity::Current();
+    description.owner.boot = "an earlier boot";
+    description.disk = FileStamp::Of(path);
+    std::string error;
+    QVERIFY2(RecoveryFiles::Write(RecoveryFiles::Folder(), name, level, description, error), error.c_str());
+}
+
+// Clicks Cancel in the progress dialog, while it lives, once it shows with value levels done.
+class ProgressCanceller {
+public:
+    explicit ProgressCanceller(int value) {
+        QObject::connect(&timer, &QTimer::timeout, [this, value] {
+            auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (progress == nullptr || !progress->isVisible() || progress->value() < value) {
+                return;
+            }
+            for (QPushButton* button : progress->findChildren<QPushButton*>()) {
+                if (button->text() == QStringLiteral("Cancel")) {
+                    timer.stop();
+                    cancelledAt = progress->value();
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    return;
+                }
+            }
+        });
+        timer.start(5);
+    }
+    // The levels done when Cancel was clicked; -1 while it was not.
+    int cancelledAt = -1;
+
+private:
+    QTimer timer;
+};
+
 // A second editor process, started as main() starts it: it makes an edit (a flip of the level
 // file, or a tree placed in an untitled level) and says "edited" on its standard output.
 class EditorProcess {
@@ -117,10 +161,13 @@ bool WaitForAutosave(qint64 pid, const std::string& text) {
     return QTest::qWaitFor([&] { return RecoveredBy(pid) == text; }, 15000);
 }
 
-// The "Recover Levels" dialog's rows, each its columns joined with "|", and its tick boxes.
+// The "Recover Levels" dialog's rows, each its columns joined with "|", its tick boxes, the
+// tooltips of its first two columns and the count below the list.
 struct Listed {
     QStringList rows;
     QList<bool> ticked;
+    QStringList tips;
+    QString more;
 };
 
 // A step that reads the dialog, ticks the rows given (all others unticked, or as they were when
@@ -134,6 +181,10 @@ ModalScript::Step RecoverDialog(const QString& button, Listed* listed, QList<int
         }
         auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("recoveryList"));
         QVERIFY(list != nullptr);
+        if (auto* more = dialog.findChild<QLabel*>(QStringLiteral("moreLabel"));
+            more != nullptr && listed != nullptr) {
+            listed->more = more->text();
+        }
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = list->topLevelItem(i);
             QStringList columns;
@@ -143,6 +194,7 @@ ModalScript::Step RecoverDialog(const QString& button, Listed* listed, QList<int
             if (listed != nullptr) {
                 listed->rows << columns.join(QLatin1Char('|'));
                 listed->ticked << (item->checkState(0) == Qt::Checked);
+                listed->tips << item->toolTip(0) + "|" + item->toolTip(1);
             }
             if (!tick.isEmpty()) {
                 item->setCheckState(0, tick.contains(i) ? Qt::Checked : Qt::Unchecked);
@@ -217,8 +269,8 @@ private slots:
         editor.Key(Qt::Key_S, Qt::ControlModifier);
         QVERIFY(none.Unexpected().isEmpty());
         QCOMPARE(Q(TempDir::Read(path)), Q(kFlippedTree));
-        editor.Frame().AutosaveFiles().Flush();
-        QCOMPARE(RecoveryFolderFiles(), QStringList());
+        // Its old files go once its window has shown.
+        QTRY_COMPARE_WITH_TIMEOUT(RecoveryFolderFiles(), QStringList(), 5000);
     }
 
     // SIGTERM, SIGHUP and SIGINT write every modified level's recovery file at once, with no autosave
@@ -333,8 +385,7 @@ private slots:
         ModalScript none;
         editor.Key(Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(Q(TempDir::Read(path)), Q(kTree));
-        editor.Frame().AutosaveFiles().Flush();
-        QCOMPARE(RecoveryFolderFiles(), QStringList());
+        QTRY_COMPARE_WITH_TIMEOUT(RecoveryFolderFiles(), QStringList(), 5000);
     }
 
     // An autosave comes an interval after an edit and holds the newest content; Save, Don't Save and
@@ -449,6 +500,20 @@ private slots:
         std::filesystem::remove(blocked);
         QTRY_COMPARE_WITH_TIMEOUT(Q(TempDir::Read(editor.Frame().AutosaveFiles().FileOf(*document))),
                                   Q(kTree), 5000);
+
+        // A folder that others may enter is not written into; that is said, and leaves the status bar
+        // as soon as an autosave succeeds again.
+        const std::string folder = RecoveryFiles::Folder();
+        const std::string file = editor.Frame().AutosaveFiles().FileOf(*document);
+        chmod(folder.c_str(), 0755);
+        QVERIFY(Flip(editor));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            editor.Frame().PaneText(0),
+            Q("Autosave failed: the recovery folder " + folder + " has mode 0755, not 0700"), 5000);
+        QCOMPARE(Q(TempDir::Read(file)), Q(kTree));
+        chmod(folder.c_str(), 0700);
+        QTRY_COMPARE_WITH_TIMEOUT(editor.Frame().PaneText(0), QStringLiteral("Ready"), 5000);
+        QCOMPARE(Q(TempDir::Read(file)), Q(kFlippedTree));
     }
 
     // A recovery file that cannot be read, or is read only in part, or stopped the editor the last
@@ -473,14 +538,21 @@ private slots:
         description.path = dir.Write("crashed.kv", kTree);
         description.title = "crashed.kv";
         QVERIFY(RecoveryFiles::Write(folder, "c-crashed", kFlippedTree, description, error));
-        QVERIFY(RecoveryFiles::WriteMarker(folder, "c-crashed", description.owner, error));
-        const QStringList files = RecoveryFolderFiles();
+        // Claimed by an editor that has ended since.
+        RecoveryCandidate crashed;
+        crashed.name = "c-crashed";
+        crashed.levelFile = "c-crashed.kv";
+        ProcessIdentity ended = ProcessIdentity::Current();
+        ended.start += "1";
+        QVERIFY(RecoveryFiles::Claim(folder, crashed, ended));
 
         Listed listed;
-        ModalScript recover({RecoverDialog(QStringLiteral("Recover"), &listed, {0, 1, 2})});
+        QString stopped;
+        ModalScript recover({RecoverDialog(QStringLiteral("Recover"), &listed, {0, 1, 2}),
+                             Answer::Press(QStringLiteral("OK"), &stopped)});
         RunningEditor editor;
         QVERIFY(recover.Done());
-        QVERIFY(recover.Unexpected().isEmpty());
+        QVERIFY2(recover.Unexpected().isEmpty(), qPrintable(recover.Unexpected().join('\n')));
         QCOMPARE(listed.ticked, (QList<bool>{false, false, false}));
         QCOMPARE(listed.rows.size(), 3);
         QVERIFY2(listed.rows[0].endsWith(
@@ -489,22 +561,144 @@ private slots:
         QVERIFY2(
             listed.rows[1].endsWith(QStringLiteral("|Reading it stopped at line 2: 2 lines were not read.")),
             qPrintable(listed.rows[1]));
-        QVERIFY2(listed.rows[2].endsWith(QStringLiteral("|It cannot be read: Is a directory.")),
-                 qPrintable(listed.rows[2]));
+        QVERIFY2(listed.rows[2].endsWith(QStringLiteral("|Not a regular file")), qPrintable(listed.rows[2]));
+        // The level read in part says so as an opened one does, and asks before it is saved over its
+        // file, which it would cut short.
+        QCOMPARE(stopped,
+                 QStringLiteral("Reading doubtful.kv stopped at line 2, whose first word is no kind of "
+                                "entity.\n\n2 lines were not read. Saving the level over this file "
+                                "would lose them."));
+        CdocMain* partial = editor.Frame().Framework().FindByPath(dir.File("doubtful.kv"));
+        QVERIFY(partial != nullptr);
+        QString asked;
+        ModalScript no({Answer::Press(QStringLiteral("&No"), &asked)});
+        QVERIFY(!editor.Frame().Framework().Save(*partial));
+        QVERIFY(no.Done());
+        QCOMPARE(asked,
+                 QStringLiteral("doubtful.kv was not read to its end: 2 lines were not read.\n\nSaving "
+                                "replaces the file and loses those lines. Save anyway?"));
+        QCOMPARE(Q(TempDir::Read(dir.File("doubtful.kv"))), Q(kTree));
         // The two that could be read open; the one read in part is kept as it was, since the level
-        // lacks its unread lines.
+        // lacks its unread lines, and so is the folder.
         QCOMPARE(editor.Frame().Framework().Documents().size(), std::size_t(2));
         QTest::qWait(2500);
         editor.Frame().AutosaveFiles().Flush();
-        const QStringList after = RecoveryFolderFiles();
+        QStringList after = RecoveryFolderFiles();
         for (const QString& file : {QStringLiteral("a-unreadable.kv"), QStringLiteral("a-unreadable.info"),
-                                    QStringLiteral("b-partial.kv"), QStringLiteral("b-partial.info"),
-                                    QStringLiteral("c-crashed.kv"), QStringLiteral("c-crashed.info")}) {
-            QVERIFY2(after.contains(file), qPrintable(after.join(' ')));
+                                    QStringLiteral("b-partial.kv"), QStringLiteral("b-partial.info")}) {
+            QVERIFY2(after.removeAll(file) == 1, qPrintable(after.join(' ')));
         }
-        // Once the recovered level shows, its marker goes.
-        QVERIFY(!after.contains(QStringLiteral("c-crashed.recovering")));
-        QVERIFY(files.contains(QStringLiteral("c-crashed.recovering")));
+        // The one read whole has gone from the folder once its window showed: its level has an
+        // autosave of its own, as does the one read in part.
+        QCOMPARE(after.size(), 4);
+        for (const QString& file : after) {
+            QVERIFY2(file.startsWith(QStringLiteral("autosave-")), qPrintable(after.join(' ')));
+        }
+    }
+
+    // A named pipe in the recovery folder, a link to one and a link to a level elsewhere are listed
+    // as not regular files, not ticked and never read, even when ticked: the editor starts, and what
+    // the links name stays as it was.
+    void pipesAndLinksInTheFolderNeverStopTheStart() {
+        const std::string folder = RecoveryFiles::Folder();
+        const std::string victim = dir.Write("victim.kv", kTree);
+        const std::string pipe = dir.File("pipe");
+        QVERIFY(mkfifo(pipe.c_str(), 0600) == 0);
+        for (const char* name : {"a-pipe", "b-link-to-pipe", "c-link-to-level"}) {
+            Leave(name, victim, kFlippedTree);
+            std::filesystem::remove(RecoveryFiles::LevelFile(folder, name));
+        }
+        QVERIFY(mkfifo(RecoveryFiles::LevelFile(folder, "a-pipe").c_str(), 0600) == 0);
+        std::filesystem::create_symlink(pipe, RecoveryFiles::LevelFile(folder, "b-link-to-pipe"));
+        std::filesystem::create_symlink(victim, RecoveryFiles::LevelFile(folder, "c-link-to-level"));
+
+        Listed listed;
+        ModalScript recover({RecoverDialog(QStringLiteral("Recover"), &listed, {0, 1, 2})});
+        RunningEditor editor;
+        QVERIFY(editor.started);
+        QVERIFY(recover.Done());
+        QVERIFY2(recover.Unexpected().isEmpty(), qPrintable(recover.Unexpected().join('\n')));
+        QCOMPARE(listed.ticked, (QList<bool>{false, false, false}));
+        for (const QString& row : listed.rows) {
+            QVERIFY2(row.endsWith(QStringLiteral("|Not a regular file")), qPrintable(row));
+        }
+        // Nothing was recovered: the editor starts with its empty level.
+        QCOMPARE(editor.Frame().Framework().Documents().size(), std::size_t(1));
+        QVERIFY(!editor.Document()->IsModified());
+        QCOMPARE(Q(TempDir::Read(victim)), Q(kTree));
+        QVERIFY(std::filesystem::is_fifo(RecoveryFiles::LevelFile(folder, "a-pipe")));
+        QVERIFY(std::filesystem::is_symlink(RecoveryFiles::LevelFile(folder, "c-link-to-level")));
+    }
+
+    // A level another editor claimed between the dialog and Recover is left to it, with a message;
+    // the others are recovered, each autosaved under a name of its own, and their old files go
+    // once their windows show.
+    void aLevelClaimedByAnotherEditorIsLeftToIt() {
+        const std::string folder = RecoveryFiles::Folder();
+        Leave("a-taken", dir.Write("taken.kv", kTree), kFlippedTree, 2);
+        Leave("b-mine", dir.Write("mine.kv", kTree), kFlippedTree, 1);
+        const ProcessIdentity other = ProcessIdentity::Current();
+        const std::string claimed = "a-taken.recovering-" + std::to_string(other.pid) + "-" + other.start;
+
+        QString shown;
+        ModalScript recover({[&](QWidget& dialog) {
+                                 std::filesystem::rename(RecoveryFiles::LevelFile(folder, "a-taken"),
+                                                         folder + "/" + claimed);
+                                 RecoverDialog(QStringLiteral("Recover"), nullptr)(dialog);
+                             },
+                             Answer::Press(QStringLiteral("OK"), &shown)});
+        RunningEditor editor;
+        QVERIFY(editor.started);
+        QVERIFY(recover.Done());
+        QVERIFY2(recover.Unexpected().isEmpty(), qPrintable(recover.Unexpected().join('\n')));
+        QCOMPARE(shown, QStringLiteral("Recovered by another Marvane:\n\ntaken.kv"));
+        QCOMPARE(editor.Frame().Framework().Documents().size(), std::size_t(1));
+        CdocMain* document = editor.Document();
+        QCOMPARE(Q(editor.Title(*document)), QStringLiteral("mine.kv"));
+        QCOMPARE(Q(document->Writer().FormatToString()), Q(kFlippedTree));
+
+        const std::string own = editor.Frame().AutosaveFiles().FileOf(*document);
+        QVERIFY(!own.empty());
+        QVERIFY2(std::filesystem::path(own).filename().string().starts_with("autosave-"), own.c_str());
+        QTRY_VERIFY_WITH_TIMEOUT(!std::filesystem::exists(RecoveryFiles::DescriptionFile(folder, "b-mine")),
+                                 5000);
+        QStringList left = RecoveryFolderFiles();
+        QCOMPARE(left.removeAll(Q(claimed)) + left.removeAll(QStringLiteral("a-taken.info")), 2);
+        QCOMPARE(left, (QStringList{Q(std::filesystem::path(own).stem().string() + ".info"),
+                                    Q(std::filesystem::path(own).filename().string())}));
+        QCOMPARE(Q(TempDir::Read(own)), Q(kFlippedTree));
+    }
+
+    // With more levels left than the dialog ticks, the 50 newest are ticked and the rest counted;
+    // Recover opens them one after another with a progress dialog whose Cancel keeps what is open
+    // and leaves the rest in the folder, to be offered again.
+    void manyLevelsAreRecoveredWithAProgressThatCanBeCancelled() {
+        const std::string folder = RecoveryFiles::Folder();
+        for (int i = 0; i < 60; ++i) {
+            Leave("autosave-" + std::to_string(100 + i), "", kTree, i);
+        }
+        Listed listed;
+        ModalScript recover({RecoverDialog(QStringLiteral("Recover"), &listed)});
+        const ProgressCanceller cancel(3);
+        RunningEditor editor;
+        QVERIFY(editor.started);
+        QVERIFY(recover.Done());
+        QCOMPARE(listed.rows.size(), 60);
+        QCOMPARE(listed.ticked.count(true), 50);
+        QVERIFY(!listed.ticked.mid(0, 50).contains(false));
+        QCOMPARE(listed.more, QStringLiteral("and 10 more, not ticked"));
+        const std::size_t open = editor.Frame().Framework().Documents().size();
+        QVERIFY(cancel.cancelledAt >= 3);
+        QVERIFY2(open >= 3 && open < 50, qPrintable(QString::number(open)));
+
+        QTest::qWait(2500);
+        editor.Frame().AutosaveFiles().Flush();
+        int offeredAgain = 0;
+        for (int i = 0; i < 60; ++i) {
+            const std::string name = "autosave-" + std::to_string(100 + i);
+            offeredAgain += std::filesystem::exists(RecoveryFiles::LevelFile(folder, name)) ? 1 : 0;
+        }
+        QCOMPARE(offeredAgain, static_cast<int>(60 - open));
     }
 };
 

@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -34,8 +35,8 @@
 // Answers the modal dialogs the program shows, one step for each dialog in the order they come up,
 // as a user would: it waits until a dialog it has not seen yet is the active modal window and is on
 // the screen, then runs the next step on it. A dialog that comes when no step is left is recorded
-// and closed, so that a test never hangs on a box it did not expect. Only the newest script alive
-// answers.
+// and closed, so that a test never hangs on a box it did not expect; a progress dialog is left
+// alone. Only the newest script alive answers.
 class ModalScript : public QObject {
 public:
     using Step = std::function<void(QWidget& dialog)>;
@@ -58,6 +59,10 @@ private:
         QWidget* modal = QApplication::activeModalWidget();
         if (newest != this || modal == nullptr || !modal->isVisible() || modal->windowHandle() == nullptr ||
             !modal->windowHandle()->isExposed()) {
+            return;
+        }
+        // A progress dialog asks nothing: it goes away by itself.
+        if (qobject_cast<QProgressDialog*>(modal) != nullptr) {
             return;
         }
         for (const QPointer<QWidget>& old : handled) {

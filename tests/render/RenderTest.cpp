@@ -7,6 +7,7 @@
 #include "KVPolygon.h"
 #include "LevelText.h"
 #include "Road.h"
+#include "RoadMesh.h"
 #include "Sign.h"
 #include "Tree.h"
 
@@ -1423,4 +1424,75 @@ TEST_F(ClassBoundaryRendering, EveryKindAtEveryClassBoundaryLooksAlikeHoweverDra
 
 TEST_F(LayeredClassBoundaryRendering, EveryKindAtEveryClassBoundaryLooksAlikeHoweverDrawn) {
     ExpectEveryClassBoundaryDrawnAlike();
+}
+
+TEST_F(Rendering, ARoadOfMoreSegmentsThanItsOwnDrawSamplesIsDrawnInFull) {
+    // 32,769 segments, each rising 80 units and falling back: drawn from its segments' ends only, the
+    // strip would be a flat band.
+    frame.drawGrid = false;
+    std::vector<Vector3> points;
+    constexpr int kSegments = 32769;
+    for (int s = 0; s < kSegments; ++s) {
+        const double x = 30.0 * s - 150.0;
+        if (s == 0) {
+            points.push_back({x, -40, 0});
+        }
+        points.push_back({x + 10, 40, 0});
+        points.push_back({x + 20, 40, 0});
+        points.push_back({x + 30, -40, 0});
+    }
+    Road& road = Add<Road>({});
+    for (const Vector3& p : points) {
+        road.InsertPoint(p, -1);
+    }
+    road.SetWidth(6.0);
+    // Every segment sampled as its own Draw samples one segment.
+    std::vector<long long> steps(kSegments);
+    for (int s = 0; s < kSegments; ++s) {
+        steps[s] = RoadSegmentSteps(&points[3 * s]);
+    }
+    const auto reference = [&] {
+        glClear(GL_COLOR_BUFFER_BIT);
+        glPushMatrix();
+        glScaled(frame.camera.zoom, frame.camera.zoom, 1.0);
+        glColor3dv(road.GetColour().Components());
+        glBegin(GL_TRIANGLE_STRIP);
+        for (const RoadStripVertex& v : BuildRoadStrip(points, road.GetWidth(), 0.0, &steps)) {
+            glVertex2d(v.x, v.y);
+        }
+        glEnd();
+        glPopMatrix();
+        return Pixels();
+    };
+    for (const Vector3& offset : {Vector3(0, 0, 0), Vector3(150, 0, 0), Vector3(981000, 0, 0)}) {
+        frame.camera.MoveBy(offset);
+        Render();
+        const std::vector<unsigned> drawn = Pixels();
+        EXPECT_EQ(Differences(drawn, reference()), 0) << offset.x;
+        // The tops of the zig-zag show, 20 units above its segments' ends.
+        int tops = 0;
+        for (double x = frame.camera.viewBox.left + 0.5; x < frame.camera.viewBox.right; x += 1.0) {
+            tops += Level(x, 18.5) != kBackground;
+        }
+        EXPECT_GT(tops, 10) << offset.x;
+        LevelRenderer fresh;
+        fresh.KeepGeometry(false);
+        fresh.Render(frame, *document, markers);
+        EXPECT_EQ(Differences(drawn, Pixels()), 0) << offset.x;
+        fresh.ReleaseContext();
+    }
+    // Zoomed out the strip keeps no more samples than its control polygon has pixels.
+    frame.camera.ZoomAboutCentre(0.002);
+    DrawnView view{frame.camera.WindowMap().Shown(), LevelRenderer::PixelsPerLevelUnit(frame)};
+    EntityGeometry g;
+    BuildEntityGeometry(road, g, view);
+    const double polygonPixels = kSegments * (2 * std::hypot(10.0, 80.0) + 10.0) * view.pixelsPerUnit;
+    EXPECT_LE(g.xy.size() / 2, static_cast<std::size_t>(6 * (polygonPixels + 2 * kSegments)));
+    Render();
+    const std::vector<unsigned> zoomed = Pixels();
+    LevelRenderer fresh;
+    fresh.KeepGeometry(false);
+    fresh.Render(frame, *document, markers);
+    EXPECT_EQ(Differences(zoomed, Pixels()), 0);
+    fresh.ReleaseContext();
 }

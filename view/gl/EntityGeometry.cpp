@@ -57,14 +57,100 @@ private:
     bool textured;
 };
 
-void RoadGeometry(const Road& road, const TextureBinding* binding, GeometryBuilder& build) {
+bool Overlaps(const BoundingBox& a, const BoundingBox& b) {
+    return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
+}
+
+// A road of more samples than this keeps only one step for each segment that cannot reach the view.
+constexpr long long kRoadClipSamples = 4096;
+// How far beyond the view, in pixels, a segment still counts as reaching it.
+constexpr double kRoadMarginPixels = 2.0;
+
+// The view area grown by the margin, beyond which a road's segments need no samples between their
+// ends; false when the view gives no such area.
+bool RoadKeepArea(const DrawnView& view, BoundingBox& out) {
+    const double ppu = view.pixelsPerUnit;
+    if (!(ppu > 0.0) || !std::isfinite(ppu)) {
+        return false;
+    }
+    out = view.area;
+    const double margin = kRoadMarginPixels / ppu;
+    out.Inflate(Vector3(margin, margin, 0.0));
+    return std::isfinite(out.left) && std::isfinite(out.right) && std::isfinite(out.bottom) &&
+           std::isfinite(out.top) && out.left <= out.right && out.bottom <= out.top;
+}
+
+// The steps of each segment as the road is drawn in view: those of its own Draw (one per 20 units of
+// control polygon), whatever the number of segments, but no more than its control polygon has pixels,
+// and, for a road of many samples, one for a segment that cannot reach the view (its ends lie beyond
+// it, and so does its chord, within the control points' extent). Notes in out whether the steps depend
+// on the view. False without a view: the road is then drawn as its own Draw draws it.
+bool PlanRoadSteps(const Road& road, const DrawnView& view, std::vector<long long>& steps,
+                   EntityGeometry& out) {
+    const double ppu = view.pixelsPerUnit;
+    if (!(ppu > 0.0) || !std::isfinite(ppu)) {
+        return false;
+    }
+    const std::vector<Vector3>& points = road.Points();
+    const std::size_t segments = (points.size() - 1) / 3;
+    steps.resize(segments);
+    long long total = 0;
+    for (std::size_t s = 0; s < segments; ++s) {
+        const Vector3* p = &points[3 * s];
+        const double polygon = (p[1] - p[0]).Length() + (p[2] - p[1]).Length() + (p[3] - p[2]).Length();
+        const double pixels = std::ceil(polygon * ppu);
+        steps[s] = RoadSegmentSteps(p);
+        if (pixels < static_cast<double>(steps[s])) {
+            steps[s] = std::max<long long>(1, static_cast<long long>(pixels));
+            out.roadLimited = true;
+        }
+        total += steps[s];
+    }
+    BoundingBox keep;
+    if (total > kRoadClipSamples && RoadKeepArea(view, keep)) {
+        const double half = std::abs(road.GetWidth()) * 0.5;
+        for (std::size_t s = 0; s < segments; ++s) {
+            if (steps[s] == 1) {
+                continue;
+            }
+            const Vector3* p = &points[3 * s];
+            BoundingBox box;
+            box.Set(p[0].x, p[0].y, p[0].x, p[0].y);
+            double size = 0.0;
+            for (int j = 0; j < 4; ++j) {
+                box.left = std::min(box.left, p[j].x);
+                box.right = std::max(box.right, p[j].x);
+                box.bottom = std::min(box.bottom, p[j].y);
+                box.top = std::max(box.top, p[j].y);
+                size = std::max({size, std::abs(p[j].x), std::abs(p[j].y)});
+            }
+            // Far above the rounding of the samples and their offsets.
+            const double pad = half + size * 1e-6 + std::numeric_limits<float>::min();
+            box.Inflate(Vector3(pad, pad, 0.0));
+            if (std::isfinite(box.left) && std::isfinite(box.right) && std::isfinite(box.bottom) &&
+                std::isfinite(box.top) && !Overlaps(box, keep)) {
+                steps[s] = 1;
+                out.roadLimited = true;
+                out.roadClipped = true;
+            }
+        }
+        out.roadArea = keep;
+    }
+    out.roadScale = ppu;
+    return true;
+}
+
+void RoadGeometry(const Road& road, const TextureBinding* binding, const DrawnView& view,
+                  GeometryBuilder& build, EntityGeometry& out) {
     const std::vector<Vector3>& points = road.Points();
     const int n = static_cast<int>(points.size());
     const int k = (n - 1) / 3;
     const int r = (n - 1) % 3;
     if (k > 0) {
-        const std::vector<RoadStripVertex> strip =
-            BuildRoadStrip(points, road.GetWidth(), binding ? binding->scale : 0.0);
+        std::vector<long long> steps;
+        const bool planned = PlanRoadSteps(road, view, steps, out);
+        const std::vector<RoadStripVertex> strip = BuildRoadStrip(
+            points, road.GetWidth(), binding ? binding->scale : 0.0, planned ? &steps : nullptr);
         build.Begin(GeometryPart::Triangles, road.GetColour(), 0.0f, 0.0f);
         for (std::size_t i = 0; i + 2 < strip.size(); ++i) {
             for (std::size_t j = i; j < i + 3; ++j) {
@@ -141,10 +227,6 @@ constexpr double kRingTolerance = 1.0 / 256.0;
 constexpr int kRingBlocks = 256;
 // Half the widest line of a tree in pixels (its outline in the picking pass).
 const float kTreeHalfWidth = HalfLineWidth(2.0f, 10.0f);
-
-bool Overlaps(const BoundingBox& a, const BoundingBox& b) {
-    return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
-}
 
 // A tree's circle as its Draw draws it: GLU's ring of slices points around the centre.
 struct Ring {
@@ -413,6 +495,13 @@ bool EntityGeometry::IsCurrent(const Entity& entity, const DrawnView& view) cons
           (binding->scale == bindingScale || (std::isnan(binding->scale) && std::isnan(bindingScale))))) {
         return false;
     }
+    if (roadLimited) {
+        BoundingBox keep;
+        return view.pixelsPerUnit == roadScale &&
+               (!roadClipped ||
+                (RoadKeepArea(view, keep) && roadArea.left <= keep.left && keep.right <= roadArea.right &&
+                 roadArea.bottom <= keep.bottom && keep.top <= roadArea.top));
+    }
     if (ringStep == 0) {
         return true;
     }
@@ -433,12 +522,14 @@ void BuildEntityGeometry(const Entity& entity, EntityGeometry& out, const DrawnV
     out.known = true;
     out.ringStep = 0;
     out.ringClipped = false;
+    out.roadLimited = false;
+    out.roadClipped = false;
     const TextureBinding* binding = entity.GetTexture();
     const TextureBinding* drawn = DrawnBinding(entity);
     GeometryBuilder build(out, drawn != nullptr);
     const EntityClass* kind = &entity.GetClass();
     if (kind == &Road::Class) {
-        RoadGeometry(static_cast<const Road&>(entity), binding, build);
+        RoadGeometry(static_cast<const Road&>(entity), binding, view, build, out);
     } else if (kind == &KVPolygon::Class) {
         PolygonGeometry(static_cast<const KVPolygon&>(entity), binding, build);
     } else if (kind == &Building::Class || kind == &Sign::Class) {

@@ -61,6 +61,13 @@ struct EntityGeometry {
     int ringStep = 0;
     bool ringClipped = false;
     BoundingBox ringArea;
+    // For a road: whether its segments took fewer steps than its own Draw's for the view (fewer than a
+    // pixel apart, or none between the ends of a segment beyond the view), at what scale, and when some
+    // lay beyond it, the area (grown by a margin) they were judged against.
+    bool roadLimited = false;
+    bool roadClipped = false;
+    double roadScale = 0.0;
+    BoundingBox roadArea;
 
     // True while entity still has what the geometry was built from and, for a ring, while what is kept
     // suits the view.
