@@ -111,6 +111,11 @@ PropertiesPanel::PropertiesPanel(const TextureLibrary& library_, QWidget* parent
 
 PropertiesPanel::~PropertiesPanel() = default;
 
+QSize PropertiesPanel::sizeHint() const {
+    const QSize hint = QWidget::sizeHint();
+    return {std::min(hint.width(), 160), std::min(hint.height(), 240)};
+}
+
 void PropertiesPanel::AddNumberRow(QFormLayout& form, const QString& label, PropertyField field) {
     auto* edit = new NumberField(label);
     auto* scrub = new ScrubLabel(label, *edit);

@@ -36,6 +36,10 @@ public:
     // One step of a scrub over a field's label: the active view's grid step.
     std::function<double()> gridStep = [] { return 25.0; };
 
+    // Narrow and short: the panel scrolls rather than widening the side panels' column or pushing
+    // the others away.
+    QSize sizeHint() const override;
+
     PointTableModel& Points() const { return *pointModel; }
     QTableView* PointTable() const { return pointTable; }
 

@@ -48,6 +48,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScrollArea>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -211,7 +212,12 @@ void CframeMain::CreatePanels() {
         CviewLevel* view = ActiveView();
         return view != nullptr ? view->Camera().gridStep : 25.0;
     };
-    propertiesRebar = new CrebarVertical(QStringLiteral("Properties"), propertiesPanel, this);
+    // Scrolled, so that the panel's fields ask no room of the level windows.
+    auto* propertiesScroll = new QScrollArea;
+    propertiesScroll->setWidgetResizable(true);
+    propertiesScroll->setFrameShape(QFrame::NoFrame);
+    propertiesScroll->setWidget(propertiesPanel);
+    propertiesRebar = new CrebarVertical(QStringLiteral("Properties"), propertiesScroll, this);
     propertiesRebar->setObjectName(QStringLiteral("Properties"));
     splitDockWidget(rightRebar, propertiesRebar, Qt::Vertical);
     issues = std::make_unique<IssuesDock>(*this);
