@@ -22,6 +22,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <istream>
 #include <memory>
@@ -29,6 +30,7 @@
 #include <optional>
 #include <ostream>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QBuffer>
@@ -314,6 +316,33 @@ bool ParseCentre(const std::string& text, Vector3& centre) {
     return number(all.substr(0, comma), centre.x) && number(all.substr(comma + 1), centre.y);
 }
 
+// Writes the bytes into the pipe or device at path; false with the reason when any step fails, closing
+// included.
+bool WriteInto(const std::string& path, std::string_view bytes, std::string& error) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    while (!bytes.empty()) {
+        const ssize_t count = write(fd, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            error = std::strerror(count < 0 ? errno : EIO);
+            close(fd);
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+    if (close(fd) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 // Draws the level and writes the PNG image to output ("-": standard output); the status of it.
 int WriteImage(CdocMain& document, const LevelImageOptions& options, const std::string& output,
                CommandStreams& streams) {
@@ -341,10 +370,16 @@ int WriteImage(CdocMain& document, const LevelImageOptions& options, const std::
         if (const int status = CommandLine::FinishOutput(streams, kTool, ExitOk); status != ExitOk) {
             return status;
         }
-    } else if (std::string saveError; !LevelWriter::SaveText(
-                   output, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                   saveError, false)) {
-        // The new file replaces OUT only once complete: a full disk leaves the old image as it was.
+        return ExitOk;
+    }
+    const std::string_view data(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    std::string saveError;
+    // A file is replaced only once the new one is complete, so a full disk leaves the old image as it
+    // was; a pipe or a device (/dev/stdout) cannot be replaced and is written into.
+    struct stat info {};
+    const bool special = stat(output.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+    if (special ? !WriteInto(output, data, saveError)
+                : !LevelWriter::SaveText(output, data, saveError, false)) {
         streams.err << kTool << ": cannot write " << VisibleText(output) << ": " << VisibleText(saveError)
                     << "\n";
         return ExitFailed;

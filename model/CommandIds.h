@@ -38,6 +38,10 @@ enum CommandId : int {
     CommandSelectNone = 186,
     // Copies of the selection a grid step away, handled by the active view.
     CommandDuplicate = 187,
+    // Tools > Pivot, and View > Pick Inside Outlines, handled by the main frame.
+    CommandPivotSelectionCentre = 188,
+    CommandPivotEachOwn = 189,
+    CommandPickInside = 190,
 
     // Document.
     CommandDelete = 151,

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,22 +170,68 @@ LevelReader::LevelReader(const TextureLibrary& library_, CreateFn create_, Accep
     : library(library_), create(std::move(create_)), accept(std::move(accept_)),
       blockSize(std::max<std::size_t>(1, blockSize_)), pool(pool_) {}
 
-void LevelReader::Parse(Source& source, Block& block) const {
+// Storage for the bytes of a block, given back for the next block once one is parsed, so that reading
+// touches the memory of a few blocks rather than that of the whole file.
+class LevelReader::Buffers {
+public:
+    explicit Buffers(std::size_t size_) : size(size_) {}
+
+    // Storage of size bytes, to give back.
+    std::unique_ptr<char[]> Take() {
+        {
+            const std::lock_guard lock(mutex);
+            if (!free.empty()) {
+                std::unique_ptr<char[]> bytes = std::move(free.back());
+                free.pop_back();
+                return bytes;
+            }
+        }
+        return std::make_unique_for_overwrite<char[]>(size);
+    }
+    // Without memory to keep it, the storage goes.
+    void Give(std::unique_ptr<char[]> bytes) noexcept {
+        const std::lock_guard lock(mutex);
+        try {
+            free.push_back(std::move(bytes));
+        } catch (const std::bad_alloc&) {
+        }
+    }
+
+    // Gives the storage back whichever way the block's parsing ends.
+    struct Lent {
+        explicit Lent(Buffers& owner_) : owner(owner_), bytes(owner_.Take()) {}
+        ~Lent() { owner.Give(std::move(bytes)); }
+        Lent(const Lent&) = delete;
+        Lent& operator=(const Lent&) = delete;
+
+        Buffers& owner;
+        std::unique_ptr<char[]> bytes;
+    };
+
+private:
+    std::size_t size;
+    std::mutex mutex;
+    std::vector<std::unique_ptr<char[]>> free;
+};
+
+void LevelReader::Parse(Source& source, Block& block, Buffers& buffers) const {
     // The bytes from just before the block (to see whether a line starts at its first byte) to its end.
     const std::size_t from = block.first > 0 ? block.first - 1 : 0;
     std::size_t size = block.last - from;
-    std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(size);
-    if (!source.Read(bytes.get(), size, from)) {
+    const Buffers::Lent lent(buffers);
+    std::unique_ptr<char[]> larger;
+    const char* bytes = lent.bytes.get();
+    if (!source.Read(lent.bytes.get(), size, from)) {
         block.error = errno;
         return;
     }
     std::size_t begin = 0;
     if (block.first > 0) {
-        const void* feed = std::memchr(bytes.get(), '\n', size);
+        const void* feed = std::memchr(bytes, '\n', size);
         if (feed == nullptr) {
             return; // a line that started in an earlier block runs through this one
         }
-        begin = static_cast<std::size_t>(static_cast<const char*>(feed) - bytes.get()) + 1;
+        begin = static_cast<std::size_t>(static_cast<const char*>(feed) - bytes) + 1;
         if (begin == size) {
             return;
         }
@@ -192,20 +240,21 @@ void LevelReader::Parse(Source& source, Block& block) const {
     // growing pieces, so that even a line of a hundred megabytes costs linear time.
     while (bytes[size - 1] != '\n' && from + size < source.Size()) {
         const std::size_t more = std::min(std::max(size, blockSize), source.Size() - from - size);
-        std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(size + more);
-        std::memcpy(larger.get(), bytes.get(), size);
-        if (!source.Read(larger.get() + size, more, from + size)) {
+        std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(size + more);
+        std::memcpy(grown.get(), bytes, size);
+        if (!source.Read(grown.get() + size, more, from + size)) {
             block.error = errno;
             return;
         }
-        const void* feed = std::memchr(larger.get() + size, '\n', more);
-        bytes = std::move(larger);
+        const void* feed = std::memchr(grown.get() + size, '\n', more);
+        larger = std::move(grown);
+        bytes = larger.get();
         size = feed == nullptr ? size + more
-                               : static_cast<std::size_t>(static_cast<const char*>(feed) - bytes.get()) + 1;
+                               : static_cast<std::size_t>(static_cast<const char*>(feed) - bytes) + 1;
     }
 
     const Entity::RevisionBlock revisions;
-    const std::string_view text(bytes.get() + begin, size - begin);
+    const std::string_view text(bytes + begin, size - begin);
     const std::size_t textStart = from + begin;
     std::size_t end = text.size();
     while (true) {
@@ -245,6 +294,8 @@ LevelReadResult LevelReader::Read(Source& source) const {
     const std::size_t count = (size + blockSize - 1) / blockSize;
     // Blocks are parsed a few ahead of the one being joined, so that only those are in memory.
     const std::size_t ahead = 2 * threads.Size() + 1;
+    // Before the blocks: the blocks' tasks use them until the cleanup below has waited for them.
+    Buffers buffers(blockSize + 1);
     std::vector<std::unique_ptr<Block>> blocks(count);
     std::atomic<bool> stopped{false};
 
@@ -274,9 +325,9 @@ LevelReadResult LevelReader::Read(Source& source) const {
         block->last = size - k * blockSize;
         block->first = block->last > blockSize ? block->last - blockSize : 0;
         Block& b = *block;
-        block->parsed = threads.Start([this, &source, &b, &stopped] {
+        block->parsed = threads.Start([this, &source, &b, &stopped, &buffers] {
             if (!stopped.load(std::memory_order_relaxed)) {
-                Parse(source, b);
+                Parse(source, b, buffers);
             }
         });
         blocks[k] = std::move(block);

@@ -66,9 +66,10 @@ private:
     class FileSource;
     class TextSource;
     struct Block;
+    class Buffers;
 
     LevelReadResult Read(Source& source) const;
-    void Parse(Source& source, Block& block) const;
+    void Parse(Source& source, Block& block, Buffers& buffers) const;
 
     const TextureLibrary& library;
     CreateFn create;

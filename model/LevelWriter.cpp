@@ -407,7 +407,7 @@ void LevelWriter::FormatLines(std::size_t firstLine, std::size_t lastLine,
         return;
     }
     ThreadPool& threads = pool != nullptr ? *pool : ThreadPool::Shared();
-    const std::size_t ahead = 2 * threads.Size();
+    const std::size_t ahead = threads.Size();
     struct Piece {
         std::string text;
         ThreadPool::Job job;
@@ -429,16 +429,25 @@ void LevelWriter::FormatLines(std::size_t firstLine, std::size_t lastLine,
             }
         }
     } cleanup{started};
+    // The texts handed on are used again, so that writing touches the memory of a few pieces rather
+    // than that of the whole text.
+    std::vector<std::string> spare;
     std::size_t next = 0;
     for (std::size_t p = 0; p < pieces; ++p) {
         for (; next < pieces && next <= p + ahead; ++next) {
             auto piece = std::make_unique<Piece>();
+            if (!spare.empty()) {
+                piece->text = std::move(spare.back());
+                piece->text.clear();
+                spare.pop_back();
+            }
             Piece& made = *piece;
             piece->job = threads.Start([&format, &made, next] { format(next, made.text); });
             started[next] = std::move(piece);
         }
         started[p]->job.Wait();
         sink(started[p]->text);
+        spare.push_back(std::move(started[p]->text));
         started[p].reset();
     }
 }

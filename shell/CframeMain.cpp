@@ -113,6 +113,7 @@ CframeMain::CframeMain(const EditorServices& services_, RecentFileList& recentFi
     // the keyboard. A hidden GL widget that is never drawn keeps it so.
     (new QOpenGLWidget(this))->hide();
     setCentralWidget(mdiArea);
+    LoadPreferences(services.Preferences());
     commands = new CommandActions(*this, router);
     connect(commands->Menus(true).at(5), &QMenu::aboutToShow, this, &CframeMain::UpdateWindowList);
     CreateStatusBar();
@@ -430,6 +431,12 @@ std::optional<CommandState> CframeMain::QueryFrameCommand(int id) {
         return CommandState{true, propertiesRebar->isVisible()};
     case CommandFilterHierarchy:
         return CommandState{true, false};
+    case CommandPivotSelectionCentre:
+    case CommandPivotEachOwn:
+        return CommandState{true, (services.Preferences().pivot == PivotChoice::EachOwn) ==
+                                      (id == CommandPivotEachOwn)};
+    case CommandPickInside:
+        return CommandState{true, services.Preferences().pickInside};
     default:
         return std::nullopt;
     }
@@ -508,6 +515,22 @@ void CframeMain::OnFrameCommand(int id) {
         rightRebar->show();
         hierarchyTree->FocusFilter();
         break;
+    case CommandPivotSelectionCentre:
+    case CommandPivotEachOwn:
+    case CommandPickInside: {
+        EditorPreferences& preferences = services.Preferences();
+        if (id == CommandPickInside) {
+            preferences.pickInside = !preferences.pickInside;
+        } else {
+            preferences.pivot =
+                id == CommandPivotEachOwn ? PivotChoice::EachOwn : PivotChoice::SelectionCentre;
+        }
+        SavePreferences(preferences);
+        if (document != nullptr) {
+            document->RefreshAll();
+        }
+        break;
+    }
     default:
         break;
     }
@@ -829,6 +852,25 @@ void CframeMain::RecentFilesChanged() {
     // Written at once too, so that a program that does not end normally keeps the list.
     if (const std::unique_ptr<QSettings> settings = OpenSettings()) {
         recentFiles.Save(*settings);
+    }
+}
+
+void CframeMain::LoadPreferences(EditorPreferences& preferences) {
+    if (const std::unique_ptr<QSettings> settings = OpenSettings()) {
+        preferences.pivot =
+            settings->value(QStringLiteral("Tools/Pivot")).toString() == QStringLiteral("EachOwn")
+                ? PivotChoice::EachOwn
+                : PivotChoice::SelectionCentre;
+        preferences.pickInside = settings->value(QStringLiteral("View/PickInside"), true).toBool();
+    }
+}
+
+void CframeMain::SavePreferences(const EditorPreferences& preferences) {
+    if (const std::unique_ptr<QSettings> settings = OpenSettings()) {
+        settings->setValue(QStringLiteral("Tools/Pivot"), preferences.pivot == PivotChoice::EachOwn
+                                                              ? QStringLiteral("EachOwn")
+                                                              : QStringLiteral("SelectionCentre"));
+        settings->setValue(QStringLiteral("View/PickInside"), preferences.pickInside);
     }
 }
 

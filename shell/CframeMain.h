@@ -30,6 +30,7 @@ class CviewLevel;
 class EditController;
 class DocumentCommands;
 class EditorServices;
+struct EditorPreferences;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -158,6 +159,9 @@ private:
     void Print(bool preview);
     std::vector<CommandTarget*> Chain();
 
+    // Tools/Pivot and View/PickInside of the settings file.
+    static void LoadPreferences(EditorPreferences& preferences);
+    static void SavePreferences(const EditorPreferences& preferences);
     const EditorServices& services;
     RecentFileList& recentFiles;
     CommandTarget* application;

@@ -33,6 +33,9 @@ bool IsCheckable(int id) {
     case CommandViewHistory:
     case CommandViewIssues:
     case CommandViewProperties:
+    case CommandPivotSelectionCentre:
+    case CommandPivotEachOwn:
+    case CommandPickInside:
         return true;
     default:
         return false;
@@ -59,6 +62,9 @@ CommandActions::CommandActions(QMainWindow& window_, const CommandRouter& router
     for (int id : kToolCommands) {
         tools->addAction(Action(id));
     }
+    auto* pivots = new QActionGroup(this);
+    pivots->addAction(Action(CommandPivotSelectionCentre));
+    pivots->addAction(Action(CommandPivotEachOwn));
     ShowMenuBar(false);
 }
 
@@ -89,7 +95,9 @@ QMenu* CommandActions::MakeMenu(const char* title, const std::vector<MenuItem>& 
     auto* menu = new QMenu(QString::fromUtf8(title), &window);
     UseMenuStyle(*menu);
     for (const MenuItem& item : items) {
-        if (item.id == 0) {
+        if (item.submenu != nullptr) {
+            menu->addMenu(MakeMenu(item.text, *item.submenu));
+        } else if (item.id == 0) {
             menu->addSeparator();
         } else if (item.id == CommandRecentFile1) {
             // The grayed stand-in for an empty list; the entries themselves are made as files come.

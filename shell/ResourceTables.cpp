@@ -21,6 +21,11 @@ const std::vector<MenuItem> kEditItems = {
     {CommandDuplicate, "&Duplicate\tCtrl+D"},
 };
 
+const std::vector<MenuItem> kPivotItems = {
+    {CommandPivotSelectionCentre, "&Selection Centre"},
+    {CommandPivotEachOwn, "&Each Entity's Own"},
+};
+
 const std::vector<MenuItem> kToolsItems = {
     {CommandSelect, "Select\tE"},
     {CommandTranslate, "Translate\tT"},
@@ -30,6 +35,7 @@ const std::vector<MenuItem> kToolsItems = {
     {CommandChangeWidth, "Change width\tW"},
     {CommandReshape, "Reshape\tH"},
     {CommandTextureScale, "Texture scale\tX"},
+    {0, "Pivot", &kPivotItems},
     {0, ""},
     {CommandFlipVertical, "Flip vertical"},
     {CommandFlipHorizontal, "Flip horizontal"},
@@ -73,6 +79,9 @@ const std::map<int, const char*> kStrings = {
     {CommandSelectAll, "Select every entity of the level\nSelect All"},
     {CommandSelectNone, "Select no entity\nSelect None"},
     {CommandDuplicate, "Copy the selection a grid step away\nDuplicate"},
+    {CommandPivotSelectionCentre, "Turn and scale a selection about its centre"},
+    {CommandPivotEachOwn, "Turn and scale each selected entity about its own pivot"},
+    {CommandPickInside, "Pick buildings and trees by their insides as well as their outlines"},
     {CommandDelete, "Delete selected entity"},
     {CommandFlipVertical, "Flip vertical"},
     {CommandFlipHorizontal, "Flip horizontal"},
@@ -165,7 +174,9 @@ const std::vector<Menu>& MenuBar129() {
           {CommandZoomOut, "Zoom &Out\tCtrl+-"},
           {CommandActualSize, "&Actual Size\tCtrl+0"},
           {CommandFitLevel, "&Fit Level\tHome"},
-          {CommandFitSelection, "Fit &Selection\tF"}}},
+          {CommandFitSelection, "Fit &Selection\tF"},
+          {0, ""},
+          {CommandPickInside, "Pick &Inside Outlines"}}},
         {"Tools", kToolsItems},
         {"Z-Order", kOrderItems},
         {"&Window", kWindowItems},

@@ -9,10 +9,13 @@
 // frame turns them into one set of actions shared by the menu bar, the toolbars, the shortcuts and
 // the view's popup menu.
 
-// id 0 is a separator. An ampersand marks the access key; a tab separates the shortcut text.
+// id 0 is a separator, unless the item has a submenu. An ampersand marks the access key; a tab separates the
+// shortcut text.
 struct MenuItem {
     int id;
     const char* text;
+    // A submenu item (id 0) opens these items.
+    const std::vector<MenuItem>* submenu = nullptr;
 };
 
 struct Menu {

@@ -43,8 +43,10 @@ const char* ToolStepName(int toolId) {
 
 } // namespace
 
-EditController::EditController(CdocMain& document_, const ToolRegistry& tools_)
-    : document(document_), tools(tools_) {
+EditController::EditController(CdocMain& document_, const ToolRegistry& tools_,
+                               EditorPreferences* preferences_)
+    : document(document_), tools(tools_),
+      preferences(preferences_ != nullptr ? preferences_ : &ownPreferences) {
     selection.Resize(document.GetEntityCount());
     document.AddObserver(*this);
 }
@@ -67,9 +69,10 @@ void EditController::CommitLiveTool(CdocMain& document) {
     }
 }
 
-CdocMain::ControllerFactory EditController::Factory(const ToolRegistry& tools) {
-    return [&tools](CdocMain& document) -> std::unique_ptr<DocumentController> {
-        return std::make_unique<EditController>(document, tools);
+CdocMain::ControllerFactory EditController::Factory(const ToolRegistry& tools,
+                                                    EditorPreferences* preferences) {
+    return [&tools, preferences](CdocMain& document) -> std::unique_ptr<DocumentController> {
+        return std::make_unique<EditController>(document, tools, preferences);
     };
 }
 
@@ -264,8 +267,8 @@ std::string EditController::IdleText() const {
 }
 
 void EditController::SetPivotChoice(PivotChoice choice) {
-    if (choice != pivotChoice) {
-        pivotChoice = choice;
+    if (choice != preferences->pivot) {
+        preferences->pivot = choice;
         document.RefreshAll();
         RefreshCommandStates();
     }
@@ -401,7 +404,7 @@ void EditController::StartGroup() {
     GroupDrag& g = *group;
     g.toolId = toolId;
     g.lead = currentEntity;
-    g.ownPivot = pivotChoice == PivotChoice::EachOwn;
+    g.ownPivot = GetPivotChoice() == PivotChoice::EachOwn;
     g.centre = g.ownPivot ? currentEntity->GetPivot() : GroupPivot().value_or(currentEntity->GetPivot());
     if ((toolId == CommandRotate || toolId == CommandScale) && !g.ownPivot) {
         tool->SetCentre(g.centre);
@@ -438,7 +441,7 @@ void EditController::StartGroup() {
 }
 
 Vector3 EditController::ToolCentre(const Entity& pressed) const {
-    if (SelectionCount() > 1 && pivotChoice == PivotChoice::SelectionCentre &&
+    if (SelectionCount() > 1 && GetPivotChoice() == PivotChoice::SelectionCentre &&
         (toolId == CommandRotate || toolId == CommandScale || toolId == CommandMovePivot)) {
         if (const std::optional<Vector3> pivot = GroupPivot()) {
             return *pivot;

@@ -4,6 +4,7 @@
 #include "CursorShape.h"
 #include "DocumentController.h"
 #include "DocumentObserver.h"
+#include "EditorPreferences.h"
 #include "EntitySelection.h"
 #include "KeyFlags.h"
 #include "PixelPoint.h"
@@ -24,9 +25,6 @@ class Tool;
 class ToolRegistry;
 class ToolView;
 
-// How Rotate and Scale pick their centre while several entities are selected.
-enum class PivotChoice { SelectionCentre, EachOwn };
-
 // The interaction state of one level, shared by all its views: an entity being created point by
 // point, or the chosen tool with the selection and, during a drag, the live tool instance.
 //
@@ -36,7 +34,8 @@ enum class PivotChoice { SelectionCentre, EachOwn };
 // changes: an entity that leaves the level leaves the selection.
 class EditController : public DocumentController, private DocumentObserver {
 public:
-    EditController(CdocMain& document, const ToolRegistry& tools);
+    // With preferences the controller follows those shared choices, else choices of its own.
+    EditController(CdocMain& document, const ToolRegistry& tools, EditorPreferences* preferences = nullptr);
     ~EditController() override;
     EditController(const EditController&) = delete;
     EditController& operator=(const EditController&) = delete;
@@ -47,7 +46,8 @@ public:
     // Commits the live tool of the document's controller, as a release would, when it has one.
     static void CommitLiveTool(CdocMain& document);
     // A document factory that gives each document an EditController using tools.
-    static CdocMain::ControllerFactory Factory(const ToolRegistry& tools);
+    static CdocMain::ControllerFactory Factory(const ToolRegistry& tools,
+                                               EditorPreferences* preferences = nullptr);
 
     // Starts creating an entity of the kind; false (and ModeIdle) when the registry has no such kind.
     bool BeginCreate(const std::string& kindName);
@@ -83,8 +83,11 @@ public:
 
     // Rotate and Scale turn a selection of several about its centre, or each entity about its own
     // pivot.
-    PivotChoice GetPivotChoice() const { return pivotChoice; }
+    PivotChoice GetPivotChoice() const { return preferences->pivot; }
     void SetPivotChoice(PivotChoice choice);
+    // View > Pick Inside Outlines.
+    bool PickInside() const { return preferences->pickInside; }
+    void SetPickInside(bool pickInside) { preferences->pickInside = pickInside; }
     // The centre Rotate and Scale use for a selection of several: the pivot placed with Move pivot
     // point since the selection last changed, else the centre of the selection's bounds. Nothing
     // without a selection of several.
@@ -174,7 +177,8 @@ private:
     std::string toolStepName;
     std::unique_ptr<GroupDrag> group;
     EntitySelection selection;
-    PivotChoice pivotChoice = PivotChoice::SelectionCentre;
+    EditorPreferences ownPreferences;
+    EditorPreferences* preferences;
     std::optional<Vector3> placedPivot;
     // The centre of the selection's bounds, as it was when the level and the set were last as they
     // are now.

@@ -20,5 +20,6 @@ EditorServices::~EditorServices() {
 }
 
 std::unique_ptr<CdocMain> EditorServices::NewDocument(DocumentShell& shell) const {
-    return std::make_unique<CdocMain>(*registry, *library, shell, EditController::Factory(*tools));
+    return std::make_unique<CdocMain>(*registry, *library, shell,
+                                      EditController::Factory(*tools, &preferences));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EditorPreferences.h"
+
 #include <memory>
 #include <string>
 
@@ -24,6 +26,8 @@ public:
     const EntityRegistry& Registry() const { return *registry; }
     const ToolRegistry& Tools() const { return *tools; }
     const TextureLibrary& Library() const { return *library; }
+    // The choices every level's controller follows.
+    EditorPreferences& Preferences() const { return preferences; }
 
     // A new document of these services whose controller is an EditController; not yet opened or
     // started (OnNewDocument, OnOpenDocument).
@@ -33,4 +37,5 @@ private:
     std::unique_ptr<EntityRegistry> registry;
     std::unique_ptr<ToolRegistry> tools;
     std::unique_ptr<TextureLibrary> library;
+    mutable EditorPreferences preferences;
 };

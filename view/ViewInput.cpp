@@ -1,5 +1,6 @@
 #include "ViewInput.h"
 
+#include "Building.h"
 #include "CdocMain.h"
 #include "CommandIds.h"
 #include "DocumentShell.h"
@@ -9,6 +10,7 @@
 #include "StatusText.h"
 #include "Tool.h"
 #include "ToolRegistry.h"
+#include "Tree.h"
 #include "ViewWindow.h"
 
 #include <algorithm>
@@ -360,7 +362,12 @@ void ViewInput::CameraChanged() {
 }
 
 void ViewInput::Pick(EditController& controller, ClientPoint p, const Vector3& position) {
-    const int name = window.PickEntity(p);
+    int name = window.PickEntity(p);
+    // Not over the current entity: its discs lie on top of everything.
+    if (controller.PickInside() &&
+        (name < 0 || document.GetEntityAt(name) != controller.GetCurrentEntity())) {
+        name = PickInside(name, position);
+    }
     hoveredEntity = name >= 0 ? document.GetEntityAt(name) : nullptr;
     const bool usable =
         hoveredEntity != nullptr &&
@@ -657,6 +664,26 @@ bool ViewInput::ForgetHoveredEntityIfGone() {
         return true;
     }
     return false;
+}
+
+int ViewInput::PickInside(int picked, const Vector3& position) const {
+    const int above = picked < 0 ? document.GetEntityCount() : picked;
+    for (int i = 0; i < above; ++i) {
+        const Entity& entity = *document.GetEntityAt(i);
+        const EntityClass* kind = &entity.GetClass();
+        if (kind == &Building::Class) {
+            BoundingBox box;
+            if (entity.GetBounds(box) && box.Contains(position)) {
+                return i;
+            }
+        } else if (kind == &Tree::Class && entity.GetPointCount() >= 2) {
+            const Vector3 centre = entity.GetPoint(0);
+            if ((position - centre).Length() <= (entity.GetPoint(1) - centre).Length()) {
+                return i;
+            }
+        }
+    }
+    return picked;
 }
 
 bool ViewInput::IsInside(ClientPoint p) const {

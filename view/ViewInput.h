@@ -137,6 +137,9 @@ private:
     // Puts the XOR-ed rectangle where RectangleCorners says, or takes it off the screen.
     void ShowRectangle();
     void Pick(EditController& controller, ClientPoint point, const Vector3& position);
+    // The topmost building or tree above picked (the drawing-order position a pick found, -1 for
+    // none) whose rectangle or circle holds position; else picked.
+    int PickInside(int picked, const Vector3& position) const;
     void Enter(EditController& controller);
     void Escape(EditController& controller);
     void Backspace(EditController& controller);

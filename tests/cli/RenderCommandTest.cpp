@@ -214,8 +214,10 @@ TEST_F(RenderCommand, ExitStatuses) {
     const std::string stops = dir.Write("stops.kv", "Tree 255 0 0 null 1.0 2 0 0 5 0\r\nLorry 1\r\n");
     for (const std::string& file : {level, stops}) {
         EXPECT_EQ(RunTool({"render", file, "-o", "/dev/full", "--size", "20x10"}, &err), 2) << file;
-        EXPECT_NE(err.find("cannot write /dev/full"), std::string::npos) << err;
+        EXPECT_NE(err.find("cannot write /dev/full: No space left on device"), std::string::npos) << err;
     }
+    // A device or a pipe cannot be replaced: the image is written into it.
+    EXPECT_EQ(RunTool({"render", level, "-o", "/dev/null", "--size", "20x10"}), 0);
 
     const std::string partial = dir.Write(
         "partial.kv", "Tree 255 0 0 null 1.0 2 0 0 5 0\r\nLorry 1 2 3 null 1.0 0\r\n" + std::string(kLevel));

@@ -157,6 +157,7 @@ private slots:
                                           "Change width\tW",
                                           "Reshape\tH",
                                           "Texture scale\tX",
+                                          "Pivot",
                                           "-",
                                           "Flip vertical",
                                           "Flip horizontal",

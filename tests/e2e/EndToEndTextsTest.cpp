@@ -46,10 +46,12 @@ const QStringList kView129{"&Toolbar",
                            "Zoom &Out\tCtrl+-",
                            "&Actual Size\tCtrl+0",
                            "&Fit Level\tHome",
-                           "Fit &Selection\tF"};
+                           "Fit &Selection\tF",
+                           "-",
+                           "Pick &Inside Outlines"};
 const QStringList kTools{
-    "Select\tE",  "Translate\tT",     "Rotate\tR", "Scale\tC",      "Move pivot point\tM", "Change width\tW",
-    "Reshape\tH", "Texture scale\tX", "-",         "Flip vertical", "Flip horizontal"};
+    "Select\tE",  "Translate\tT",     "Rotate\tR", "Scale\tC", "Move pivot point\tM", "Change width\tW",
+    "Reshape\tH", "Texture scale\tX", "Pivot",     "-",        "Flip vertical",       "Flip horizontal"};
 const QStringList kOrder{"Move to top", "Move up", "Move down", "Move to bottom"};
 const QStringList kWindow{"&New Window", "&Cascade", "&Tile", "&Arrange Icons", "S&plit"};
 const QStringList kHelp129{"Show Help\tF1", "-", "&About Marvane..."};

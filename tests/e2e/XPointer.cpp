@@ -1,6 +1,7 @@
 #include "XPointer.h"
 
 #include <QGuiApplication>
+#include <QTest>
 #include <QWidget>
 
 #include <iterator>
@@ -51,6 +52,36 @@ bool ClickXButton(const QWidget& widget, QPoint point, unsigned button,
         XTestFakeKeyEvent(display, XKeysymToKeycode(display, keysym), True, CurrentTime);
     }
     XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    for (const unsigned long keysym : keysyms) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, keysym), False, CurrentTime);
+    }
+    XFlush(display);
+    return true;
+}
+
+bool DragXButton(const QWidget& widget, QPoint from, QPoint to, unsigned button,
+                 std::initializer_list<unsigned long> keysyms) {
+    Display* display = TestDisplay();
+    if (display == nullptr) {
+        return false;
+    }
+    const QPoint start = widget.mapToGlobal(from);
+    const QPoint end = widget.mapToGlobal(to);
+    XTestFakeMotionEvent(display, -1, start.x(), start.y(), CurrentTime);
+    for (const unsigned long keysym : keysyms) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, keysym), True, CurrentTime);
+    }
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XFlush(display);
+    QTest::qWait(20);
+    constexpr int kSteps = 8;
+    for (int i = 1; i <= kSteps; ++i) {
+        const QPoint at = start + (end - start) * i / kSteps;
+        XTestFakeMotionEvent(display, -1, at.x(), at.y(), CurrentTime);
+        XFlush(display);
+        QTest::qWait(20);
+    }
     XTestFakeButtonEvent(display, button, False, CurrentTime);
     for (const unsigned long keysym : keysyms) {
         XTestFakeKeyEvent(display, XKeysymToKeycode(display, keysym), False, CurrentTime);

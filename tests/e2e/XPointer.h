@@ -12,6 +12,10 @@ class QWidget;
 // keys go up. False when the program does not run on xcb or the server lacks the extension.
 bool ClickXButton(const QWidget& widget, QPoint point, unsigned button,
                   std::initializer_list<unsigned long> keysyms = {});
+// A press at from, the pointer moved to to in steps (the events handled after each), and the release
+// there, with the keys held throughout.
+bool DragXButton(const QWidget& widget, QPoint from, QPoint to, unsigned button,
+                 std::initializer_list<unsigned long> keysyms = {});
 // The keys with these keysyms pressed in order and released in reverse order, as a user presses a
 // shortcut, to whatever window has the keyboard.
 bool PressXKeys(std::initializer_list<unsigned long> keysyms);

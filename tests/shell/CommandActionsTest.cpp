@@ -109,6 +109,7 @@ void CommandActionsTest::popupTakesTheToolsOrTheWindowItems() {
                                                       "Change width\tW",
                                                       "Reshape\tH",
                                                       "Texture scale\tX",
+                                                      "Pivot",
                                                       "-",
                                                       "Flip vertical",
                                                       "Flip horizontal",

@@ -54,8 +54,8 @@ QMenu* TopMenu(const CframeMain& frame, const QString& title) {
 }
 
 const QStringList kToolItems{
-    "Select\tE",  "Translate\tT",     "Rotate\tR", "Scale\tC",      "Move pivot point\tM", "Change width\tW",
-    "Reshape\tH", "Texture scale\tX", "-",         "Flip vertical", "Flip horizontal"};
+    "Select\tE",  "Translate\tT",     "Rotate\tR", "Scale\tC", "Move pivot point\tM", "Change width\tW",
+    "Reshape\tH", "Texture scale\tX", "Pivot",     "-",        "Flip vertical",       "Flip horizontal"};
 const QStringList kOrderItems{"Move to top", "Move up", "Move down", "Move to bottom"};
 // Between the popup's two menus.
 const QStringList kClipboardItems{"-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V", "Delete\tDel", "-"};
@@ -254,6 +254,27 @@ private slots:
         QStringList restoredItems = kOrderItems;
         restoredItems << kClipboardItems << Texts(TopMenu(*frame, "&Window")->actions());
         QCOMPARE(Texts(restored.actions()), restoredItems);
+    }
+
+    void ThePivotChoiceAndPickingInsideHoldForEveryLevelAndAreKept() {
+        CdocMain* first = frame->NewLevel();
+        CdocMain* second = frame->NewLevel();
+        QVERIFY(frame->QueryFrameCommand(CommandPivotSelectionCentre)->checked);
+        QVERIFY(frame->QueryFrameCommand(CommandPickInside)->checked);
+        QVERIFY(frame->OnCommand(CommandPivotEachOwn));
+        QVERIFY(frame->OnCommand(CommandPickInside));
+        for (CdocMain* level : {first, second}) {
+            QCOMPARE(EditController::Of(*level)->GetPivotChoice(), PivotChoice::EachOwn);
+            QVERIFY(!EditController::Of(*level)->PickInside());
+        }
+        QVERIFY(frame->QueryFrameCommand(CommandPivotEachOwn)->checked);
+        QVERIFY(!frame->QueryFrameCommand(CommandPivotSelectionCentre)->checked);
+        QSettings settings(QStringLiteral("Zarnik"), QStringLiteral("Marvane"));
+        QCOMPARE(settings.value(QStringLiteral("Tools/Pivot")).toString(), QStringLiteral("EachOwn"));
+        QCOMPARE(settings.value(QStringLiteral("View/PickInside")).toBool(), false);
+        QVERIFY(frame->OnCommand(CommandPivotSelectionCentre));
+        QVERIFY(frame->OnCommand(CommandPickInside));
+        QCOMPARE(EditController::Of(*first)->GetPivotChoice(), PivotChoice::SelectionCentre);
     }
 
     void SavingWritesTheLevelToItsFile() {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 namespace {
@@ -33,6 +34,13 @@ struct RecoveryFolder {
         std::string error;
         ASSERT_TRUE(RecoveryFiles::Write(folder, name, level, description, error)) << error;
     }
+    // Add without syncing each file to the disk, for many levels.
+    void AddQuickly(const std::string& name, const RecoveryDescription& description) {
+        std::string error;
+        ASSERT_TRUE(RecoveryFiles::MakeFolder(folder, error)) << error;
+        std::ofstream(RecoveryFiles::LevelFile(folder, name), std::ios::binary) << "Sign\r\n";
+        std::ofstream(RecoveryFiles::DescriptionFile(folder, name), std::ios::binary) << description.Format();
+    }
     LevelRecovery::Setup Setup(const std::string& home = "/nonexistent-home") {
         LevelRecovery::Setup setup;
         setup.check = [this](const std::string& file) {
@@ -52,7 +60,7 @@ struct RecoveryFolder {
 TEST(LevelRecovery, OnlyTheNewestFiftyAreReadAndTicked) {
     RecoveryFolder recovery;
     for (int i = 0; i < 1100; ++i) {
-        recovery.Add("autosave-" + std::to_string(i), Left("", "Level" + std::to_string(i), 1000 + i));
+        recovery.AddQuickly("autosave-" + std::to_string(i), Left("", "Level" + std::to_string(i), 1000 + i));
     }
     const LevelRecovery offered(recovery.folder, recovery.Setup());
     ASSERT_EQ(offered.Offers().size(), 1100u);

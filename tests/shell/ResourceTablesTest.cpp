@@ -32,9 +32,11 @@ TEST(ResourceTables, MenuBarsHoldTheirMenusInOrder) {
     EXPECT_STREQ(file.items[12].text, "E&xit");
     EXPECT_EQ(MenuBar128()[0].items.size(), 8u);
     const Menu& tools = MenuBar129()[3];
-    ASSERT_EQ(tools.items.size(), 11u);
+    ASSERT_EQ(tools.items.size(), 12u);
     EXPECT_EQ(tools.items[6].id, CommandReshape);
-    EXPECT_EQ(tools.items[8].id, 0);
+    ASSERT_NE(tools.items[8].submenu, nullptr);
+    EXPECT_EQ(tools.items[8].submenu->at(1).id, CommandPivotEachOwn);
+    EXPECT_EQ(tools.items[9].id, 0);
     EXPECT_STREQ(MenuBar129()[5].items[4].text, "S&plit");
     EXPECT_STREQ(MenuItemText(CommandShowHelp), "Show Help\tF1");
     EXPECT_STREQ(MenuItemText(CommandAppAbout), "&About Marvane...");

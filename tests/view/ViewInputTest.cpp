@@ -1021,3 +1021,24 @@ TEST_F(ViewSelectionTest, SelectAllNoneAndFitSelection) {
     Controller().BeginCreate("Tree");
     EXPECT_FALSE(input.GetCommandState(CommandSelectAll)->enabled);
 }
+
+TEST_F(ViewSelectionTest, InsideOutlinesPickTheBuildingOrTreeAboveWhatTheOutlinesFound) {
+    Controller().BeginCreate("Building");
+    Click(At(-50, -50));
+    Click(At(-10, -10));
+    Entity* building = document->GetEntityAt(0);
+    // What GL finds is the tree at 0 .. below, the building's outline missed.
+    window.pick = [this](ClientPoint) { return document->GetEntityCount() - 1; };
+    Move(At(-30, -30));
+    EXPECT_EQ(input.hoveredEntity, building);
+    // Inside a tree's circle too: the tree at x = 100 lies on top.
+    window.pick = [](ClientPoint) { return -1; };
+    Move(At(101, 1));
+    EXPECT_EQ(input.hoveredEntity, trees[0]);
+    Move(At(-30, -30));
+    EXPECT_EQ(input.hoveredEntity, building);
+    // Unchecked, picking is what GL finds.
+    Controller().SetPickInside(false);
+    Move(At(-31, -30));
+    EXPECT_EQ(input.hoveredEntity, nullptr);
+}

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -161,6 +162,16 @@ void DrawSelectionOutlines(const RenderFrame& frame, const CdocMain& document) {
             outline.Vertex(dot);
         }
         glEnd();
+    }
+    // The pivot Rotate and Scale turn the selection about: a cross 15 pixels across.
+    if (const std::optional<Vector3> pivot = controller->GroupPivot();
+        pivot && controller->GetPivotChoice() == PivotChoice::SelectionCentre) {
+        ClientPoint c;
+        if (camera.LevelToClient(*pivot, c)) {
+            glRecti(c.x - 7, c.y, c.x + 8, c.y + 1);
+            glRecti(c.x, c.y - 7, c.x + 1, c.y);
+            glRecti(c.x, c.y + 1, c.x + 1, c.y + 8);
+        }
     }
     EndClientPixels();
 }
