@@ -137,6 +137,8 @@ private:
     void CreatePanels();
     // The Properties panel shows the active level's selection again.
     void RefreshProperties();
+    // F6 and Shift+F6: the focus goes to the next (or previous) of the active view and the panels.
+    void MovePane(bool forward);
     CframeChild* AddLevelWindow(CdocMain& document);
     bool LevelWindowMayClose(CframeChild* child);
     void LevelWindowClosed(CframeChild* child);
