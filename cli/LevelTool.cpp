@@ -12,6 +12,7 @@
 #include "LevelImage.h"
 #include "LevelMatch.h"
 #include "LevelMerge.h"
+#include "LevelRoads.h"
 #include "LevelWriter.h"
 #include "TextureLibrary.h"
 #include "VisibleText.h"
@@ -614,6 +615,19 @@ int SetUpGit(const Invocation& invocation, CommandStreams& streams) {
     return CommandLine::FinishOutput(streams, kTool, ExitOk);
 }
 
+// How the commands kept in files of their own open levels and report.
+LevelToolAccess Access() {
+    return {[](const std::string& operand, CommandStreams& streams, CdocMain& document, std::string& name) {
+                return LoadLevel(operand, streams, document, name);
+            },
+            [](const CdocMain& document, const std::string& name, CommandStreams& streams) {
+                return ReportUnread(document, name, streams);
+            },
+            [](CommandStreams& streams, const std::string& message) {
+                return LevelToolCommands().UsageError(streams, message);
+            }};
+}
+
 // The commands of the tool. Each loads its level with Load, writes its output, and ends with
 // CommandLine::FinishOutput and ReportUnread, so that every command reports failures alike;
 // CommandLine gives them the same argument rules and help.
@@ -694,13 +708,8 @@ const CommandLine& LevelToolCommands() {
              ".gitattributes that is a symbolic link is not changed.\n",
              {},
              SetUpGit},
-            LevelCheckCommand({[](const std::string& operand, CommandStreams& streams, CdocMain& document,
-                                  std::string& name) { return LoadLevel(operand, streams, document, name); },
-                               [](const CdocMain& document, const std::string& name,
-                                  CommandStreams& streams) { return ReportUnread(document, name, streams); },
-                               [](CommandStreams& streams, const std::string& message) {
-                                   return LevelToolCommands().UsageError(streams, message);
-                               }}),
+            LevelCheckCommand(Access()),
+            LevelRoadsCommand(Access()),
         });
     return commands;
 }
@@ -724,7 +733,9 @@ std::string LevelToolManPage() {
             "for those two only when asked)."},
            {"marvane-level check --fail-on warning levels/*.kv",
             "Lists what the checks find in every level and exits with 1 when there is a warning or an "
-            "error."}}},
+            "error."},
+           {"marvane-level roads --gap 0.5 town.kv",
+            "Lists where the roads meet end to end, and the ends less than half a unit apart."}}},
          {"FILES",
           {{"textures/", "Every file of the textures folder of the working directory is a texture a level\n"
                          "can name. When the working directory has no textures folder, the installed one\n"

@@ -312,6 +312,7 @@ TEST(LevelTool, HelpVersionAndUsage) {
                 "       marvane-level git-setup [DIR]\n"
                 "       marvane-level check LEVEL... [--json] [--gap D] [--kink DEG] "
                 "[--fail-on error|warning|info]\n"
+                "       marvane-level roads LEVEL [--json] [--gap D]\n"
                 "Run 'marvane-level --help' for more.\n");
     }
     // After "--" everything is a file, even one named like an option.
