@@ -193,6 +193,23 @@ void BM_RefreshAfterOneEntityChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_RefreshAfterOneEntityChanged)->Unit(benchmark::kMicrosecond);
 
+// Select All and then Select None on the whole level, each with the tree refreshed and painted: the
+// time is that of the pair.
+void BM_SelectAllAndNoneWithTree(benchmark::State& state) {
+    Panels& panels = Shared();
+    panels.Paint();
+    for (auto _ : state) {
+        panels.Controller().SelectAll();
+        panels.tree->Refresh(panels.document.get());
+        panels.PaintTree();
+        panels.Controller().SelectNone();
+        panels.tree->Refresh(panels.document.get());
+        panels.PaintTree();
+    }
+    state.counters["entities"] = panels.document->GetEntityCount();
+}
+BENCHMARK(BM_SelectAllAndNoneWithTree)->Unit(benchmark::kMillisecond);
+
 // The same, with the tree painting what the change and the refresh marked for painting, when the
 // window gets round to it, as it does in the program.
 void BM_RefreshAfterOneEntityChangedPaintingWhatChanged(benchmark::State& state) {

@@ -59,7 +59,7 @@ private:
 void SetNumber(Entity& entity, EntityNumber number, double value) {
     if (number == EntityNumber::Width) {
         entity.SetWidth(value);
-    } else if (TextureBinding* binding = entity.GetTexture()) {
+    } else if (TextureBinding* binding = entity.ChangeTexture()) {
         binding->scale = value;
     }
 }

@@ -67,6 +67,14 @@ public:
         Changed();
     }
     virtual TextureBinding* GetTexture() const { return textureBinding.get(); }
+    // The binding, to be changed in place (its texture, on/off state or scale): counts a change, as
+    // every setter of what the entity draws does. Null without a binding.
+    TextureBinding* ChangeTexture() {
+        if (textureBinding) {
+            Changed();
+        }
+        return textureBinding.get();
+    }
     virtual bool HasValidPointCount() const;
     virtual std::string GetName() const { return name; }
     virtual void SetName(std::string text) {
@@ -102,8 +110,8 @@ public:
     }
     const std::vector<Vector3>& Points() const { return points; }
     // Changes with every change made through the operations above, so that whoever keeps data derived
-    // from the entity (the view's cached geometry) can tell when to build it again. The fields of the
-    // texture binding are not covered: they are changed in place.
+    // from the entity (the view's cached geometry) can tell when to build it again. Changes to the
+    // texture binding count when made through ChangeTexture or SetTexture.
     std::uint64_t Revision() const { return revision; }
     // Grows with every change to any entity: a cache can skip looking at each entity while it stays put.
     static std::uint64_t AnyRevision() { return anyRevision.load(std::memory_order_acquire); }

@@ -21,6 +21,7 @@ bool MayMoveInHistory(const CdocMain& document) {
 }
 
 HistoryPanel::HistoryPanel(QWidget* parent) : QListWidget(parent) {
+    setAccessibleName(QStringLiteral("History"));
     setObjectName(QStringLiteral("historyPanel"));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);

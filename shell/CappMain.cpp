@@ -240,8 +240,12 @@ bool CappMain::OfferRecovery() {
             continue;
         }
         const auto& description = offer.candidate.description;
+        // An autosave's level file changed since is another program's version, which a save asks
+        // about; the file of a save killed while it wrote in place changed only by that save.
+        const bool autosaved = description && description->kind == RecoveryKind::Autosave;
         CdocMain* document = frame->Framework().RecoverDocument(recovery->Folder() + "/" + *claimed,
-                                                                description ? description->path : "");
+                                                                description ? description->path : "",
+                                                                autosaved ? description->disk : FileStamp());
         if (document == nullptr) {
             recovery->Release(offer, *claimed);
             continue;

@@ -4,11 +4,41 @@
 #include "FocusChain.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
-CframeChild::CframeChild(CdocMain& document, QWidget* parent)
-    : QMdiSubWindow(parent), view(new CviewLevel(document, this)) {
-    setWidget(view);
+CframeChild::CframeChild(CdocMain& document, QWidget* parent) : QMdiSubWindow(parent) {
+    auto* body = new QWidget(this);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    diskBar = new QFrame(body);
+    diskBar->setObjectName(QStringLiteral("diskBar"));
+    static_cast<QFrame*>(diskBar)->setFrameShape(QFrame::StyledPanel);
+    auto* row = new QHBoxLayout(diskBar);
+    diskText = new QLabel(diskBar);
+    diskText->setTextFormat(Qt::PlainText);
+    reloadButton = new QPushButton(QStringLiteral("Reload"), diskBar);
+    ignoreButton = new QPushButton(QStringLiteral("Ignore"), diskBar);
+    row->addWidget(diskText, 1);
+    row->addWidget(reloadButton);
+    row->addWidget(ignoreButton);
+    diskBar->hide();
+    view = new CviewLevel(document, body);
+    column->addWidget(diskBar);
+    column->addWidget(view, 1);
+    setWidget(body);
     setFocusProxy(view);
+    connect(reloadButton, &QPushButton::clicked, this, [this] { emit ReloadRequested(this); });
+    connect(ignoreButton, &QPushButton::clicked, this, [this] { emit IgnoreRequested(this); });
+}
+
+void CframeChild::ShowDiskBar(DiskBar bar, const QString& text) {
+    diskText->setText(text);
+    reloadButton->setVisible(bar == DiskBar::Changed);
+    diskBar->setVisible(bar != DiskBar::None);
 }
 
 CdocMain& CframeChild::GetDocument() const {
@@ -31,6 +61,8 @@ void CframeChild::closeEvent(QCloseEvent* event) {
     }
     QMdiSubWindow::closeEvent(event);
     if (event->isAccepted()) {
+        // The window closes the widget it holds, which holds the view: the view is told itself.
+        view->close();
         emit Closed(this);
     }
 }

@@ -129,6 +129,7 @@ CframeMain::CframeMain(const EditorServices& services_, RecentFileList& recentFi
         CdocMain* document = GetActiveDocument();
         if (document != nullptr) {
             document->RefreshAll();
+            NoticeDiskChangesLater(document);
         }
         if (document != nullptr ? document != followedDocument : framework.Documents().empty()) {
             FollowActiveLevel(document);
@@ -136,9 +137,26 @@ CframeMain::CframeMain(const EditorServices& services_, RecentFileList& recentFi
         UpdateFrameTitle();
         UpdateCommandStates();
     });
+    // Another program may have changed a level's file while the editor was in the background.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) {
+            NoticeDiskChangesLater(nullptr);
+        }
+    });
     // Lock keys may change while any of the program's windows has the keyboard.
     qApp->installEventFilter(this);
     UpdateCommandStates();
+}
+
+void CframeMain::NoticeDiskChangesLater(CdocMain* document) {
+    // Not from inside the activation: the question runs an event loop of its own.
+    QTimer::singleShot(0, this, [this, document] {
+        if (document == nullptr) {
+            framework.NoticeAllDiskChanges();
+        } else if (framework.IsOpen(document)) {
+            framework.NoticeDiskChanges(*document);
+        }
+    });
 }
 
 CframeMain::~CframeMain() {
@@ -255,6 +273,8 @@ bool CframeMain::OpenLevel(const std::string& path) {
         if (!windows.empty()) {
             mdiArea->setActiveSubWindow(windows.front());
         }
+        // Read again when its file changed on disk, after the question when it is modified.
+        framework.OpenDocument(path);
         return true;
     }
     return framework.OpenDocument(path) != nullptr;
@@ -271,6 +291,12 @@ CframeChild* CframeMain::AddLevelWindow(CdocMain& document) {
     connect(child, &QMdiSubWindow::windowStateChanged, this, &CframeMain::UpdateFrameTitle);
     connect(child->View(), &CviewLevel::PaneTextChanged, this, &CframeMain::SetPaneText);
     connect(child->View(), &CviewLevel::PopupRequested, this, &CframeMain::ShowViewPopup);
+    connect(child, &CframeChild::ReloadRequested, this, [this](CframeChild* from) {
+        EditController::CommitLiveTool(from->GetDocument());
+        framework.Reload(from->GetDocument());
+    });
+    connect(child, &CframeChild::IgnoreRequested, this,
+            [this](CframeChild* from) { framework.IgnoreDiskChange(from->GetDocument()); });
     framework.ViewAdded(document);
     child->showMaximized();
     child->View()->setFocus();
@@ -882,6 +908,16 @@ void CframeMain::TitleChanged(CdocMain& document) {
         child->setWindowTitle(title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
     }
     UpdateFrameTitle();
+}
+
+DiskAnswer CframeMain::AskDiskChanged(const std::string& text) {
+    return ShellDialogs::AskDiskChanged(this, text);
+}
+
+void CframeMain::ShowDiskBar(CdocMain& document, DiskBar bar, const std::string& text) {
+    for (CframeChild* child : WindowsOf(document)) {
+        child->ShowDiskBar(bar, QString::fromStdString(text));
+    }
 }
 
 void CframeMain::ShowDocument(CdocMain& document) {

@@ -111,6 +111,8 @@ public:
     void TitleChanged(CdocMain& document) override;
     void RecentFilesChanged() override;
     void ShowDocument(CdocMain& document) override;
+    DiskAnswer AskDiskChanged(const std::string& text) override;
+    void ShowDiskBar(CdocMain& document, DiskBar bar, const std::string& text) override;
     void Saved(CdocMain& document) override;
 
     // The main window's own commands: tools, drawing order, clipboard, help, printing, windows,
@@ -139,6 +141,8 @@ private:
     void RefreshProperties();
     // F6 and Shift+F6: the focus goes to the next (or previous) of the active view and the panels.
     void MovePane(bool forward);
+    // Looks at the level's file (null: every level's) once the current event is done.
+    void NoticeDiskChangesLater(CdocMain* document);
     CframeChild* AddLevelWindow(CdocMain& document);
     bool LevelWindowMayClose(CframeChild* child);
     void LevelWindowClosed(CframeChild* child);

@@ -21,6 +21,8 @@ std::optional<CommandState> DocumentCommands::QueryCommand(int id) {
     case CommandFileSave:
     case CommandFileSaveAs:
         return CommandState{true, false};
+    case CommandFileReload:
+        return CommandState{framework.HasFile(document), false};
     default:
         return std::nullopt;
     }
@@ -60,6 +62,10 @@ void DocumentCommands::OnCommand(int id) {
     case CommandFileSaveAs:
         EditController::CommitLiveTool(document);
         framework.SaveAs(document);
+        break;
+    case CommandFileReload:
+        EditController::CommitLiveTool(document);
+        framework.Reload(document);
         break;
     default:
         break;

@@ -1,6 +1,10 @@
 #include "DocumentFramework.h"
 
+#include "EditController.h"
 #include "EditorServices.h"
+#include "Entity.h"
+#include "HeadlessShell.h"
+#include "HistorySteps.h"
 #include "RecentFileList.h"
 #include "RecoveryFiles.h"
 #include "VisibleText.h"
@@ -82,6 +86,24 @@ std::string ReplaceFileText(const std::string& path) {
     return VisibleText(path) + " already exists.\n\nDo you want to replace it?";
 }
 
+std::string DiskChangedText(const std::string& title) {
+    return VisibleText(title) + " was changed on disk.";
+}
+
+std::string DiskMissingText(const std::string& title) {
+    return VisibleText(title) + " was deleted or moved on disk.";
+}
+
+std::string SaveOverChangedText(const std::string& title) {
+    return VisibleText(title) +
+           " was changed on disk by another program since Marvane read it. Saving now replaces that version.";
+}
+
+std::string ReloadFailedText(const std::string& path, const std::string& reason) {
+    return "Could not reload " + VisibleText(path) + ".\n\n" + VisibleText(reason) +
+           "\n\nThe level is still open as it was.";
+}
+
 std::string MissingTexturesText(const std::vector<std::string>& words) {
     // A level may name thousands of missing textures; the box lists the first few.
     constexpr std::size_t kListed = 20;
@@ -119,10 +141,20 @@ CdocMain* DocumentFramework::NewDocument() {
 CdocMain* DocumentFramework::OpenDocument(const std::string& path) {
     const std::string absolute = AbsolutePath(path);
     if (CdocMain* open = FindByPath(absolute)) {
+        if (CheckDisk(*open) == Disk::Changed) {
+            if (open->IsModified()) {
+                AnswerDiskChange(*open);
+            } else {
+                Reload(*open);
+            }
+        }
         return open;
     }
     auto entry = std::make_unique<Entry>();
     entry->document = services.NewDocument(shell);
+    // Taken before reading: a change made while the file is read is noticed later.
+    entry->disk = FileIdentity::Of(absolute);
+    entry->noticed = entry->disk;
     // Opening a named pipe or a socket to read it waits until someone writes to it, which may be
     // never; the editor would stop with it. Levels are files that can be saved back.
     struct stat info {};
@@ -153,7 +185,8 @@ CdocMain* DocumentFramework::OpenDocument(const std::string& path) {
     return document;
 }
 
-CdocMain* DocumentFramework::RecoverDocument(const std::string& file, const std::string& path) {
+CdocMain* DocumentFramework::RecoverDocument(const std::string& file, const std::string& path,
+                                             const FileStamp& disk) {
     const std::string absolute = path.empty() ? std::string() : AbsolutePath(path);
     const std::string shown = absolute.empty() ? file : absolute;
     if (FindByPath(absolute) != nullptr) {
@@ -172,6 +205,23 @@ CdocMain* DocumentFramework::RecoverDocument(const std::string& file, const std:
     }
     entry->path = absolute;
     entry->title = absolute.empty() ? kBaseName + std::to_string(++untitledCount) : FileNameOf(absolute);
+    // The recovery offer told of a file changed on disk already; a save over it asks again.
+    const FileIdentity now = FileIdentity::Of(absolute);
+    const bool unchanged =
+        !disk.exists ||
+        (now.exists && now.inode == disk.inode && static_cast<std::uint64_t>(now.size) == disk.size &&
+         now.modifiedSeconds * 1000000000 + now.modifiedNanoseconds == disk.modifiedNs);
+    entry->noticed = now;
+    if (unchanged) {
+        entry->disk = now;
+    } else {
+        entry->disk = {true,
+                       now.device,
+                       disk.inode,
+                       static_cast<std::int64_t>(disk.size),
+                       disk.modifiedNs / 1000000000,
+                       disk.modifiedNs % 1000000000};
+    }
     // A recovery file read only in part holds less than the level had: saving it over the level's
     // file asks first, as for a level file read in part.
     const LevelReadResult& read = entry->document->GetLastReadResult();
@@ -206,10 +256,160 @@ bool DocumentFramework::Save(CdocMain& document) {
     if (entry->path.empty()) {
         return SaveAs(document);
     }
+    bool savedAs = false;
+    if (!MaySaveOverChanged(*entry, savedAs)) {
+        return savedAs;
+    }
     if (!MaySaveOverUnread(*entry, entry->path)) {
         return false;
     }
     return SaveTo(*entry, entry->path);
+}
+
+bool DocumentFramework::MaySaveOverChanged(Entry& entry, bool& savedAs) {
+    if (CheckDisk(*entry.document) != Disk::Changed) {
+        return true;
+    }
+    CdocMain& document = *entry.document;
+    ui.ShowDocument(document);
+    askingAboutDisk = true;
+    const DiskAnswer answer = ui.AskDiskChanged(SaveOverChangedText(entry.title));
+    askingAboutDisk = false;
+    switch (answer) {
+    case DiskAnswer::SaveAnyway:
+        return true;
+    case DiskAnswer::SaveAs:
+        savedAs = SaveAs(document);
+        break;
+    case DiskAnswer::Reload:
+        Reload(document);
+        break;
+    case DiskAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+void DocumentFramework::AnswerDiskChange(CdocMain& document) {
+    Entry* entry = Find(document);
+    if (entry == nullptr || askingAboutDisk) {
+        return;
+    }
+    bool savedAs = false;
+    if (MaySaveOverChanged(*entry, savedAs) && IsOpen(&document)) {
+        SaveTo(*Find(document), Find(document)->path);
+    }
+}
+
+DocumentFramework::Disk DocumentFramework::CheckDisk(const CdocMain& document) const {
+    const Entry* entry = Find(document);
+    if (entry == nullptr || entry->path.empty()) {
+        return Disk::Same;
+    }
+    const FileIdentity now = FileIdentity::Of(entry->path);
+    if (!now.exists) {
+        return Disk::Missing;
+    }
+    return now == entry->disk ? Disk::Same : Disk::Changed;
+}
+
+void DocumentFramework::NoticeDiskChanges(CdocMain& document) {
+    Entry* entry = Find(document);
+    if (entry == nullptr || askingAboutDisk) {
+        return;
+    }
+    const Disk state = CheckDisk(document);
+    if (state == Disk::Same) {
+        entry->noticed = entry->disk;
+        ShowBar(*entry, DiskBar::None);
+        return;
+    }
+    const FileIdentity now = FileIdentity::Of(entry->path);
+    if (now == entry->noticed) {
+        return;
+    }
+    entry->noticed = now;
+    ShowBar(*entry, state == Disk::Missing ? DiskBar::Missing : DiskBar::Changed);
+    if (state == Disk::Changed && document.IsModified()) {
+        AnswerDiskChange(document);
+    }
+}
+
+void DocumentFramework::NoticeAllDiskChanges() {
+    for (CdocMain* document : Documents()) {
+        if (IsOpen(document)) {
+            NoticeDiskChanges(*document);
+        }
+    }
+}
+
+void DocumentFramework::ShowBar(Entry& entry, DiskBar bar) {
+    if (entry.bar == bar) {
+        return;
+    }
+    entry.bar = bar;
+    const std::string text = bar == DiskBar::Changed   ? DiskChangedText(entry.title)
+                             : bar == DiskBar::Missing ? DiskMissingText(entry.title)
+                                                       : std::string();
+    ui.ShowDiskBar(*entry.document, bar, text);
+}
+
+void DocumentFramework::IgnoreDiskChange(CdocMain& document) {
+    if (Entry* entry = Find(document)) {
+        entry->noticed = FileIdentity::Of(entry->path);
+        ShowBar(*entry, DiskBar::None);
+    }
+}
+
+bool DocumentFramework::Reload(CdocMain& document) {
+    Entry* entry = Find(document);
+    if (entry == nullptr || entry->path.empty()) {
+        return false;
+    }
+    // The file is read into a level of its own first: a file that cannot be read changes nothing.
+    HeadlessShell quiet;
+    std::unique_ptr<CdocMain> read = services.NewDocument(quiet);
+    const FileIdentity disk = FileIdentity::Of(entry->path);
+    if (!read->OnOpenDocument(entry->path)) {
+        ui.ShowMessage(ReloadFailedText(entry->path, read->GetLastError()));
+        return false;
+    }
+    if (EditController* controller = EditController::Of(document)) {
+        EditController::CommitLiveTool(document);
+        if (controller->GetMode() == ModeCreate) {
+            controller->EndCreate(true);
+        }
+        controller->SelectEntity(nullptr);
+    }
+    // One step: every entity taken out from the bottom up, then the file's put in from the top
+    // down, each at the end of the list, so that neither moves the others.
+    std::vector<std::unique_ptr<HistoryStep>> steps;
+    for (int position = document.GetEntityCount() - 1; position >= 0; --position) {
+        steps.push_back(MakeRemovalStep({}, document, *document.GetEntityAt(position)));
+    }
+    std::vector<std::unique_ptr<Entity>> bottomUp;
+    while (read->GetEntityCount() > 0) {
+        bottomUp.push_back(read->TakeEntity(read->GetEntityCount() - 1));
+    }
+    for (int position = 0; !bottomUp.empty(); ++position) {
+        steps.push_back(MakeInsertionStep({}, position, std::move(bottomUp.back())));
+        bottomUp.pop_back();
+    }
+    document.Apply(MakeCompositeStep("Reload from disk", std::move(steps)));
+    document.SetModifiedFlag(false);
+    entry->disk = disk;
+    entry->noticed = disk;
+    const LevelReadResult& result = read->GetLastReadResult();
+    entry->partialPath = result.stopLine > 0 ? entry->path : std::string();
+    entry->stopLine = result.stopLine;
+    entry->unreadLines = result.unreadLines;
+    ShowBar(*entry, DiskBar::None);
+    document.RefreshAll();
+    document.RefreshCommandStates();
+    if (entry->stopLine > 0) {
+        ui.ShowMessage(StoppedReadingText(entry->title, entry->stopLine, entry->unreadLines));
+    }
+    return true;
 }
 
 bool DocumentFramework::MaySaveOverUnread(const Entry& entry, const std::string& path) {
@@ -245,6 +445,12 @@ bool DocumentFramework::SaveAs(CdocMain& document) {
                        ".\n\nThat file is open in another window; close it first.");
         return false;
     }
+    if (!entry->path.empty() && SameFile(path, entry->path)) {
+        bool savedAs = false;
+        if (!MaySaveOverChanged(*entry, savedAs)) {
+            return savedAs;
+        }
+    }
     return SaveTo(*entry, path);
 }
 
@@ -257,6 +463,9 @@ bool DocumentFramework::SaveTo(Entry& entry, const std::string& path) {
     const bool renamed = entry.path != path;
     entry.path = path;
     entry.title = FileNameOf(path);
+    entry.disk = FileIdentity::Of(path);
+    entry.noticed = entry.disk;
+    ShowBar(entry, DiskBar::None);
     if (!entry.partialPath.empty() && SameFile(path, entry.partialPath)) {
         entry.partialPath.clear();
     }

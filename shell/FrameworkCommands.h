@@ -8,6 +8,8 @@ enum FrameworkCommand : int {
     CommandFileClose = 57602,
     CommandFileSave = 57603,
     CommandFileSaveAs = 57604,
+    // Reads the level's file again, one step of its history.
+    CommandFileReload = 57605,
     CommandFilePrintSetup = 57606,
     CommandFilePrint = 57607,
     CommandFilePrintPreview = 57609,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,11 +24,22 @@ public:
     std::string MenuText(int index, const std::string& folder) const;
 
     // The "Recent File List" group, keys File1 to FileN: a path as text, or as bytes when it is not
-    // valid UTF-8. Loading skips what cannot be a path: empty, not a string, or PATH_MAX long.
+    // valid UTF-8, and Time1 to TimeN, when each was last used. Loading skips what cannot be a path:
+    // empty, not a string, or PATH_MAX long.
     void Load(QSettings& settings);
+    // Another editor may have written the list since it was loaded: the group is read again just
+    // before it is written and merged with this list, the newest uses first, so that neither
+    // editor's files are lost. A path removed here stays removed unless the other used it since.
     void Save(QSettings& settings) const;
 
 private:
+    // Milliseconds since the epoch, growing with every use within the program.
+    static std::int64_t Now();
+
     int size;
     std::vector<std::string> entries;
+    // When each entry was last used; 0 for one stored without a time.
+    std::vector<std::int64_t> usedAt;
+    // The paths removed here, with when.
+    std::map<std::string, std::int64_t> removed;
 };

@@ -57,6 +57,29 @@ SaveAnswer AskSaveChanges(QWidget* parent, const std::string& text) {
     return SaveAnswer::Cancel;
 }
 
+DiskAnswer AskDiskChanged(QWidget* parent, const std::string& text) {
+    QMessageBox box(parent);
+    Prepare(box, text);
+    QPushButton* anyway = box.addButton(QStringLiteral("Save Anyway"), QMessageBox::AcceptRole);
+    QPushButton* saveAs = box.addButton(QStringLiteral("Save As..."), QMessageBox::AcceptRole);
+    QPushButton* reload =
+        box.addButton(QStringLiteral("Reload (lose my changes)"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == anyway) {
+        return DiskAnswer::SaveAnyway;
+    }
+    if (box.clickedButton() == saveAs) {
+        return DiskAnswer::SaveAs;
+    }
+    if (box.clickedButton() == reload) {
+        return DiskAnswer::Reload;
+    }
+    return DiskAnswer::Cancel;
+}
+
 bool Confirm(QWidget* parent, const std::string& text) {
     QMessageBox box(parent);
     Prepare(box, text);

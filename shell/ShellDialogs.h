@@ -13,6 +13,9 @@ namespace ShellDialogs {
 
 // Save, Don't Save and Cancel; Escape and the close box mean Cancel.
 SaveAnswer AskSaveChanges(QWidget* parent, const std::string& text);
+// Save Anyway, Save As..., Reload (lose my changes) and Cancel, Cancel being the default; Escape and
+// the close box mean Cancel.
+DiskAnswer AskDiskChanged(QWidget* parent, const std::string& text);
 // Yes and No, No being the default.
 bool Confirm(QWidget* parent, const std::string& text);
 void ShowMessage(QWidget* parent, const std::string& text);

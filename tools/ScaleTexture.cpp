@@ -14,11 +14,11 @@ void ScaleTexture::Track(ClientPoint point, const Vector3& position, KeyFlags) {
     if (HasEntity()) {
         const Vector3 d = position - startPosition;
         const TextureBinding* before = backup->GetTexture();
-        TextureBinding* binding = entity->GetTexture();
+        const TextureBinding* binding = entity->GetTexture();
         // Without a binding there is nothing to scale, and the status text stays as it was.
         if (before && binding) {
             const double s = before->scale + kScalePerUnit * d.x;
-            binding->scale = s;
+            entity->ChangeTexture()->scale = s;
             statusText = FormatStatus("Texture scale is %.2f", {s});
         }
     }

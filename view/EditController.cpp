@@ -518,7 +518,7 @@ void EditController::FollowGroup(const Vector3& position, KeyFlags keyFlags) {
             }
             change.after = g.leadScale != 0.0 ? change.before * (leadNow / g.leadScale)
                                               : change.before + (leadNow - g.leadScale);
-            change.entity->GetTexture()->scale = change.after;
+            change.entity->ChangeTexture()->scale = change.after;
         }
         return;
     }
@@ -559,7 +559,7 @@ void EditController::RevertGroup() {
             if (g.toolId == CommandChangeWidth) {
                 change.entity->SetWidth(change.before);
             } else {
-                change.entity->GetTexture()->scale = change.before;
+                change.entity->ChangeTexture()->scale = change.before;
             }
             change.after = change.before;
         }

@@ -6,6 +6,7 @@
 #include "TempDir.h"
 
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QMimeData>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -45,6 +46,67 @@ private:
     }
 
 private slots:
+    // Another program changes an open level's file: activating its window shows the bar, Reload
+    // reads the file as one step that Ctrl+Z takes back, File > Reload does the same, and a save of
+    // the modified level over a changed file asks first, with Cancel the default.
+    void aLevelChangedOnDiskIsNeverSavedOverBlindly() {
+        const std::string path = dir.Write("town.kv", kTree);
+        const std::string other = dir.Write("other.kv", kTree);
+        RunningEditor editor({path});
+        QVERIFY(editor.started);
+        CdocMain* town = editor.Document();
+        CframeChild* townWindow = editor.Frame().ActiveChild();
+        QVERIFY(editor.Frame().OpenLevel(other));
+        QTRY_VERIFY(editor.Document() != town);
+        dir.Write("town.kv", std::string(kFlippedTree) + kTree);
+        editor.Frame().MdiArea()->setActiveSubWindow(townWindow);
+        QTRY_VERIFY(townWindow->DiskBarWidget()->isVisible());
+        QCOMPARE(townWindow->DiskBarText()->text(), QStringLiteral("town.kv was changed on disk."));
+        QVERIFY(townWindow->ReloadButton()->isVisible() && townWindow->IgnoreButton()->isVisible());
+        QCOMPARE(town->GetEntityCount(), 1);
+        QTest::mouseClick(townWindow->ReloadButton(), Qt::LeftButton);
+        QCOMPARE(town->GetEntityCount(), 2);
+        QVERIFY(!townWindow->DiskBarWidget()->isVisible());
+        QVERIFY(!town->IsModified());
+        editor.Key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(town->GetEntityCount(), 1);
+        QVERIFY(town->IsModified());
+
+        // File > Reload reads it again on request; the level is modified again by a flip.
+        QVERIFY(editor.ChooseMenuItem(QStringLiteral("&File"), QStringLiteral("Re&load")));
+        QTRY_COMPARE(town->GetEntityCount(), 2);
+        QVERIFY(Flip(editor));
+        dir.Write("town.kv", kTree);
+        const std::string theirs = TempDir::Read(path);
+        QString asked;
+        QStringList buttons;
+        QString defaultButton;
+        ModalScript question({[&](QWidget& dialog) {
+            auto* box = qobject_cast<QMessageBox*>(&dialog);
+            QVERIFY(box != nullptr);
+            for (QAbstractButton* button : box->buttons()) {
+                buttons << button->text();
+            }
+            defaultButton = box->defaultButton() != nullptr ? box->defaultButton()->text() : QString();
+            Answer::Press(QStringLiteral("Cancel"), &asked)(dialog);
+        }});
+        editor.Key(Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY(question.Done());
+        QCOMPARE(asked,
+                 QStringLiteral("town.kv was changed on disk by another program since Marvane read it. "
+                                "Saving now replaces that version."));
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{"Cancel", "Reload (lose my changes)", "Save Anyway", "Save As..."}));
+        QCOMPARE(defaultButton, QStringLiteral("Cancel"));
+        QCOMPARE(TempDir::Read(path), theirs);
+        QVERIFY(town->IsModified());
+        ModalScript anyway({Answer::Press(QStringLiteral("Save Anyway"))});
+        editor.Key(Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY(anyway.Done());
+        QVERIFY(!town->IsModified());
+        QVERIFY(TempDir::Read(path) != theirs);
+    }
+
     void saveWritesTheLevelAndSaveAsAddsTheExtension() {
         const std::string path = dir.Write("tree.kv", kTree);
         RunningEditor editor({path});

@@ -104,6 +104,9 @@ def main(editor):
         wait_for(lambda: find(app, Atspi.Role.LABEL, "Creating new Road"), "the status bar tells of the road being placed")
         check([selected(row) for row in rows] == [kind == "Road" for kind in KINDS], "only the road row is selected")
 
+        # The History list is found by its name.
+        wait_for(lambda: find(app, Atspi.Role.LIST, "History"), "the History list is named")
+
         # The hierarchy is readable and choosable the same way.
         hierarchy = wait_for(lambda: find(app, Atspi.Role.TREE, "Hierarchy"), "the hierarchy is a tree")
         if hierarchy is not None:

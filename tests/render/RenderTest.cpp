@@ -18,6 +18,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <random>
 #include <set>
@@ -535,6 +536,59 @@ TEST_F(Rendering, AFrameDrawnInPartsEndsAsAFrameDrawnAtOnce) {
         Render();
         EXPECT_EQ(Differences(changed, Pixels()), 0) << zoom;
         moved.ReplacePoint(was, 0);
+    }
+}
+
+// Whatever an entity's setters change of what it draws starts a frame drawn in parts afresh: the
+// texture, its on/off state and its scale as much as colours, points and widths. Each field is
+// changed after the first part (which drew the changed entities, at the bottom of the order), and
+// the finished frame is compared with one drawn afresh.
+TEST_F(Rendering, AFrameInPartsStartsAfreshWhenAnyDrawnFieldChanges) {
+    frame.drawGrid = false;
+    ASSERT_GE(library->GetTextureCount(), 2);
+    // Zoomed out, the changed entities lie beside the scattered ones, which give the frame its parts.
+    Scatter(3000, 400.0);
+    frame.camera.ZoomAboutCentre(0.3);
+    KVPolygon& ground = Add<KVPolygon>({{215, -250, 0}, {345, -250, 0}, {345, 250, 0}, {215, 250, 0}});
+    auto binding = std::make_unique<TextureBinding>();
+    binding->texture = library->GetTextureAt(0);
+    ground.SetTexture(std::move(binding));
+    Road& road = Add<Road>({{230, -200, 0}, {260, 200, 0}, {300, -200, 0}, {330, 200, 0}});
+    road.SetWidth(12);
+    road.SetColour({1, 0, 1});
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"texture scale", [&] { ground.ChangeTexture()->scale = 3.5; }},
+        {"texture off", [&] { ground.ChangeTexture()->enabled = false; }},
+        {"texture on", [&] { ground.ChangeTexture()->enabled = true; }},
+        {"another texture", [&] { ground.ChangeTexture()->texture = library->GetTextureAt(1); }},
+        {"colour",
+         [&] {
+             road.SetColour({0, 1, 1});
+         }},
+        {"width", [&] { road.SetWidth(30); }},
+        {"point",
+         [&] {
+             road.ReplacePoint({-90, 20, 0}, 0);
+         }},
+    };
+    for (const Change& change : changes) {
+        renderer.LimitFrameTime(1e-9);
+        Render();
+        ASSERT_TRUE(renderer.Drawing()) << change.what;
+        change.make();
+        while (renderer.Drawing()) {
+            Render();
+        }
+        const std::vector<unsigned> drawn = Pixels();
+        LevelRenderer fresh;
+        fresh.KeepGeometry(false);
+        fresh.Render(frame, *document, markers);
+        EXPECT_EQ(Differences(drawn, Pixels()), 0) << change.what;
+        fresh.ReleaseContext();
     }
 }
 

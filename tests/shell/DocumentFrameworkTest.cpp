@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <sys/resource.h>
@@ -360,6 +362,190 @@ TEST_F(DocumentFrameworkTest, TextureWordsNotFoundAreListedAfterTheOpen) {
                   "These textures were not found in the textures folder:\n\nnowhere.png\ngone.bmp\n\n", 0),
               0u)
         << ui.messages[0];
+}
+
+const char* const kRoadLine =
+    "Road 0 0 255 null 1.0 4 0.000000 0.000000 10.000000 0.000000 20.000000 0.000000 30.000000 0.000000 "
+    "10.000000\r\n";
+
+// Another program's version of a level: what a checkout or another editor leaves in the file.
+class ChangedOnDiskTest : public DocumentFrameworkTest {
+protected:
+    void SetUp() override {
+        path = dir.Write("town.kv", kTreeLine);
+        document = framework.OpenDocument(path);
+        ASSERT_NE(document, nullptr);
+    }
+    void ChangeOnDisk() { dir.Write("town.kv", std::string(kRoadLine) + kTreeLine); }
+    // The first word of each line of a file.
+    static std::string Kinds(const std::string& file) {
+        std::string kinds;
+        const std::string text = TempDir::Read(file);
+        for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+            kinds += (kinds.empty() ? "" : " ") + text.substr(at, text.find(' ', at) - at);
+            if (text.find('\n', at) == std::string::npos) {
+                break;
+            }
+        }
+        return kinds;
+    }
+    const Entity* Top() const { return document->GetEntityAt(0); }
+
+    std::string path;
+    CdocMain* document = nullptr;
+};
+
+TEST_F(ChangedOnDiskTest, AnUnmodifiedLevelGetsTheBarAndReloadIsOneStepUndoBringsBack) {
+    framework.NoticeDiskChanges(*document);
+    EXPECT_EQ(ui.bar, DiskBar::None);
+    const Entity* tree = Top();
+    ChangeOnDisk();
+    framework.NoticeDiskChanges(*document);
+    EXPECT_EQ(ui.bar, DiskBar::Changed);
+    EXPECT_EQ(ui.barText, "town.kv was changed on disk.");
+    EXPECT_TRUE(ui.diskQuestions.empty());
+    EXPECT_EQ(document->GetEntityCount(), 1) << "nothing is read until asked";
+
+    ASSERT_TRUE(framework.Reload(*document));
+    EXPECT_EQ(ui.bar, DiskBar::None);
+    EXPECT_EQ(document->GetEntityCount(), 2);
+    EXPECT_STREQ(document->GetEntityAt(1)->GetClassName(), "Road");
+    EXPECT_FALSE(document->IsModified());
+    ASSERT_EQ(document->History().Count(), 1);
+    EXPECT_EQ(document->History().Step(0).Name(), "Reload from disk");
+    document->Undo();
+    EXPECT_EQ(document->GetEntityCount(), 1);
+    EXPECT_EQ(Top(), tree);
+    EXPECT_TRUE(document->IsModified());
+    document->Redo();
+    EXPECT_EQ(document->GetEntityCount(), 2);
+    EXPECT_FALSE(document->IsModified());
+    // What was read is the version on disk now: a save asks nothing.
+    ASSERT_TRUE(framework.Save(*document));
+    EXPECT_TRUE(ui.diskQuestions.empty());
+}
+
+// A modified level is asked about once per version on disk; every save over a changed file asks,
+// each answer doing what it says.
+TEST_F(ChangedOnDiskTest, AModifiedLevelAndEverySaveOverAChangedFileAsk) {
+    const std::string question = "town.kv was changed on disk by another program since Marvane read it. "
+                                 "Saving now replaces that version.";
+    AddTree(*document);
+    ChangeOnDisk();
+    const std::string theirs = TempDir::Read(path);
+    framework.NoticeDiskChanges(*document);
+    framework.NoticeDiskChanges(*document);
+    EXPECT_EQ(ui.diskQuestions, std::vector<std::string>{question});
+    EXPECT_EQ(TempDir::Read(path), theirs) << "Cancel changes nothing";
+    EXPECT_TRUE(document->IsModified());
+
+    // Cancel, then Save As: the other file gets the level, this one stays theirs.
+    ui.diskAnswers = {DiskAnswer::Cancel, DiskAnswer::SaveAs};
+    EXPECT_FALSE(framework.Save(*document));
+    EXPECT_EQ(TempDir::Read(path), theirs);
+    ui.savePath = dir.File("mine.kv");
+    EXPECT_TRUE(framework.Save(*document));
+    EXPECT_EQ(ui.diskQuestions.size(), 3u);
+    EXPECT_EQ(TempDir::Read(path), theirs);
+    EXPECT_EQ(Kinds(dir.File("mine.kv")), "Tree Tree");
+    EXPECT_EQ(framework.GetTitle(*document), "mine.kv");
+}
+
+TEST_F(ChangedOnDiskTest, SaveAnywayReplacesTheirVersionAndReloadTakesItUndoably) {
+    AddTree(*document);
+    ChangeOnDisk();
+    ui.diskAnswers = {DiskAnswer::Reload};
+    EXPECT_FALSE(framework.Save(*document));
+    EXPECT_EQ(document->GetEntityCount(), 2);
+    EXPECT_STREQ(document->GetEntityAt(1)->GetClassName(), "Road");
+    EXPECT_FALSE(document->IsModified());
+    document->Undo();
+    EXPECT_EQ(document->GetEntityCount(), 2);
+    EXPECT_STREQ(document->GetEntityAt(1)->GetClassName(), "Tree") << "the designer's two trees";
+    // Their version is changed again by another program; Save Anyway writes ours over it.
+    dir.Write("town.kv", kRoadLine);
+    ui.diskAnswers = {DiskAnswer::SaveAnyway};
+    ASSERT_TRUE(framework.Save(*document));
+    EXPECT_EQ(Kinds(path), "Tree Tree");
+    ASSERT_TRUE(framework.Save(*document));
+    EXPECT_EQ(ui.diskQuestions.size(), 2u) << "our own save is the version on disk now";
+}
+
+TEST_F(ChangedOnDiskTest, IgnoreHidesTheBarButASaveStillAsks) {
+    ChangeOnDisk();
+    framework.NoticeDiskChanges(*document);
+    ASSERT_EQ(ui.bar, DiskBar::Changed);
+    framework.IgnoreDiskChange(*document);
+    EXPECT_EQ(ui.bar, DiskBar::None);
+    framework.NoticeDiskChanges(*document);
+    EXPECT_EQ(ui.bar, DiskBar::None) << "that version was told about";
+    EXPECT_FALSE(framework.Save(*document));
+    EXPECT_EQ(ui.diskQuestions.size(), 1u);
+}
+
+// A file replaced by another of the same size and time (a checkout through a new file) is another
+// version; one removed or moved gets its bar, and a save writes it again at its path.
+TEST_F(ChangedOnDiskTest, ReplacedOrRemovedFiles) {
+    const std::string replacement = dir.Write("new.kv", kTreeLine);
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, replacement.c_str(), times, 0), 0);
+    ASSERT_EQ(std::rename(replacement.c_str(), path.c_str()), 0);
+    EXPECT_EQ(framework.CheckDisk(*document), DocumentFramework::Disk::Changed);
+
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    framework.NoticeDiskChanges(*document);
+    EXPECT_EQ(ui.bar, DiskBar::Missing);
+    EXPECT_EQ(ui.barText, "town.kv was deleted or moved on disk.");
+    AddTree(*document);
+    ASSERT_TRUE(framework.Save(*document));
+    EXPECT_TRUE(ui.diskQuestions.empty());
+    EXPECT_EQ(ui.bar, DiskBar::None);
+    EXPECT_EQ(Kinds(path), "Tree Tree");
+    EXPECT_EQ(framework.CheckDisk(*document), DocumentFramework::Disk::Same);
+}
+
+// Opening a level that is open already reads it again when its file changed: at once when
+// unmodified, after the question when modified.
+TEST_F(ChangedOnDiskTest, OpeningTheLevelAgainReadsAChangedFile) {
+    EXPECT_EQ(framework.OpenDocument(path), document);
+    EXPECT_EQ(document->History().Count(), 0) << "an unchanged file is not read again";
+    ChangeOnDisk();
+    EXPECT_EQ(framework.OpenDocument(path), document);
+    EXPECT_EQ(document->GetEntityCount(), 2);
+    EXPECT_TRUE(ui.diskQuestions.empty());
+
+    AddTree(*document);
+    dir.Write("town.kv", kRoadLine);
+    EXPECT_EQ(framework.OpenDocument(path), document);
+    EXPECT_EQ(ui.diskQuestions.size(), 1u);
+    EXPECT_EQ(document->GetEntityCount(), 3) << "Cancel keeps the designer's version";
+    ui.diskAnswers = {DiskAnswer::Reload};
+    EXPECT_EQ(framework.OpenDocument(path), document);
+    EXPECT_EQ(document->GetEntityCount(), 1);
+    EXPECT_EQ(framework.Documents().size(), 1u);
+}
+
+// A level recovered from an autosave made before its file changed: its save asks too.
+TEST_F(DocumentFrameworkTest, ARecoveredLevelWhoseFileChangedAsksBeforeASave) {
+    const std::string path = dir.Write("town.kv", kTreeLine);
+    const FileStamp before = FileStamp::Of(path);
+    const std::string copy = dir.Write("copy.kv", std::string(kTreeLine) + kTreeLine);
+    dir.Write("town.kv", kRoadLine);
+    CdocMain* document = framework.RecoverDocument(copy, path, before);
+    ASSERT_NE(document, nullptr);
+    framework.NoticeDiskChanges(*document);
+    EXPECT_TRUE(ui.diskQuestions.empty()) << "the recovery offer told of it already";
+    EXPECT_FALSE(framework.Save(*document));
+    EXPECT_EQ(ui.diskQuestions.size(), 1u);
+    EXPECT_EQ(TempDir::Read(path), kRoadLine);
+    // Recovered while the file is as it was, it saves without a question.
+    CdocMain* same = framework.RecoverDocument(copy, dir.Write("other.kv", kTreeLine),
+                                               FileStamp::Of(dir.File("other.kv")));
+    ASSERT_NE(same, nullptr);
+    EXPECT_TRUE(framework.Save(*same));
+    EXPECT_EQ(ui.diskQuestions.size(), 1u);
 }
 
 TEST(DocumentFrameworkTexts, MissingTextures) {

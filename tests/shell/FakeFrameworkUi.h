@@ -31,8 +31,25 @@ public:
     void DocumentRemoving(CdocMain& document) override { removed.push_back(&document); }
     void TitleChanged(CdocMain&) override { ++titleChanges; }
     void RecentFilesChanged() override { ++recentChanges; }
+    DiskAnswer AskDiskChanged(const std::string& text) override {
+        diskQuestions.push_back(text);
+        if (diskAnswers.empty()) {
+            return DiskAnswer::Cancel;
+        }
+        const DiskAnswer answer = diskAnswers.front();
+        diskAnswers.pop_front();
+        return answer;
+    }
+    void ShowDiskBar(CdocMain&, DiskBar shown, const std::string& text) override {
+        bar = shown;
+        barText = text;
+    }
 
     std::deque<SaveAnswer> answers;
+    std::deque<DiskAnswer> diskAnswers;
+    std::vector<std::string> diskQuestions;
+    DiskBar bar = DiskBar::None;
+    std::string barText;
     std::optional<std::string> savePath;
     bool confirmAnswer = true;
     std::vector<std::string> asked;

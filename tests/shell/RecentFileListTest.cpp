@@ -58,6 +58,41 @@ TEST(RecentFileList, SavesAndLoadsTheSettingsGroup) {
     EXPECT_EQ(list.Entries(), (Paths{"/x.kv", "/z.kv"}));
 }
 
+// Two editors share the settings file: each writes its list merged with what the other wrote
+// since, the newest uses first, and what one removed stays removed unless the other used it since.
+TEST(RecentFileList, EditorsMergeTheirListsWhenTheyWriteThem) {
+    TempDir dir;
+    const QString file = QString::fromStdString(dir.File("Marvane.conf"));
+    const auto save = [&file](const RecentFileList& list) {
+        QSettings settings(file, QSettings::IniFormat);
+        list.Save(settings);
+    };
+    const auto saved = [&file] {
+        QSettings settings(file, QSettings::IniFormat);
+        RecentFileList read(4);
+        read.Load(settings);
+        return read.Entries();
+    };
+    RecentFileList one(4);
+    one.Add("/old.kv");
+    one.Add("/gone.kv");
+    save(one);
+    // A second editor starts.
+    RecentFileList other(4);
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        other.Load(settings);
+    }
+    one.Add("/a.kv");
+    other.Add("/b.kv");
+    one.Remove("/gone.kv");
+    other.Add("/c.kv");
+    save(other);
+    EXPECT_EQ(saved(), (Paths{"/c.kv", "/b.kv", "/gone.kv", "/old.kv"}));
+    save(one);
+    EXPECT_EQ(saved(), (Paths{"/c.kv", "/b.kv", "/a.kv", "/old.kv"}));
+}
+
 TEST(RecentFileList, KeepsNamesAsBytesAndDropsWhatNamesNoFile) {
     TempDir dir;
     const std::string longest(PATH_MAX - 1, '/');

@@ -23,13 +23,15 @@ TEST(ResourceTables, MenuBarsHoldTheirMenusInOrder) {
     EXPECT_EQ(Titles(MenuBar129()),
               (std::vector<std::string>{"&File", "&Edit", "&View", "Tools", "Z-Order", "&Window", "&Help"}));
     const Menu& file = MenuBar129()[0];
-    ASSERT_EQ(file.items.size(), 13u);
+    ASSERT_EQ(file.items.size(), 14u);
     EXPECT_STREQ(file.items[0].text, "&New\tCtrl+N");
     EXPECT_EQ(file.items[2].id, CommandFileClose);
-    EXPECT_EQ(file.items[5].id, 0);
-    EXPECT_STREQ(file.items[7].text, "Print Pre&view");
-    EXPECT_EQ(file.items[10].id, CommandRecentFile1);
-    EXPECT_STREQ(file.items[12].text, "E&xit");
+    EXPECT_EQ(file.items[5].id, CommandFileReload);
+    EXPECT_STREQ(file.items[5].text, "Re&load");
+    EXPECT_EQ(file.items[6].id, 0);
+    EXPECT_STREQ(file.items[8].text, "Print Pre&view");
+    EXPECT_EQ(file.items[11].id, CommandRecentFile1);
+    EXPECT_STREQ(file.items[13].text, "E&xit");
     EXPECT_EQ(MenuBar128()[0].items.size(), 8u);
     const Menu& tools = MenuBar129()[3];
     ASSERT_EQ(tools.items.size(), 12u);
