@@ -451,6 +451,11 @@ std::unique_ptr<HistoryStep> MakeTextureStep(std::string name, std::vector<Bindi
     return std::make_unique<TextureStep>(std::move(name), std::move(changes));
 }
 
+std::unique_ptr<HistoryStep> MakeEntityStateStep(std::string name, Entity& entity,
+                                                 std::unique_ptr<Entity> state) {
+    return std::make_unique<EntityStateStep>(std::move(name), entity, std::move(state));
+}
+
 std::unique_ptr<HistoryStep> MakeCompositeStep(std::string name,
                                                std::vector<std::unique_ptr<HistoryStep>> steps) {
     return std::make_unique<CompositeStep>(std::move(name), std::move(steps));

@@ -59,6 +59,10 @@ struct BindingChange {
 };
 // Gives each entity its binding.
 std::unique_ptr<HistoryStep> MakeTextureStep(std::string name, std::vector<BindingChange> changes);
+// Gives the listed entity state (a copy made with CopyEntityState, then changed); undoing gives
+// back the state it had.
+std::unique_ptr<HistoryStep> MakeEntityStateStep(std::string name, Entity& entity,
+                                                 std::unique_ptr<Entity> state);
 // Several steps as one: redone in their order, undone in reverse.
 std::unique_ptr<HistoryStep> MakeCompositeStep(std::string name,
                                                std::vector<std::unique_ptr<HistoryStep>> steps);

@@ -67,7 +67,9 @@ enum CommandId : int {
     // The history.
     CommandViewHistory = 170,
     // The issues the checks find.
-    CommandViewIssues = 171
+    CommandViewIssues = 171,
+    // The selection's exact values.
+    CommandViewProperties = 172
 };
 
 // The tool commands, in menu order.

@@ -23,6 +23,7 @@
 #include "IssuesPanel.h"
 #include "LevelPrinter.h"
 #include "LockIndicators.h"
+#include "PropertiesPanel.h"
 #include "RebarBand.h"
 #include "RecentFileList.h"
 #include "ResourceTables.h"
@@ -47,6 +48,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScrollArea>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -218,11 +220,28 @@ void CframeMain::CreatePanels() {
     addDockWidget(Qt::RightDockWidgetArea, rightRebar);
     connect(leftRebar, &CrebarVertical::pointerOutsidePanelWindow, this, [this] { ResetEntityList(true); });
     connect(rightRebar, &CrebarVertical::pointerOutsidePanelWindow, this, [this] { ResetEntityList(true); });
+    // The selection's values between the hierarchy and the history; made first, so that Tab
+    // reaches them before the history as they stand on the screen.
+    propertiesPanel = new PropertiesPanel(services.Library());
+    propertiesPanel->gridStep = [this] {
+        CviewLevel* view = ActiveView();
+        return view != nullptr ? view->Camera().gridStep : 25.0;
+    };
+    // Scrolled, so that the panel's fields ask no room of the level windows.
+    auto* propertiesScroll = new QScrollArea;
+    propertiesScroll->setWidgetResizable(true);
+    propertiesScroll->setFrameShape(QFrame::NoFrame);
+    // Tab and F6 stop at the fields, not at the frame around them.
+    propertiesScroll->setFocusPolicy(Qt::NoFocus);
+    propertiesScroll->setWidget(propertiesPanel);
+    propertiesRebar = new CrebarVertical(QStringLiteral("Properties"), propertiesScroll, this);
+    propertiesRebar->setObjectName(QStringLiteral("Properties"));
     // The history lies under the hierarchy.
     historyPanel = new HistoryPanel;
     historyRebar = new CrebarVertical(QStringLiteral("History"), historyPanel, this);
     historyRebar->setObjectName(QStringLiteral("History"));
     splitDockWidget(rightRebar, historyRebar, Qt::Vertical);
+    splitDockWidget(rightRebar, propertiesRebar, Qt::Vertical);
     issues = std::make_unique<IssuesDock>(*this);
     // An entity chosen in the tree is brought into the active view; a double-click fits it.
     connect(hierarchyTree, &CtreeLevelHierarchy::EntityChosen, this, [this](Entity* entity) {
@@ -437,6 +456,11 @@ std::optional<CommandState> CframeMain::QueryFrameCommand(int id) {
         return CommandState{true, historyRebar->isVisible()};
     case CommandViewIssues:
         return CommandState{true, issues->Rebar()->isVisible()};
+    case CommandViewProperties:
+        return CommandState{true, propertiesRebar->isVisible()};
+    case CommandNextPane:
+    case CommandPreviousPane:
+        return CommandState{true, false};
     case CommandFilterHierarchy:
         return CommandState{true, false};
     case CommandPivotSelectionCentre:
@@ -515,6 +539,15 @@ void CframeMain::OnFrameCommand(int id) {
         break;
     case CommandViewIssues:
         issues->Rebar()->setVisible(!issues->Rebar()->isVisible());
+        break;
+    case CommandViewProperties:
+        propertiesRebar->setVisible(!propertiesRebar->isVisible());
+        break;
+    case CommandNextPane:
+        MovePane(true);
+        break;
+    case CommandPreviousPane:
+        MovePane(false);
         break;
     case CommandFilterHierarchy:
         rightRebar->show();
@@ -703,6 +736,56 @@ void CframeMain::RefreshHierarchy() {
     if (issues != nullptr) {
         issues->Panel()->Follow(GetActiveDocument());
     }
+    RefreshProperties();
+}
+
+void CframeMain::MovePane(bool forward) {
+    // The level being worked in, then the panels shown, in their places from left to right and top
+    // to bottom.
+    std::vector<QWidget*> panes;
+    if (CviewLevel* view = ActiveView()) {
+        panes.push_back(view);
+    }
+    for (QWidget* panel : {static_cast<QWidget*>(entityList), static_cast<QWidget*>(hierarchyTree),
+                           static_cast<QWidget*>(propertiesPanel), static_cast<QWidget*>(historyPanel),
+                           static_cast<QWidget*>(issues->Panel())}) {
+        if (panel != nullptr && panel->isVisible()) {
+            panes.push_back(panel);
+        }
+    }
+    if (panes.empty()) {
+        return;
+    }
+    const int n = static_cast<int>(panes.size());
+    const QWidget* focus = QApplication::focusWidget();
+    int at = -1;
+    for (int i = 0; i < n; ++i) {
+        if (focus != nullptr && (focus == panes[i] || panes[i]->isAncestorOf(focus))) {
+            at = i;
+        }
+    }
+    // A pane with nothing to take the focus (a Properties panel without a selection) is passed by.
+    for (int k = 1; k <= n; ++k) {
+        const int i = at < 0 ? (forward ? k - 1 : n - k) : ((at + (forward ? k : -k)) % n + n) % n;
+        QWidget* pane = panes[static_cast<std::size_t>(i)];
+        for (QWidget* candidate = pane;;) {
+            if ((candidate == pane || pane->isAncestorOf(candidate)) && candidate->isVisible() &&
+                candidate->isEnabled() && (candidate->focusPolicy() & Qt::TabFocus)) {
+                candidate->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                return;
+            }
+            candidate = candidate->nextInFocusChain();
+            if (candidate == pane) {
+                break;
+            }
+        }
+    }
+}
+
+void CframeMain::RefreshProperties() {
+    if (propertiesPanel != nullptr) {
+        propertiesPanel->Refresh(GetActiveDocument());
+    }
 }
 
 void CframeMain::RefreshColourTextureBar() {
@@ -720,6 +803,12 @@ void CframeMain::UpdateAllViews(CdocMain& document) {
 void CframeMain::SetMessageText(const std::string& text) {
     message = QString::fromStdString(text);
     SetPaneText(0, message);
+    // A drag tells of every movement here: the values it changes follow live.
+    CdocMain* document = GetActiveDocument();
+    const EditController* controller = document != nullptr ? EditController::Of(*document) : nullptr;
+    if (controller != nullptr && controller->GetTool() != nullptr) {
+        RefreshProperties();
+    }
 }
 
 void CframeMain::ResetEntityList(bool hoverOnly) {
@@ -734,6 +823,8 @@ void CframeMain::RefreshCommandStates() {
     if (historyPanel != nullptr) {
         historyPanel->Refresh(GetActiveDocument());
     }
+    // Every change of the selection ends here.
+    RefreshProperties();
 }
 
 void CframeMain::ModifiedFlagChanged(CdocMain& document) {

@@ -24,6 +24,7 @@ class CrebarVertical;
 class CtreeLevelHierarchy;
 class HistoryPanel;
 class IssuesDock;
+class PropertiesPanel;
 class CommandActions;
 class CviewLevel;
 class EditController;
@@ -70,6 +71,8 @@ public:
     HistoryPanel* History() const { return historyPanel; }
     CrebarVertical* HistoryRebar() const { return historyRebar; }
     IssuesDock* Issues() const { return issues.get(); }
+    PropertiesPanel* Properties() const { return propertiesPanel; }
+    CrebarVertical* PropertiesRebar() const { return propertiesRebar; }
     CdialogColourTextureBar* ColourTextureBar() const { return colourTextureBar; }
     CrebarVertical* LeftRebar() const { return leftRebar; }
     CrebarVertical* RightRebar() const { return rightRebar; }
@@ -134,6 +137,10 @@ private:
 
     void CreateStatusBar();
     void CreatePanels();
+    // The Properties panel shows the active level's selection again.
+    void RefreshProperties();
+    // F6 and Shift+F6: the focus goes to the next (or previous) of the active view and the panels.
+    void MovePane(bool forward);
     // Looks at the level's file (null: every level's) once the current event is done.
     void NoticeDiskChangesLater(CdocMain* document);
     CframeChild* AddLevelWindow(CdocMain& document);
@@ -179,6 +186,8 @@ private:
     HistoryPanel* historyPanel = nullptr;
     CrebarVertical* historyRebar = nullptr;
     std::unique_ptr<IssuesDock> issues;
+    PropertiesPanel* propertiesPanel = nullptr;
+    CrebarVertical* propertiesRebar = nullptr;
     CdialogColourTextureBar* colourTextureBar = nullptr;
     std::vector<QLabel*> panes;
     std::vector<QAction*> windowEntries;

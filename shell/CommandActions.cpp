@@ -32,6 +32,7 @@ bool IsCheckable(int id) {
     case CommandViewStatusBar:
     case CommandViewHistory:
     case CommandViewIssues:
+    case CommandViewProperties:
     case CommandPivotSelectionCentre:
     case CommandPivotEachOwn:
     case CommandPickInside:

@@ -119,6 +119,7 @@ const std::map<int, const char*> kStrings = {
     {CommandRedo, "Redo the previously undone action\nRedo"},
     {CommandViewHistory, "Show or hide the history panel\nToggle History"},
     {CommandViewIssues, "Show or hide the issues the checks find\nToggle Issues"},
+    {CommandViewProperties, "Show or hide the selection's exact values\nToggle Properties"},
     {CommandViewToolbar, "Show or hide the toolbar\nToggle ToolBar"},
     {CommandViewStatusBar, "Show or hide the status bar\nToggle StatusBar"},
 };
@@ -165,6 +166,7 @@ const std::vector<Menu>& MenuBar129() {
           {CommandViewStatusBar, "&Status Bar"},
           {CommandViewHistory, "History"},
           {CommandViewIssues, "&Issues"},
+          {CommandViewProperties, "&Properties"},
           {0, ""},
           {CommandSnapToGrid, "Snap to grid\tS"},
           {CommandIncreaseGrid, "Increase grid resolution\tNum+"},

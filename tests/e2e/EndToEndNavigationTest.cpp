@@ -259,7 +259,9 @@ private slots:
                           tree->visualRect(tree->Model().IndexOf(road)).center());
         QTRY_COMPARE(editor.Controller()->GetCurrentEntity(), road);
         QCOMPARE(camera.viewBox.Centre(), centre);
-        // A double-click fits the view to the entity.
+        // A double-click fits the view to the entity, on its row where the tree shows it (the
+        // panels below may leave the tree too short to show every row).
+        tree->scrollTo(tree->Model().IndexOf(water));
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {},
                            tree->visualRect(tree->Model().IndexOf(water)).center());
         QTRY_VERIFY(std::abs(camera.zoom - std::min(camera.clientWidth / ((box.right - box.left) * 1.1),

@@ -117,6 +117,23 @@ def main(editor):
                 press(items[2])
                 wait_for(lambda: selected(items[2]), "the entity chosen in the tree is selected")
                 check(not selected(road), "choosing an entity ends placing the road")
+
+                # The chosen entity's values: named fields holding its numbers, its points table cells.
+                def position_text():
+                    field = find(app, Atspi.Role.TEXT, "Position x")
+                    if field is None:
+                        return None
+                    text = Atspi.Text.get_text(field, 0, Atspi.Text.get_character_count(field))
+                    return text if text else None
+                text = wait_for(position_text, "the Properties panel has a Position x field with a value")
+                if text is not None:
+                    check(text.lstrip("-").replace(".", "", 1).replace("e", "", 1).replace("+", "", 1).isdigit(),
+                          f"the position is a number: {text!r}")
+                points = find(app, Atspi.Role.TABLE, "Control points")
+                check(points is not None, "the control points are a table")
+                if points is not None:
+                    cells = [c for c in children(points) if c.get_role() == Atspi.Role.TABLE_CELL]
+                    check(len(cells) >= 3, f"the points' values are table cells: {len(cells)}")
     finally:
         program.terminate()
         try:

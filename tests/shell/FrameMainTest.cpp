@@ -13,6 +13,7 @@
 #include "IssuesDock.h"
 #include "IssuesPanel.h"
 #include "KeyboardLocks.h"
+#include "PropertiesPanel.h"
 #include "TempDir.h"
 #include "TextureBinding.h"
 #include "XKeyPress.h"
@@ -406,6 +407,34 @@ private slots:
         QTest::keyClick(issues, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), active);
         QCOMPARE(frame->ActiveView(), active);
+    }
+
+    void F6LeadsFromTheViewThroughThePanelsAndShiftF6Back() {
+        QVERIFY(frame->OpenLevel("levels/town.kv"));
+        CviewLevel* view = frame->ActiveView();
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        auto* tree = frame->findChild<CtreeLevelHierarchy*>();
+        // Nothing selected: the Properties panel has no field to take the focus and is passed by.
+        QWidget* expected[] = {frame->findChild<ClistboxEntities*>(), tree, frame->History(),
+                               frame->Issues()->Panel()->List(), view};
+        for (QWidget* pane : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+            QTRY_COMPARE(QApplication::focusWidget(), pane);
+        }
+        // With a selection its first field is a stop, between the tree and the history.
+        EditController::Of(*frame->GetActiveDocument())
+            ->SelectEntity(frame->GetActiveDocument()->GetEntityAt(0));
+        tree->setFocus();
+        QTRY_VERIFY(tree->hasFocus());
+        QTest::keyClick(tree, Qt::Key_F6);
+        QWidget* field = QApplication::focusWidget();
+        QVERIFY(field != nullptr && frame->Properties()->isAncestorOf(field));
+        QCOMPARE(field->accessibleName(), QStringLiteral("Colour swatch"));
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->accessibleName(), QStringLiteral("Colour"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(tree));
     }
 
     void CascadedAndTiledWindowsShowTheirLevels() {
