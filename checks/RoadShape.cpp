@@ -50,16 +50,6 @@ bool Unit(const Vector3& v, Vector3& out) {
     return true;
 }
 
-Vector3 SegmentPoint(const Vector3* p, double t) {
-    Vector3 c;
-    for (int j = 0; j < 4; ++j) {
-        const double b = Bernstein(j, t);
-        c.x += b * p[j].x;
-        c.y += b * p[j].y;
-    }
-    return c;
-}
-
 bool SegmentTangent(const std::vector<Vector3>& points, int segment, bool atEnd, Vector3& direction) {
     const Vector3* p = &points[static_cast<std::size_t>(3 * segment)];
     if (atEnd) {

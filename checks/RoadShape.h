@@ -24,8 +24,5 @@ double AngleBetween(const Vector3& a, const Vector3& b);
 // between the neighbours of the tightest one.
 bool TightestCurve(const Vector3* p, double& radius, Vector3& place);
 
-// The point of the segment at parameter t.
-Vector3 SegmentPoint(const Vector3* p, double t);
-
 // A unit vector along v; false when v has no length (or is not finite).
 bool Unit(const Vector3& v, Vector3& out);

@@ -15,16 +15,6 @@ int SegmentCount(const std::vector<Vector3>& points) {
     return points.size() < 4 ? 0 : static_cast<int>((points.size() - 1) / 3);
 }
 
-Vector3 PointAt(const Vector3* p, double t) {
-    Vector3 c;
-    for (int j = 0; j < 4; ++j) {
-        const double b = Bernstein(j, t);
-        c.x += b * p[j].x;
-        c.y += b * p[j].y;
-    }
-    return c;
-}
-
 double SquaredDistance(const Vector3& a, const Vector3& b) {
     const double dx = a.x - b.x, dy = a.y - b.y;
     return dx * dx + dy * dy;
@@ -84,7 +74,7 @@ RoadPlace NearestRoadPlace(const std::vector<Vector3>& points, const Vector3& p)
         const long long steps = RoadSegmentSteps(control);
         for (long long i = 0; i <= steps; ++i) {
             const double t = static_cast<double>(i) / static_cast<double>(steps);
-            const double d = SquaredDistance(PointAt(control, t), p);
+            const double d = SquaredDistance(SegmentPoint(control, t), p);
             if (bestDistance < 0.0 || d < bestDistance) {
                 bestDistance = d;
                 best = {s, t};
@@ -101,14 +91,14 @@ RoadPlace NearestRoadPlace(const std::vector<Vector3>& points, const Vector3& p)
     const double ratio = 0.6180339887498949;
     for (int i = 0; i < 80 && high - low > 1e-15; ++i) {
         const double m1 = high - (high - low) * ratio, m2 = low + (high - low) * ratio;
-        if (SquaredDistance(PointAt(control, m1), p) < SquaredDistance(PointAt(control, m2), p)) {
+        if (SquaredDistance(SegmentPoint(control, m1), p) < SquaredDistance(SegmentPoint(control, m2), p)) {
             high = m2;
         } else {
             low = m1;
         }
     }
     const double t = 0.5 * (low + high);
-    if (SquaredDistance(PointAt(control, t), p) < bestDistance) {
+    if (SquaredDistance(SegmentPoint(control, t), p) < bestDistance) {
         best.t = t;
     }
     return best;

@@ -37,6 +37,16 @@ double BernsteinDerivative(int j, double t) {
     }
 }
 
+Vector3 SegmentPoint(const Vector3* p, double t) {
+    Vector3 c;
+    for (int j = 0; j < 4; ++j) {
+        const double b = Bernstein(j, t);
+        c.x += b * p[j].x;
+        c.y += b * p[j].y;
+    }
+    return c;
+}
+
 long long RoadSegmentSteps(const Vector3* p) {
     const double length = (p[1] - p[0]).Length() + (p[2] - p[1]).Length() + (p[3] - p[2]).Length();
     const double steps = length * 0.05;

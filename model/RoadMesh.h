@@ -14,6 +14,9 @@ struct RoadStripVertex {
 double Bernstein(int j, double t);
 double BernsteinDerivative(int j, double t);
 
+// The point at parameter t of the segment whose four control points start at p.
+Vector3 SegmentPoint(const Vector3* p, double t);
+
 // A segment samples once per 20 units of control polygon. A road takes at most this many steps per
 // draw (or one per segment, if it has more segments): longer roads share them out, so only roads far
 // larger than any screen are drawn coarser.
