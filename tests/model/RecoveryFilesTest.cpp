@@ -293,8 +293,8 @@ TEST(RecoveryFiles, OnlyRegularLevelFilesAreRead) {
         std::string opened;
         const bool quick =
             FinishesWithin(std::chrono::seconds(5),
-                           [&] {
-                               const RecoveryFile file(folder + "/" + candidate.levelFile);
+                           [&, levelFile = candidate.levelFile] {
+                               const RecoveryFile file(folder + "/" + levelFile);
                                opened = file.IsOpen() ? TempDir::Read(file.ReadPath()) : file.Error();
                            },
                            {pipe, RecoveryFiles::LevelFile(folder, "a-pipe")});
