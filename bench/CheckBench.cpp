@@ -48,8 +48,7 @@ double InChild(const std::vector<std::string>& arguments, int& status) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const char* size = std::getenv("MARVANE_BENCH_ENTITIES");
-    const std::size_t count = argc > 1 ? std::stoul(argv[1]) : size ? std::stoul(size) : 1000000;
+    const std::size_t count = argc > 1 ? std::stoul(argv[1]) : BenchLevelSize();
     const std::string level = std::filesystem::temp_directory_path().string() + "/marvane-check-bench.kv";
     GenerateLevel(level, count);
 

@@ -57,16 +57,10 @@ void BM_DiffDistinctMoves(benchmark::State& state) {
 }
 BENCHMARK(BM_DiffDistinctMoves)->Arg(1)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// MARVANE_BENCH_ENTITIES sets the size of the generated level (1,000,000 by default).
-std::size_t LevelSize() {
-    const char* size = std::getenv("MARVANE_BENCH_ENTITIES");
-    return size ? std::stoul(size) : 1000000;
-}
-
 const std::string& LevelPath() {
     static const std::string path = [] {
         const std::string p = TempPath("marvane-diff-bench-level.kv");
-        GenerateLevel(p, LevelSize());
+        GenerateLevel(p, BenchLevelSize());
         return p;
     }();
     return path;
@@ -109,7 +103,7 @@ void BM_DiffEveryEntityChanged(benchmark::State& state) {
             state.SkipWithError("diff gave the wrong status");
         }
     }
-    state.counters["entities"] = static_cast<double>(LevelSize());
+    state.counters["entities"] = static_cast<double>(BenchLevelSize());
 }
 // 0: identical, 1: every colour changed, 2: every point moved.
 BENCHMARK(BM_DiffEveryEntityChanged)->DenseRange(0, 2)->Unit(benchmark::kSecond)->Iterations(1);

@@ -6,6 +6,7 @@
 #include "HeadlessShell.h"
 #include "HistorySteps.h"
 #include "LevelGenerator.h"
+#include "OpenedLevel.h"
 #include "Road.h"
 #include "Tool.h"
 #include "ToolView.h"
@@ -14,41 +15,13 @@
 
 #include <malloc.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 namespace {
 
-// MARVANE_BENCH_ENTITIES sets the size of the generated level (1,000,000 by default).
-std::size_t LevelSize() {
-    const char* size = std::getenv("MARVANE_BENCH_ENTITIES");
-    return size ? std::stoul(size) : 1000000;
-}
-
-class NoView : public ToolView {
-public:
-    void Invalidate() override {}
-    ScreenPoint ClientToScreen(ClientPoint p) override { return {p.x, p.y}; }
-    void SetPointerPos(ScreenPoint) override {}
-    void SetCursor(CursorShape) override {}
-};
-
 // One level of the generated size, opened once and shared by the benchmarks; each leaves it as it
 // found it (every step it adds is undone and its history emptied).
-struct Level {
-    EditorServices services;
-    HeadlessShell shell;
-    std::unique_ptr<CdocMain> document;
-    NoView view;
-
-    Level() {
-        const std::string path = (std::filesystem::temp_directory_path() / "marvane-bench-level.kv").string();
-        GenerateLevel(path, LevelSize());
-        document = services.NewDocument(shell);
-        document->OnOpenDocument(path);
-    }
-    EditController& Controller() const { return *EditController::Of(*document); }
+struct Level : OpenedLevel {
 
     // A committed Translate drag of the entity at position.
     void Drag(int position) {

@@ -13,16 +13,10 @@
 
 namespace {
 
-// MARVANE_BENCH_ENTITIES sets the size of the generated level (1,000,000 by default).
-std::size_t LevelSize() {
-    const char* size = std::getenv("MARVANE_BENCH_ENTITIES");
-    return size ? std::stoul(size) : 1000000;
-}
-
 const std::string& LevelPath() {
     static const std::string path = [] {
         const std::string p = (std::filesystem::temp_directory_path() / "marvane-bench-level.kv").string();
-        GenerateLevel(p, LevelSize());
+        GenerateLevel(p, BenchLevelSize());
         return p;
     }();
     return path;

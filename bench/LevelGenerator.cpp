@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -86,4 +87,9 @@ void GenerateTrees(const std::string& path, std::size_t count, double radius) {
         std::snprintf(line, sizeof line, "Tree 255 0 0 null 1.0 2 %g %g %g %g\r\n", x, y, x + radius, y);
         out << line;
     }
+}
+
+std::size_t BenchLevelSize() {
+    const char* size = std::getenv("MARVANE_BENCH_ENTITIES");
+    return size ? std::stoul(size) : 1000000;
 }

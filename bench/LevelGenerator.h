@@ -9,6 +9,9 @@
 // when the file already exists with the same count and spread.
 void GenerateLevel(const std::string& path, std::size_t count, double spread = 400.0);
 
+// The size of the benchmarks' generated level: MARVANE_BENCH_ENTITIES, 1,000,000 when unset.
+std::size_t BenchLevelSize();
+
 // Writes a level of count trees of one radius to path, their centres on a square grid 100 units
 // apart around the origin: a file of a few kilobytes that a drawing sized by its numbers would make
 // enormous.

@@ -5,44 +5,17 @@
 #include "Entity.h"
 #include "HeadlessShell.h"
 #include "LevelGenerator.h"
+#include "OpenedLevel.h"
 #include "ToolView.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
+#include <vector>
 
 namespace {
 
-// MARVANE_BENCH_ENTITIES sets the size of the generated level (1,000,000 by default).
-std::size_t LevelSize() {
-    const char* size = std::getenv("MARVANE_BENCH_ENTITIES");
-    return size ? std::stoul(size) : 1000000;
-}
-
-class NoView : public ToolView {
-public:
-    void Invalidate() override {}
-    ScreenPoint ClientToScreen(ClientPoint p) override { return {p.x, p.y}; }
-    void SetPointerPos(ScreenPoint) override {}
-    void SetCursor(CursorShape) override {}
-};
-
 // The generated level, opened once and shared; each benchmark leaves it as it found it.
-struct Level {
-    EditorServices services;
-    HeadlessShell shell;
-    std::unique_ptr<CdocMain> document;
-    NoView view;
-
-    Level() {
-        const std::string path = (std::filesystem::temp_directory_path() / "marvane-bench-level.kv").string();
-        GenerateLevel(path, LevelSize());
-        document = services.NewDocument(shell);
-        document->OnOpenDocument(path);
-    }
-    EditController& Controller() const { return *EditController::Of(*document); }
+struct Level : OpenedLevel {
     // The first count entities from the top selected, the first of them current.
     void SelectTop(int count) {
         std::vector<Entity*> entities;

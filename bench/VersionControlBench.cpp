@@ -111,8 +111,7 @@ void WriteChanged(const std::vector<std::string>& base, std::size_t changes, std
 } // namespace
 
 int main(int argc, char** argv) {
-    const char* size = std::getenv("MARVANE_BENCH_ENTITIES");
-    const std::size_t count = argc > 1 ? std::stoul(argv[1]) : size ? std::stoul(size) : 1000000;
+    const std::size_t count = argc > 1 ? std::stoul(argv[1]) : BenchLevelSize();
     const std::size_t changes = argc > 2 ? std::stoul(argv[2]) : 1000;
     const std::string folder = std::filesystem::temp_directory_path().string();
     const std::string base = folder + "/marvane-vcs-bench-base.kv";
