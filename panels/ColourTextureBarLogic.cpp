@@ -105,6 +105,22 @@ void ChangeBindings(CdocMain& document, const std::vector<Entity*>& entities,
     document.RefreshAll();
 }
 
+// Edits the binding of every entity that has one; entities without a texture stay without.
+template <typename Edit>
+void EditBindings(CdocMain& document, const std::vector<Entity*>& entities, Edit edit, const char* action) {
+    ChangeBindings(
+        document, entities,
+        [&](const Entity& entity) {
+            std::optional<TextureBinding> binding;
+            if (const TextureBinding* now = entity.GetTexture()) {
+                binding = *now;
+                edit(*binding);
+            }
+            return binding;
+        },
+        action);
+}
+
 bool SameValue(double a, double b) {
     return std::memcmp(&a, &b, sizeof(double)) == 0;
 }
@@ -152,31 +168,13 @@ bool SetTextureEnabled(CdocMain& document, const std::vector<Entity*>& entities,
 }
 
 void ChooseTexture(CdocMain& document, const std::vector<Entity*>& entities, const Texture* texture) {
-    ChangeBindings(
-        document, entities,
-        [&](const Entity& entity) {
-            std::optional<TextureBinding> binding;
-            if (const TextureBinding* now = entity.GetTexture()) {
-                binding = *now;
-                binding->texture = texture;
-            }
-            return binding;
-        },
-        "Texture");
+    EditBindings(
+        document, entities, [&](TextureBinding& binding) { binding.texture = texture; }, "Texture");
 }
 
 void SetTextureScale(CdocMain& document, const std::vector<Entity*>& entities, double scale) {
-    ChangeBindings(
-        document, entities,
-        [&](const Entity& entity) {
-            std::optional<TextureBinding> binding;
-            if (const TextureBinding* now = entity.GetTexture()) {
-                binding = *now;
-                binding->scale = scale;
-            }
-            return binding;
-        },
-        "Texture scale");
+    EditBindings(
+        document, entities, [&](TextureBinding& binding) { binding.scale = scale; }, "Texture scale");
 }
 
 void SetEntityColour(CdocMain& document, const std::vector<Entity*>& entities, SwatchColour swatch) {
