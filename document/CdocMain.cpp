@@ -281,7 +281,7 @@ int CdocMain::PositionOf(const Entity* entity) const {
     int position = entity->pickIndex.value;
     // An index found holding the entity is its position, stale or not.
     if (position >= staleFrom && GetEntityAt(position) != entity) {
-        UpdateIndices();
+        RenumberStaleIndices();
         position = entity->pickIndex.value;
     }
     return GetEntityAt(position) == entity ? position : -1;
@@ -396,6 +396,13 @@ bool CdocMain::InsertEntities(const std::vector<int>& positions,
 }
 
 void CdocMain::UpdateIndices() const {
+    for (int i = 0; i < GetEntityCount(); ++i) {
+        entities[i]->pickIndex.value = i;
+    }
+    staleFrom = INT_MAX;
+}
+
+void CdocMain::RenumberStaleIndices() const {
     for (int i = staleFrom; i < GetEntityCount(); ++i) {
         entities[i]->pickIndex.value = i;
     }
