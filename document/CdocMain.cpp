@@ -280,7 +280,7 @@ int CdocMain::PositionOf(const Entity* entity) const {
     }
     int position = entity->pickIndex.value;
     if (position >= staleFrom) {
-        UpdateIndices();
+        RenumberStaleIndices();
         position = entity->pickIndex.value;
     }
     return GetEntityAt(position) == entity ? position : -1;
@@ -313,6 +313,13 @@ std::unique_ptr<Entity> CdocMain::TakeEntity(int position) {
 }
 
 void CdocMain::UpdateIndices() const {
+    for (int i = 0; i < GetEntityCount(); ++i) {
+        entities[i]->pickIndex.value = i;
+    }
+    staleFrom = INT_MAX;
+}
+
+void CdocMain::RenumberStaleIndices() const {
     for (int i = staleFrom; i < GetEntityCount(); ++i) {
         entities[i]->pickIndex.value = i;
     }

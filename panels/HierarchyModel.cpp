@@ -63,7 +63,7 @@ QModelIndex HierarchyModel::IndexOf(const Entity* entity) const {
             return {};
         }
         // The rows keep drawing order, so their pick indices, brought up to date, sort them.
-        document->UpdateIndices();
+        document->RenumberStaleIndices();
         const auto it = std::lower_bound(rows.begin(), rows.end(), position,
                                          [](const Entity* row, int p) { return row->pickIndex.value < p; });
         if (it == rows.end() || *it != entity) {
