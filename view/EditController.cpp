@@ -4,6 +4,7 @@
 #include "DocumentShell.h"
 #include "Entity.h"
 #include "EntityRegistry.h"
+#include "EntitySnap.h"
 #include "HistorySteps.h"
 #include "Rotate.h"
 #include "Scale.h"
@@ -14,6 +15,7 @@
 
 #include "StatusText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -340,6 +342,26 @@ void EditController::EntityRemoved(CdocMain&, int position, Entity& entity) {
     }
 }
 
+void EditController::EntitiesRemoved(CdocMain&, const std::vector<int>& positions,
+                                     const std::vector<Entity*>& entities) {
+    const int before = selection.Count();
+    selection.Removed(positions);
+    ++selectionRevision;
+    if (selection.Count() != before) {
+        placedPivot.reset();
+    }
+    if (mode == ModeTool && currentEntity != nullptr &&
+        std::find(entities.begin(), entities.end(), currentEntity) != entities.end()) {
+        currentEntity = TopSelected();
+    }
+}
+
+void EditController::EntitiesInserted(CdocMain&, const std::vector<int>& positions,
+                                      const std::vector<Entity*>&) {
+    selection.Inserted(positions);
+    ++selectionRevision;
+}
+
 void EditController::EntityMoved(CdocMain&, int from, int to) {
     selection.Moved(from, to);
     ++selectionRevision;
@@ -651,6 +673,13 @@ void EditController::UseCursor(int commandId, ToolView& view) {
         cursor = tools.GetToolCursor(id).value_or(defaultCursor);
     }
     view.SetCursor(cursor);
+}
+
+EntitySnap& EditController::Snap() {
+    if (!snap) {
+        snap = std::make_unique<EntitySnap>(document);
+    }
+    return *snap;
 }
 
 void EditController::RefreshCommandStates() {

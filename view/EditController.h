@@ -20,6 +20,7 @@
 
 class Entity;
 class EntityChange;
+class EntitySnap;
 class EntityRegistry;
 class Tool;
 class ToolRegistry;
@@ -129,6 +130,9 @@ public:
     // the level cannot be saved, undone or redone in.
     bool Busy() const;
 
+    // The level's snap targets, indexed on first use and kept up to date with the level from then on.
+    EntitySnap& Snap();
+
     Entity* GetCurrentEntity() const override { return currentEntity; }
     EditMode GetMode() const override { return mode; }
     int GetToolId() const { return toolId; }
@@ -161,6 +165,10 @@ private:
 
     void EntityInserted(CdocMain& document, int position, Entity& entity) override;
     void EntityRemoved(CdocMain& document, int position, Entity& entity) override;
+    void EntitiesRemoved(CdocMain& document, const std::vector<int>& positions,
+                         const std::vector<Entity*>& entities) override;
+    void EntitiesInserted(CdocMain& document, const std::vector<int>& positions,
+                          const std::vector<Entity*>& entities) override;
     void EntityMoved(CdocMain& document, int from, int to) override;
     void EntitiesReset(CdocMain& document) override;
 
@@ -176,6 +184,7 @@ private:
     std::unique_ptr<EntityChange> toolChange;
     std::string toolStepName;
     std::unique_ptr<GroupDrag> group;
+    std::unique_ptr<EntitySnap> snap;
     EntitySelection selection;
     EditorPreferences ownPreferences;
     EditorPreferences* preferences;
