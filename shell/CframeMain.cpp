@@ -18,6 +18,7 @@
 #include "Entity.h"
 #include "EntityRegistry.h"
 #include "FileNames.h"
+#include "HierarchyPanel.h"
 #include "HistoryPanel.h"
 #include "IssuesDock.h"
 #include "IssuesPanel.h"
@@ -211,9 +212,10 @@ void CframeMain::UpdateLockIndicators() {
 
 void CframeMain::CreatePanels() {
     entityList = new ClistboxEntities(*this, services.Registry());
-    hierarchyTree = new CtreeLevelHierarchy;
+    auto* hierarchy = new HierarchyPanel;
+    hierarchyTree = hierarchy->Tree();
     leftRebar = new CrebarVertical(QStringLiteral("Entities"), entityList, this);
-    rightRebar = new CrebarVertical(QStringLiteral("Hierarchy"), hierarchyTree, this);
+    rightRebar = new CrebarVertical(QStringLiteral("Hierarchy"), hierarchy, this);
     leftRebar->setObjectName(QStringLiteral("Entities"));
     rightRebar->setObjectName(QStringLiteral("Hierarchy"));
     addDockWidget(Qt::LeftDockWidgetArea, leftRebar);
