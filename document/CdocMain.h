@@ -81,6 +81,12 @@ public:
     Entity* InsertEntity(int position, std::unique_ptr<Entity> entity);
     // Takes the entity at position out of the list; null outside the list.
     std::unique_ptr<Entity> TakeEntity(int position);
+    // Takes the entities at positions (ascending, each in the list) out in one pass over the list,
+    // in that order; nothing when the positions are not such.
+    std::vector<std::unique_ptr<Entity>> TakeEntities(const std::vector<int>& positions);
+    // Puts each of added at its position of positions (ascending, as the list stands afterwards) in
+    // one pass over the list, leaving added empty; false, changing nothing, when they do not fit.
+    bool InsertEntities(const std::vector<int>& positions, std::vector<std::unique_ptr<Entity>>& added);
 
     // Sets the pick index of the entity at every position to that position, whatever it held.
     void UpdateIndices() const;

@@ -169,6 +169,28 @@ void HierarchyModel::EntityRemoved(CdocMain&, int position, Entity&) {
     endRemoveRows();
 }
 
+// Row by row for a few, else the rows listed afresh in one pass: removing or inserting rows one at
+// a time costs a pass over the rows each.
+constexpr std::size_t kRowByRow = 64;
+
+void HierarchyModel::EntitiesRemoved(CdocMain& changed, const std::vector<int>& positions,
+                                     const std::vector<Entity*>& entities) {
+    if (positions.size() <= kRowByRow && !IsFiltered()) {
+        DocumentObserver::EntitiesRemoved(changed, positions, entities);
+        return;
+    }
+    Reset();
+}
+
+void HierarchyModel::EntitiesInserted(CdocMain& changed, const std::vector<int>& positions,
+                                      const std::vector<Entity*>& entities) {
+    if (positions.size() <= kRowByRow && !IsFiltered()) {
+        DocumentObserver::EntitiesInserted(changed, positions, entities);
+        return;
+    }
+    Reset();
+}
+
 void HierarchyModel::EntityMoved(CdocMain&, int from, int to) {
     if (IsFiltered()) {
         Reset();
