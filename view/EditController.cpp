@@ -4,6 +4,7 @@
 #include "DocumentShell.h"
 #include "Entity.h"
 #include "EntityRegistry.h"
+#include "EntitySnap.h"
 #include "HistorySteps.h"
 #include "Rotate.h"
 #include "Scale.h"
@@ -672,6 +673,13 @@ void EditController::UseCursor(int commandId, ToolView& view) {
         cursor = tools.GetToolCursor(id).value_or(defaultCursor);
     }
     view.SetCursor(cursor);
+}
+
+EntitySnap& EditController::Snap() {
+    if (!snap) {
+        snap = std::make_unique<EntitySnap>(document);
+    }
+    return *snap;
 }
 
 void EditController::RefreshCommandStates() {

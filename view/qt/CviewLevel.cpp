@@ -50,6 +50,7 @@ KeyFlags KeyFlagsOf(const QMouseEvent& event) {
     flags |= held.testFlag(Qt::MiddleButton) ? KeyMiddleButton : KeyNone;
     flags |= event.modifiers().testFlag(Qt::ShiftModifier) ? KeyShift : KeyNone;
     flags |= event.modifiers().testFlag(Qt::ControlModifier) ? KeyControl : KeyNone;
+    flags |= event.modifiers().testFlag(Qt::AltModifier) ? KeyAlt : KeyNone;
     return flags;
 }
 
