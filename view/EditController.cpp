@@ -2,9 +2,11 @@
 
 #include "CommandIds.h"
 #include "DocumentShell.h"
+#include "EditCurve.h"
 #include "Entity.h"
 #include "EntityRegistry.h"
 #include "HistorySteps.h"
+#include "RoadCommands.h"
 #include "Rotate.h"
 #include "Scale.h"
 #include "SelectionSteps.h"
@@ -34,6 +36,8 @@ const char* ToolStepName(int toolId) {
         return "Change width";
     case CommandReshape:
         return "Reshape";
+    case CommandEditCurve:
+        return "Edit Curve";
     case CommandTextureScale:
         return "Texture scale";
     default:
@@ -388,8 +392,8 @@ bool EditController::StartTool() {
     if (!tool) {
         return false;
     }
-    // Reshape moves a point of the pressed entity only.
-    if (SelectionCount() > 1 && toolId != CommandReshape) {
+    // Reshape and Edit Curve move points of the pressed entity only.
+    if (SelectionCount() > 1 && toolId != CommandReshape && toolId != CommandEditCurve) {
         StartGroup();
     } else {
         toolChange = std::make_unique<EntityChange>(document, *currentEntity);
@@ -587,6 +591,28 @@ void EditController::EndTool(bool cancel) {
     document.RefreshAll();
     document.Shell().SetMessageText(IdleText());
     RefreshCommandStates();
+}
+
+void EditController::DropTool(KeyFlags keyFlags) {
+    auto* curve = dynamic_cast<EditCurve*>(tool.get());
+    if (curve != nullptr && !group && !(keyFlags & KeyControl) && IsRoad(currentEntity)) {
+        const int index = curve->PointIndex();
+        const int last = currentEntity->GetPointCount() - 1;
+        if (index == 0 || index == last) {
+            const Vector3 end = currentEntity->GetPoint(index);
+            for (const std::unique_ptr<Entity>& other : document.Entities()) {
+                if (other.get() == currentEntity || !IsRoad(other.get()) || other->GetPointCount() < 4) {
+                    continue;
+                }
+                const bool atStart = other->GetPoint(0) == end;
+                if (atStart || other->GetPoint(other->GetPointCount() - 1) == end) {
+                    curve->JoinSmoothly(EndDirectionPoint(RoadPoints(*other), atStart));
+                    break;
+                }
+            }
+        }
+    }
+    EndTool(false);
 }
 
 bool EditController::Busy() const {
