@@ -16,6 +16,7 @@
 
 #include "StatusText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -342,6 +343,26 @@ void EditController::EntityRemoved(CdocMain&, int position, Entity& entity) {
     if (mode == ModeTool && &entity == currentEntity) {
         currentEntity = TopSelected();
     }
+}
+
+void EditController::EntitiesRemoved(CdocMain&, const std::vector<int>& positions,
+                                     const std::vector<Entity*>& entities) {
+    const int before = selection.Count();
+    selection.Removed(positions);
+    ++selectionRevision;
+    if (selection.Count() != before) {
+        placedPivot.reset();
+    }
+    if (mode == ModeTool && currentEntity != nullptr &&
+        std::find(entities.begin(), entities.end(), currentEntity) != entities.end()) {
+        currentEntity = TopSelected();
+    }
+}
+
+void EditController::EntitiesInserted(CdocMain&, const std::vector<int>& positions,
+                                      const std::vector<Entity*>&) {
+    selection.Inserted(positions);
+    ++selectionRevision;
 }
 
 void EditController::EntityMoved(CdocMain&, int from, int to) {
