@@ -5,6 +5,7 @@
 #include "EditCurve.h"
 #include "Entity.h"
 #include "EntityRegistry.h"
+#include "EntitySnap.h"
 #include "HistorySteps.h"
 #include "RoadCommands.h"
 #include "Rotate.h"
@@ -698,6 +699,13 @@ void EditController::UseCursor(int commandId, ToolView& view) {
         cursor = tools.GetToolCursor(id).value_or(defaultCursor);
     }
     view.SetCursor(cursor);
+}
+
+EntitySnap& EditController::Snap() {
+    if (!snap) {
+        snap = std::make_unique<EntitySnap>(document);
+    }
+    return *snap;
 }
 
 void EditController::RefreshCommandStates() {

@@ -20,6 +20,7 @@
 
 class Entity;
 class EntityChange;
+class EntitySnap;
 class EntityRegistry;
 class Tool;
 class ToolRegistry;
@@ -133,6 +134,9 @@ public:
     // the level cannot be saved, undone or redone in.
     bool Busy() const;
 
+    // The level's snap targets, indexed on first use and kept up to date with the level from then on.
+    EntitySnap& Snap();
+
     Entity* GetCurrentEntity() const override { return currentEntity; }
     EditMode GetMode() const override { return mode; }
     int GetToolId() const { return toolId; }
@@ -184,6 +188,7 @@ private:
     std::unique_ptr<EntityChange> toolChange;
     std::string toolStepName;
     std::unique_ptr<GroupDrag> group;
+    std::unique_ptr<EntitySnap> snap;
     EntitySelection selection;
     EditorPreferences ownPreferences;
     EditorPreferences* preferences;
