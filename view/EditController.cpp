@@ -621,16 +621,12 @@ void EditController::DropTool(KeyFlags keyFlags) {
         const int index = curve->PointIndex();
         const int last = currentEntity->GetPointCount() - 1;
         if (index == 0 || index == last) {
+            // Only an end lying exactly on the other's, as a snap leaves it, joins.
             const Vector3 end = currentEntity->GetPoint(index);
-            for (const std::unique_ptr<Entity>& other : document.Entities()) {
-                if (other.get() == currentEntity || !IsRoad(other.get()) || other->GetPointCount() < 4) {
-                    continue;
-                }
-                const bool atStart = other->GetPoint(0) == end;
-                if (atStart || other->GetPoint(other->GetPointCount() - 1) == end) {
-                    curve->JoinSmoothly(EndDirectionPoint(RoadPoints(*other), atStart));
-                    break;
-                }
+            const std::optional<SnapTarget> target = Snap().Find(end, 1.0, SnapExclusion(currentEntity));
+            if (target && target->kind == SnapKind::RoadEnd && target->position == end &&
+                IsRoad(target->entity)) {
+                curve->JoinSmoothly(EndDirectionPoint(RoadPoints(*target->entity), target->pointIndex == 0));
             }
         }
     }
