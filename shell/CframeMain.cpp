@@ -462,8 +462,10 @@ void CframeMain::BuildViewPopup(QMenu& popup) {
     commands->UseMenuStyle(popup);
     UpdateWindowList();
     CframeChild* child = ActiveChild();
+    CviewLevel* view = ActiveView();
     commands->FillViewPopup(popup, child != nullptr && child->isMaximized(),
-                            SelectionTarget(GetActiveDocument()));
+                            SelectionTarget(GetActiveDocument()),
+                            view != nullptr ? view->Input().PopupRoadCommands() : std::vector<int>{});
 }
 
 void CframeMain::ShowViewPopup(const QPoint& screenPoint) {
