@@ -3,6 +3,7 @@
 #include "BoundingBox.h"
 
 #include "CommandStates.h"
+#include "EntitySnap.h"
 #include "KeyFlags.h"
 #include "PixelPoint.h"
 #include "Vector3.h"
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 class CdocMain;
 class EditController;
@@ -76,6 +78,19 @@ public:
 
     // The level position of a client point, snapped when the snapping rule applies.
     Vector3 ClientToLevel(ClientPoint point) const;
+    // Where a point placed at a client point goes: while an entity is being created, with
+    // View > Snap to Entities on and Alt (in keyFlags) not held, onto the target within
+    // kSnapPixels of the pointer (EntitySnap), else ClientToLevel.
+    Vector3 PlacingPosition(ClientPoint point, KeyFlags keyFlags);
+
+    // The marker of the target a placing or a drag snaps to now: its client point and its label.
+    struct SnapMarker {
+        ClientPoint centre;
+        std::string label;
+    };
+    std::optional<SnapMarker> SnapMarkerShown() const;
+    // Entity snapping reaches this many logical pixels from the pointer, at any zoom.
+    static constexpr double kSnapPixels = 10.0;
     // The document's controller, or null between closing a level's contents and the next one.
     EditController* Controller() const;
 
@@ -121,12 +136,26 @@ public:
     bool skipNextDrag = false;
     // The next right-button release opens no popup menu.
     bool suppressPopup = false;
+    // The target the latest placing position snapped to, for the entity being created then.
+    struct PlacingSnap {
+        const Entity* creating = nullptr;
+        Vector3 position;
+        std::string label;
+    };
+    std::optional<PlacingSnap> placingSnap;
+    // The unsnapped level position of the press that began the live tool.
+    Vector3 toolPressPosition;
     // A remembered mouse marker is on the screen, with its top-left corner at markerOrigin.
     bool markerShown = false;
     ClientPoint markerOrigin;
 
 private:
     void DrawMouseMarker(ClientPoint point);
+    // The client point the mouse marker for the pointer at point goes on: the placing's snap target,
+    // or the grid point, or point itself.
+    ClientPoint MarkerCentre(ClientPoint point) const;
+    // The placing snap that holds for the entity being created now, if any.
+    const PlacingSnap* CurrentPlacingSnap() const;
     // A left press in the tool mode, at p with key flags k.
     void SelectAndStartTool(EditController& controller, ClientPoint p, KeyFlags k);
     void StartRectangle(ClientPoint p, bool add);
