@@ -44,6 +44,14 @@ enum CommandId : int {
     CommandPickInside = 190,
     // View > Snap to Entities, handled by the main frame.
     CommandSnapToEntities = 191,
+    // The road curve tool, and its edits of roads, handled by the active view.
+    CommandEditCurve = 200,
+    CommandJoinRoads = 201,
+    CommandSplitRoadHere = 202,
+    CommandReverseRoad = 203,
+    CommandSmoothJoint = 204,
+    CommandMakeCorner = 205,
+    CommandRemoveJoint = 206,
 
     // Document.
     CommandDelete = 151,
@@ -75,9 +83,9 @@ enum CommandId : int {
 };
 
 // The tool commands, in menu order.
-inline constexpr int kToolCommands[] = {CommandSelect,  CommandTranslate,   CommandRotate,
-                                        CommandScale,   CommandMovePivot,   CommandChangeWidth,
-                                        CommandReshape, CommandTextureScale};
+inline constexpr int kToolCommands[] = {CommandSelect,  CommandTranslate, CommandRotate,
+                                        CommandScale,   CommandMovePivot, CommandChangeWidth,
+                                        CommandReshape, CommandEditCurve, CommandTextureScale};
 
 constexpr bool IsToolCommand(int id) {
     for (int tool : kToolCommands) {

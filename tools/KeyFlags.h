@@ -1,6 +1,7 @@
 #pragma once
 
 // The key-state bits that come with a mouse event: the buttons and modifier keys held at the time.
+// Tools read KeyShift; Edit Curve reads KeyAlt too, which also turns snapping to entities off.
 using KeyFlags = unsigned;
 
 enum KeyFlag : KeyFlags {

@@ -2,10 +2,12 @@
 
 #include "CommandIds.h"
 #include "DocumentShell.h"
+#include "EditCurve.h"
 #include "Entity.h"
 #include "EntityRegistry.h"
 #include "EntitySnap.h"
 #include "HistorySteps.h"
+#include "RoadCommands.h"
 #include "Rotate.h"
 #include "Scale.h"
 #include "SelectionSteps.h"
@@ -36,6 +38,8 @@ const char* ToolStepName(int toolId) {
         return "Change width";
     case CommandReshape:
         return "Reshape";
+    case CommandEditCurve:
+        return "Edit Curve";
     case CommandTextureScale:
         return "Texture scale";
     default:
@@ -412,8 +416,8 @@ bool EditController::StartTool() {
     if (!tool) {
         return false;
     }
-    // Reshape moves a point of the pressed entity only.
-    if (SelectionCount() > 1 && toolId != CommandReshape) {
+    // Reshape and Edit Curve move points of the pressed entity only.
+    if (SelectionCount() > 1 && toolId != CommandReshape && toolId != CommandEditCurve) {
         StartGroup();
     } else {
         toolChange = std::make_unique<EntityChange>(document, *currentEntity);
@@ -673,6 +677,24 @@ void EditController::EndTool(bool cancel) {
     document.RefreshAll();
     document.Shell().SetMessageText(IdleText());
     RefreshCommandStates();
+}
+
+void EditController::DropTool(KeyFlags keyFlags) {
+    auto* curve = dynamic_cast<EditCurve*>(tool.get());
+    if (curve != nullptr && !group && !(keyFlags & KeyControl) && IsRoad(currentEntity)) {
+        const int index = curve->PointIndex();
+        const int last = currentEntity->GetPointCount() - 1;
+        if (index == 0 || index == last) {
+            // Only an end lying exactly on the other's, as a snap leaves it, joins.
+            const Vector3 end = currentEntity->GetPoint(index);
+            const std::optional<SnapTarget> target = Snap().Find(end, 1.0, SnapExclusion(currentEntity));
+            if (target && target->kind == SnapKind::RoadEnd && target->position == end &&
+                IsRoad(target->entity)) {
+                curve->JoinSmoothly(EndDirectionPoint(RoadPoints(*target->entity), target->pointIndex == 0));
+            }
+        }
+    }
+    EndTool(false);
 }
 
 bool EditController::Busy() const {

@@ -104,6 +104,10 @@ public:
     // cancels (the entity is restored) the live tool. With several entities selected the drag moves
     // them all (Reshape excepted) and the step holds the whole gesture.
     void EndTool(bool cancel);
+    // The left button released: commits the live tool. A road end that Edit Curve drops on another
+    // road's end (exactly there, as a snap leaves it) first turns its handle to continue that road
+    // smoothly, unless Control is held.
+    void DropTool(KeyFlags keyFlags);
     // The level position the live tool's pivot point stands for when it is begun on pressed: the
     // selection's centre for Rotate, Scale and Move pivot point while several are selected, else the
     // entity's pivot.

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CdocMain;
 class EditController;
@@ -40,6 +42,9 @@ public:
     void MousePress(MouseButton button, ClientPoint point, KeyFlags keyFlags);
     void MouseRelease(MouseButton button, ClientPoint point, KeyFlags keyFlags);
     void MouseMove(ClientPoint point, KeyFlags keyFlags);
+    // The second press of a double click. With Edit Curve chosen, a left one over a road puts a
+    // joint at the nearest place of its centre line; any other is a press.
+    void MouseDoubleClick(MouseButton button, ClientPoint point, KeyFlags keyFlags);
     // A wheel turned with the pointer at a client point, by eighths of a degree (120 a notch; a
     // touchpad sends less, in proportion): with Control it zooms about the point (vertical delta, or
     // horizontal when there is none), else it pans, Shift turning the vertical wheel horizontal.
@@ -56,6 +61,10 @@ public:
     // commands, the zoom commands and fitting. False for any other id, which the caller routes on to the
     // document and the frame.
     bool OnCommand(int commandId);
+    // The road commands the popup menu offers after the tools: with Edit Curve chosen and a road
+    // right-clicked, Split Road Here and Reverse Road, and over one of its inner joints Smooth Joint,
+    // Make Corner and Remove Joint; else none.
+    std::vector<int> PopupRoadCommands() const;
     // Enabled and checked states of the view's commands (the snap toggle is checked while
     // snapping is on); nothing for other ids.
     std::optional<CommandState> GetCommandState(int commandId) const;
@@ -89,13 +98,14 @@ public:
         std::string label;
     };
     std::optional<SnapMarker> SnapMarkerShown() const;
-    // Entity snapping reaches this many logical pixels from the pointer, at any zoom.
-    static constexpr double kSnapPixels = 10.0;
     // The document's controller, or null between closing a level's contents and the next one.
     EditController* Controller() const;
 
     // The width and height of a marker in logical pixels.
     static constexpr int kMarkerSize = 6;
+    // How near, in pixels, a target lies to the pointer for entity snapping, two road ends for Join
+    // Roads, and the pointer to a joint for the popup; the same at any zoom.
+    static constexpr double kSnapPixels = 10.0;
 
     ViewCamera camera;
 
@@ -145,6 +155,10 @@ public:
     std::optional<PlacingSnap> placingSnap;
     // The unsnapped level position of the press that began the live tool.
     Vector3 toolPressPosition;
+    // What the last right press was over, with Edit Curve chosen: the road (not owned) and the level
+    // position, for the popup's road commands.
+    Entity* popupRoad = nullptr;
+    Vector3 popupPosition;
     // A remembered mouse marker is on the screen, with its top-left corner at markerOrigin.
     bool markerShown = false;
     ClientPoint markerOrigin;
@@ -186,6 +200,13 @@ private:
     // True when the hovered entity was gone and has been forgotten.
     bool ForgetHoveredEntityIfGone();
     bool IsInside(ClientPoint point) const;
+    // The road the popup's road commands act on, while it is in the level and Edit Curve chosen.
+    Entity* PopupRoad() const;
+    int PopupJoint() const;
+    bool RoadCommand(int commandId);
+    std::optional<CommandState> RoadCommandState(int commandId) const;
+    // The two selected roads for Join Roads, the first selected first.
+    std::optional<std::pair<Entity*, Entity*>> SelectedRoadPair() const;
     // The selected entity (the current entity while a tool is chosen), or null.
     const Entity* Selection() const;
 

@@ -423,6 +423,14 @@ void CviewLevel::mouseReleaseEvent(QMouseEvent* event) {
     QOpenGLWidget::mouseReleaseEvent(event);
 }
 
+void CviewLevel::mouseDoubleClickEvent(QMouseEvent* event) {
+    // In place of the second press, which Qt's own handler would make of it.
+    if (const std::optional<MouseButton> button = ButtonOf(event->button())) {
+        input.MouseDoubleClick(*button, PointOf(*event), KeyFlagsOf(*event));
+    }
+    QOpenGLWidget::mousePressEvent(event);
+}
+
 void CviewLevel::mouseMoveEvent(QMouseEvent* event) {
     input.MouseMove(PointOf(*event), KeyFlagsOf(*event));
     QOpenGLWidget::mouseMoveEvent(event);
