@@ -56,6 +56,8 @@ public:
     // target's own coordinates), the others moving by the displacement they are given; none
     // releases it. A reset releases it too.
     void Pin(std::optional<DragPoint> pinned_) { pinned = pinned_; }
+    // The entity as it was at the press; null before Begin.
+    const Entity* Backup() const { return backup.get(); }
 
 protected:
     // True once Begin has taken an entity, so that entity and backup may be used.

@@ -556,6 +556,14 @@ std::optional<Tool::DragPoint> EditController::SnapDrag(const DragSnapping& snap
     } else if (!pivot) {
         exclude.entity = currentEntity;
         exclude.pointIndex = points.size() == 1 ? points.front().index : -1;
+        // Nor onto a point that moves with the dragged one (a joint's handles in Edit Curve).
+        const Entity* before = tool->Backup();
+        for (int k = 0;
+             before != nullptr && k < currentEntity->GetPointCount() && k < before->GetPointCount(); ++k) {
+            if (!(currentEntity->GetPoint(k) == before->GetPoint(k))) {
+                exclude.points.push_back(k);
+            }
+        }
     }
     const auto found = Snap().FindForPoints(moved, snapping.radius, exclude);
     if (!found) {
