@@ -155,9 +155,11 @@ public:
     std::optional<PlacingSnap> placingSnap;
     // The unsnapped level position of the press that began the live tool.
     Vector3 toolPressPosition;
-    // What the last right press was over, with Edit Curve chosen: the road (not owned) and the level
-    // position, for the popup's road commands.
-    Entity* popupRoad = nullptr;
+    // What the last right press was over, with Edit Curve chosen: the road (not owned, and only
+    // compared until it is found in the level: it may have been deleted since), its position in the
+    // list then, and the level position, for the popup's road commands.
+    mutable Entity* popupRoad = nullptr;
+    mutable int popupRoadAt = -1;
     Vector3 popupPosition;
     // A remembered mouse marker is on the screen, with its top-left corner at markerOrigin.
     bool markerShown = false;
@@ -202,6 +204,18 @@ private:
     bool IsInside(ClientPoint point) const;
     // The road the popup's road commands act on, while it is in the level and Edit Curve chosen.
     Entity* PopupRoad() const;
+    // What the popup's road commands can do there, worked out once for the road as it is now.
+    struct PopupFacts {
+        const Entity* road = nullptr;
+        std::uint64_t revision = 0;
+        double zoom = 0.0;
+        Vector3 position;
+        int joint = -1;
+        bool split = false;
+        // By JointEdit.
+        bool edits[3] = {};
+    };
+    const PopupFacts* Facts() const;
     int PopupJoint() const;
     bool RoadCommand(int commandId);
     std::optional<CommandState> RoadCommandState(int commandId) const;
@@ -212,4 +226,5 @@ private:
 
     CdocMain& document;
     ViewWindow& window;
+    mutable PopupFacts popupFacts;
 };
