@@ -743,6 +743,7 @@ void EditController::EndTool(bool cancel) {
 }
 
 void EditController::DropTool(KeyFlags keyFlags) {
+    bool joined = false;
     auto* curve = dynamic_cast<EditCurve*>(tool.get());
     if (curve != nullptr && !group && !(keyFlags & KeyControl) && IsRoad(currentEntity)) {
         const int index = curve->PointIndex();
@@ -753,11 +754,15 @@ void EditController::DropTool(KeyFlags keyFlags) {
             const std::optional<SnapTarget> target = Snap().Find(end, 1.0, SnapExclusion(currentEntity));
             if (target && target->kind == SnapKind::RoadEnd && target->position == end &&
                 IsRoad(target->entity)) {
-                curve->JoinSmoothly(EndDirectionPoint(RoadPoints(*target->entity), target->pointIndex == 0));
+                joined = curve->JoinSmoothly(
+                    EndDirectionPoint(RoadPoints(*target->entity), target->pointIndex == 0));
             }
         }
     }
     EndTool(false);
+    if (joined) {
+        document.Shell().SetMessageText("Road end joined smoothly");
+    }
 }
 
 bool EditController::Busy() const {

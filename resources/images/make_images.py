@@ -207,15 +207,15 @@ def reshape(c):
 
 
 def edit_curve(c):
-    # Two segments meeting smoothly at a joint, its handles on one line through it.
+    # A road's S bend with its joint in the middle, the joint's handles on one line through it.
+    c.line(2, 7, 12, 7, "d")
     for i in range(41):
         t = i / 40
-        x = (1 - t) ** 3 * 1 + 3 * (1 - t) ** 2 * t * 2 + 3 * (1 - t) * t * t * 12 + t ** 3 * 13
-        y = (1 - t) ** 3 * 14 + 3 * (1 - t) ** 2 * t * 4 + 3 * (1 - t) * t * t * 12 + t ** 3 * 2
+        x = (1 - t) ** 3 * 1 + 3 * (1 - t) ** 2 * t * 1 + 3 * (1 - t) * t * t * 13 + t ** 3 * 13
+        y = (1 - t) ** 3 * 14 + 3 * (1 - t) ** 2 * t * 1 + 3 * (1 - t) * t * t * 13 + t ** 3 * 0
         c.plot(x, y, "k")
-    c.line(2, 11, 12, 5, "d")
-    c.rect(1, 10, 2, 11, "o", "o"); c.rect(12, 4, 13, 5, "o", "o")
-    c.rect(6, 7, 8, 9, "b", "b")
+    c.rect(1, 6, 2, 7, "o", "o"); c.rect(12, 6, 13, 7, "o", "o")
+    c.rect(6, 6, 8, 8, "b", "b")
 
 
 def texture_scale(c):

@@ -1227,10 +1227,12 @@ TEST_F(CurveToolTest, ADroppedEndJoinsSmoothlyUnlessControlIsHeldOrTheToolIsResh
     const Vector3 handle = b->GetPoint(1) - b->GetPoint(0);
     EXPECT_NEAR(std::hypot(handle.x, handle.y), length, 1e-9);
     EXPECT_NEAR(std::atan2(handle.y, handle.x), std::atan2(-50.0, 25.0), 1e-12);
+    EXPECT_EQ(shell.message, "Road end joined smoothly");
     document->Undo();
 
     dropB(KeyControl);
     EXPECT_EQ(b->GetPoint(1), Vector3(244, -25, 0)) << "a corner: the handle only moved with its end";
+    EXPECT_EQ(shell.message, "Ready");
     document->Undo();
 
     Controller().SelectTool(CommandReshape);
