@@ -27,8 +27,6 @@ constexpr unsigned kPivotColour = 0x408000;
 constexpr int kMarkerSize = 6;
 constexpr double kDiscRadius = 2.0;
 constexpr int kDiscSlices = 10;
-// How many vertices a frame gathers before it draws them.
-constexpr std::size_t kBatchVertices = 1 << 18;
 // Gathering the pixels of a zoomed-out frame is shared among threads when there are this many for
 // each, handed out in runs (a hairline costs far more than a pixel).
 constexpr std::size_t kPixelsPerThread = 16384;
@@ -224,8 +222,8 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         windowKnown = &window;
     }
     // A batch holds a copy of what it draws: drawn in parts, a frame takes no more memory than a part.
-    // Each part is flushed, so that GL rasterises it on its own threads while the next is gathered
-    // and holds no more than a part either.
+    // Each part is flushed, so that GL rasterises it on its own threads while the next is gathered,
+    // and GL holds no more than two parts either.
     const auto drawBatch = [&] {
         batch.Draw(ratio, windowKnown);
         batch.Clear(layered);
@@ -233,9 +231,9 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     const auto drawFull = [&](Entity& entity, const EntityGeometry& geometry, float z) {
         if (geometry.known) {
             batch.Add(geometry, DrawnBinding(entity), z);
-            if (batch.VertexCount() >= kBatchVertices) {
+            if (batch.VertexCount() >= kDrawPartVertices) {
                 drawBatch();
-                glFlush();
+                throttle.Part();
             }
             return;
         }
@@ -286,6 +284,7 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     }
     const auto endEntities = [&] {
         batch.Draw(ratio, windowKnown);
+        throttle.Release();
         glPopMatrix();
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_DEPTH_TEST);
@@ -531,6 +530,7 @@ void LevelRenderer::PrepareContext() {
 
 void LevelRenderer::ReleaseContext() {
     contextPrepared = false;
+    throttle.Release();
     textures.Release();
     layer.Release();
 }

@@ -3,6 +3,7 @@
 #include "ContextTextures.h"
 #include "DetailLevel.h"
 #include "DrawList.h"
+#include "DrawThrottle.h"
 #include "GeometryBatch.h"
 #include "PixelLayer.h"
 #include "RenderCache.h"
@@ -88,9 +89,10 @@ public:
     // that a frame does not clear; call it with the context current and able to draw.
     void PrepareContext();
 
-private:
     // The level area a frame of the view draws (its rows only, when limited) and its scale.
     DrawnView ViewOf(const RenderFrame& frame) const;
+
+private:
     DetailScale ScaleOf(const RenderFrame& frame) const;
     // Draws the pixels and hairlines of the list's items drawn from first to last (counted from the
     // bottom of the drawing order) as one image, each at its rank from the first.
@@ -136,6 +138,7 @@ private:
     ContextTextures textures;
     PixelLayer layer;
     GeometryBatch batch;
+    DrawThrottle throttle;
     EntityGeometry scratch;
     EntityGeometry centreLine;
     // What the frame draws, and what a pick tests (picks may come between the parts of a frame).
