@@ -104,6 +104,9 @@ private:
     // The entity the list's item i names, and where it may reach.
     Entity& ItemEntity(const CdocMain& document, std::size_t i) const;
     GeometryReach ItemReach(const CdocMain& document, std::size_t i) const;
+    // Draws the frame's entities beyond the drawable range as markers at the view's edge, or where they
+    // lie when that is in view.
+    void DrawFarMarkers(const RenderFrame& frame) const;
     void DrawPointMarker(const RenderFrame& frame, MarkerState& markers, const Vector3& position,
                          unsigned colour) const;
 
@@ -144,6 +147,8 @@ private:
     // What the frame draws, and what a pick tests (picks may come between the parts of a frame).
     DrawList drawList;
     DrawList pickList;
+    // The entities of the frame that lie beyond the drawable range.
+    std::vector<const Entity*> farEntities;
     // A centre line for each thread that plots hairlines into the layer.
     std::vector<EntityGeometry> roadLines;
     std::vector<std::uint32_t> rankColours;
