@@ -76,7 +76,7 @@ BENCHMARK(BM_UndoRedoDelete)->Arg(0)->Arg(1)->ArgNames({"middle"})->Unit(benchma
 
 // What the first reader of the pick indices after such a change (the next pick, the hierarchy)
 // pays once: bringing the indices below the top up to date.
-void BM_UpdateIndicesAfterTopUndo(benchmark::State& state) {
+void BM_RenumberStaleIndicesAfterTopUndo(benchmark::State& state) {
     Level& level = Shared();
     level.Controller().SelectEntity(level.document->GetEntityAt(0));
     level.document->DeleteSelected();
@@ -84,15 +84,23 @@ void BM_UpdateIndicesAfterTopUndo(benchmark::State& state) {
         state.PauseTiming();
         level.document->Undo();
         state.ResumeTiming();
-        level.document->UpdateIndices();
+        level.document->RenumberStaleIndices();
         state.PauseTiming();
         level.document->Redo();
-        level.document->UpdateIndices();
+        level.document->RenumberStaleIndices();
         state.ResumeTiming();
     }
     level.Rewind();
 }
-BENCHMARK(BM_UpdateIndicesAfterTopUndo)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenumberStaleIndicesAfterTopUndo)->Unit(benchmark::kMicrosecond);
+
+void BM_UpdateIndices(benchmark::State& state) {
+    Level& level = Shared();
+    for (auto _ : state) {
+        level.document->UpdateIndices();
+    }
+}
+BENCHMARK(BM_UpdateIndices)->Unit(benchmark::kMicrosecond);
 
 void BM_UndoRedoPaste(benchmark::State& state) {
     Level& level = Shared();

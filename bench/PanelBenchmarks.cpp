@@ -13,6 +13,7 @@
 #include "EditController.h"
 #include "Entity.h"
 #include "EntityRegistry.h"
+#include "HierarchyPanel.h"
 #include "LevelGenerator.h"
 #include "PanelHost.h"
 #include "TextureLibrary.h"
@@ -53,12 +54,13 @@ public:
     Panels()
         : registry(EntityRegistry::Build()), tools(ToolRegistry::Build()), library(TextureLibrary::Build()) {
         list = new ClistboxEntities(*this, *registry);
-        tree = new CtreeLevelHierarchy;
+        auto* hierarchy = new HierarchyPanel;
+        tree = hierarchy->Tree();
         bar = new CdialogColourTextureBar(*this, *library);
         window.addDockWidget(Qt::LeftDockWidgetArea,
                              new CrebarVertical(QStringLiteral("Entities"), list, &window));
         window.addDockWidget(Qt::RightDockWidgetArea,
-                             new CrebarVertical(QStringLiteral("Hierarchy"), tree, &window));
+                             new CrebarVertical(QStringLiteral("Hierarchy"), hierarchy, &window));
         auto* barBand = new QToolBar(QStringLiteral("Colour and texture"), &window);
         barBand->addWidget(bar);
         window.addToolBar(Qt::BottomToolBarArea, barBand);

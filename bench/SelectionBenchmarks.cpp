@@ -105,6 +105,25 @@ void BM_DeleteAllAndUndo(benchmark::State& state) {
 }
 BENCHMARK(BM_DeleteAllAndUndo)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// Delete of every tenth entity of the level selected (a selection scattered all over the list),
+// then its undo: the time is that of the pair.
+void BM_DeleteScatteredAndUndo(benchmark::State& state) {
+    Level& level = Shared();
+    EditController& controller = level.Controller();
+    std::vector<Entity*> scattered;
+    for (int i = 0; i < level.document->GetEntityCount(); i += 10) {
+        scattered.push_back(level.document->GetEntityAt(i));
+    }
+    for (auto _ : state) {
+        controller.SelectEntities(scattered, nullptr, false);
+        level.document->DeleteSelected();
+        level.document->Undo();
+    }
+    state.counters["selected"] = static_cast<double>(scattered.size());
+    controller.SelectNone();
+}
+BENCHMARK(BM_DeleteScatteredAndUndo)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 } // namespace
 
 BENCHMARK_MAIN();

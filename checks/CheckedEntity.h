@@ -30,6 +30,19 @@ struct CheckedEntity {
     bool Bounds(BoundingBox& out) const;
 };
 
+// What the checker keeps of an entity once it has checked it alone: enough to check it against its
+// neighbours and to word its findings again, and of its geometry only a road's, which the ends and
+// joints of other roads are checked against.
+struct KeptEntity {
+    std::uint64_t key = 0;
+    EntityShape shape = EntityShape::Other;
+    std::string name;
+    // A road's complete segments; empty for every other kind.
+    std::vector<Vector3> points;
+    // The missing texture word, only when there is one.
+    std::unique_ptr<std::string> missingTexture;
+};
+
 CheckedEntity SnapshotEntity(const Entity& entity, std::uint64_t key);
 // Every entity of a level's list, keyed by its list position or, byAddress, by its address; copied on
 // the program's thread pool.

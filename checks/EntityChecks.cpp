@@ -4,18 +4,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 
 namespace {
 
 constexpr double kCoincide = 1e-6;
 
-Finding Make(CheckKind check, const CheckedEntity& e, std::string message, const Vector3& place) {
-    Finding f;
+StoredFinding Stored(CheckKind check, const Vector3& place,
+                     StoredFinding::Wording wording = StoredFinding::kPlain) {
+    StoredFinding f;
     f.check = check;
-    f.message = std::move(message);
-    f.entities = {e.key};
-    f.names = {e.name};
     f.place = place;
+    f.wording = wording;
     return f;
 }
 
@@ -24,13 +25,14 @@ Vector3 Centre(const CheckedEntity& e) {
     return e.Bounds(box) ? box.Centre() : (e.points.empty() ? Vector3() : e.points.front());
 }
 
-void CheckRoad(const CheckedEntity& e, const CheckSettings& settings, std::vector<Finding>& out) {
+void CheckRoad(const CheckedEntity& e, const CheckSettings& settings, std::vector<StoredFinding>& out) {
     if (!(e.width > 0.0)) {
-        out.push_back(
-            Make(CheckKind::RoadWidth, e, e.name + " has width " + FormatAmount(e.width), Centre(e)));
+        StoredFinding f = Stored(CheckKind::RoadWidth, Centre(e));
+        f.amount = e.width;
+        out.push_back(f);
     }
     if (e.points.size() < 4) {
-        out.push_back(Make(CheckKind::Degenerate, e, e.name + " has fewer than 4 points", Centre(e)));
+        out.push_back(Stored(CheckKind::Degenerate, Centre(e), StoredFinding::kFewerThanFourPoints));
         return;
     }
     const int segments = static_cast<int>((e.points.size() - 1) / 3);
@@ -39,8 +41,9 @@ void CheckRoad(const CheckedEntity& e, const CheckSettings& settings, std::vecto
     for (int s = 0; s < segments; ++s) {
         const Vector3* p = &e.points[static_cast<std::size_t>(3 * s)];
         if (p[0] == p[1] && p[1] == p[2] && p[2] == p[3]) {
-            out.push_back(Make(CheckKind::Degenerate, e,
-                               e.name + "'s segment " + std::to_string(s + 1) + " has zero length", p[0]));
+            StoredFinding f = Stored(CheckKind::Degenerate, p[0], StoredFinding::kZeroLengthSegment);
+            f.index = s + 1;
+            out.push_back(f);
             continue;
         }
         double radius;
@@ -53,10 +56,10 @@ void CheckRoad(const CheckedEntity& e, const CheckSettings& settings, std::vecto
     // A curve exactly as tight as half the width is not a fold; the tolerance takes in rounding.
     const double h = e.width * 0.5;
     if (tightest < h * (1.0 - 1e-9)) {
-        out.push_back(Make(CheckKind::RoadFold, e,
-                           e.name + " curves tighter than half its width (radius " + FormatAmount(tightest) +
-                               ", half width " + FormatAmount(h) + ")",
-                           tightestPlace));
+        StoredFinding f = Stored(CheckKind::RoadFold, tightestPlace);
+        f.amount = tightest;
+        f.secondAmount = h;
+        out.push_back(f);
     }
     for (int s = 1; s < segments; ++s) {
         Vector3 in, outward;
@@ -65,24 +68,35 @@ void CheckRoad(const CheckedEntity& e, const CheckSettings& settings, std::vecto
         }
         const double angle = AngleBetween(in, outward);
         if (angle > settings.kink) {
-            Finding f =
-                Make(CheckKind::RoadKink, e,
-                     e.name + " turns " + FormatAmount(angle) + " degrees at point " + std::to_string(3 * s),
-                     e.points[static_cast<std::size_t>(3 * s)]);
-            f.fix = SmoothJointFix(e, 3 * s);
-            out.push_back(std::move(f));
+            StoredFinding f = Stored(CheckKind::RoadKink, e.points[static_cast<std::size_t>(3 * s)]);
+            f.amount = angle;
+            f.index = 3 * s;
+            out.push_back(f);
         }
     }
 }
 
-void CheckTwoPoints(const CheckedEntity& e, const char* what, std::vector<Finding>& out) {
+void CheckTwoPoints(const CheckedEntity& e, std::vector<StoredFinding>& out) {
     if (e.points.size() != 2) {
-        out.push_back(Make(CheckKind::Degenerate, e,
-                           e.name + " has " + std::to_string(e.points.size()) + " points, not 2", Centre(e)));
+        StoredFinding f = Stored(CheckKind::Degenerate, Centre(e), StoredFinding::kPointCount);
+        f.index = static_cast<std::int32_t>(e.points.size());
+        out.push_back(f);
         return;
     }
     if (e.points[0] == e.points[1]) {
-        out.push_back(Make(CheckKind::Degenerate, e, e.name + what, e.points[0]));
+        out.push_back(Stored(CheckKind::Degenerate, e.points[0], StoredFinding::kPointsCoincide));
+    }
+}
+
+// What a building, sign or tree whose two points coincide is said to have.
+const char* CoincidingPoints(EntityShape shape) {
+    switch (shape) {
+    case EntityShape::Building:
+        return "'s two corners coincide";
+    case EntityShape::Sign:
+        return "'s two ends coincide";
+    default:
+        return " has radius 0";
     }
 }
 
@@ -159,14 +173,13 @@ bool FirstCrossing(const std::vector<Vector3>& outline, Vector3& at) {
     return false;
 }
 
-void CheckPolygon(const CheckedEntity& e, std::vector<Finding>& out) {
+void CheckPolygon(const CheckedEntity& e, std::vector<StoredFinding>& out) {
     std::vector<Vector3> distinct = e.points;
     std::sort(distinct.begin(), distinct.end(),
               [](const Vector3& a, const Vector3& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
     if (distinct.size() < 3) {
-        out.push_back(
-            Make(CheckKind::Degenerate, e, e.name + " has fewer than three distinct points", Centre(e)));
+        out.push_back(Stored(CheckKind::Degenerate, Centre(e), StoredFinding::kFewerThanThreeDistinct));
         return;
     }
     // The outline without repeated corners, which make edges of no length.
@@ -181,7 +194,7 @@ void CheckPolygon(const CheckedEntity& e, std::vector<Finding>& out) {
     }
     Vector3 at;
     if (outline.size() >= 4 && FirstCrossing(outline, at)) {
-        out.push_back(Make(CheckKind::PolygonSelfCrossing, e, e.name + "'s edges cross", at));
+        out.push_back(Stored(CheckKind::PolygonSelfCrossing, at));
     }
 }
 
@@ -191,12 +204,12 @@ bool Coincide(const Vector3& a, const Vector3& b) {
     return (a - b).Length() <= kCoincide;
 }
 
-FindingFix SmoothJointFix(const CheckedEntity& road, int joint) {
+FindingFix SmoothJointFix(std::uint64_t road, const std::vector<Vector3>& points, int joint) {
     FindingFix fix;
     const std::size_t j = static_cast<std::size_t>(joint);
-    const Vector3 centre = road.points[j];
-    const Vector3 before = road.points[j - 1];
-    const Vector3 after = road.points[j + 1];
+    const Vector3 centre = points[j];
+    const Vector3 before = points[j - 1];
+    const Vector3 after = points[j + 1];
     Vector3 in, out, mean;
     if (!Unit(centre - before, in) || !Unit(after - centre, out) ||
         !Unit(Vector3(in.x + out.x, in.y + out.y, 0.0), mean)) {
@@ -204,7 +217,7 @@ FindingFix SmoothJointFix(const CheckedEntity& road, int joint) {
     }
     const double lengthBefore = (centre - before).Length();
     const double lengthAfter = (after - centre).Length();
-    fix.entity = road.key;
+    fix.entity = road;
     fix.available = true;
     fix.indices = {joint - 1, joint + 1};
     fix.before = {before, after};
@@ -213,19 +226,16 @@ FindingFix SmoothJointFix(const CheckedEntity& road, int joint) {
     return fix;
 }
 
-void CheckEntityAlone(const CheckedEntity& e, const CheckSettings& settings, std::vector<Finding>& out) {
+void CheckEntityAlone(const CheckedEntity& e, const CheckSettings& settings,
+                      std::vector<StoredFinding>& out) {
     switch (e.shape) {
     case EntityShape::Road:
         CheckRoad(e, settings, out);
         break;
     case EntityShape::Building:
-        CheckTwoPoints(e, "'s two corners coincide", out);
-        break;
     case EntityShape::Sign:
-        CheckTwoPoints(e, "'s two ends coincide", out);
-        break;
     case EntityShape::Tree:
-        CheckTwoPoints(e, " has radius 0", out);
+        CheckTwoPoints(e, out);
         break;
     case EntityShape::Polygon:
         CheckPolygon(e, out);
@@ -234,8 +244,55 @@ void CheckEntityAlone(const CheckedEntity& e, const CheckSettings& settings, std
         break;
     }
     if (!e.missingTexture.empty()) {
-        out.push_back(Make(CheckKind::MissingTexture, e,
-                           e.name + "'s texture " + e.missingTexture + " is not in the textures folder",
-                           Centre(e)));
+        out.push_back(Stored(CheckKind::MissingTexture, Centre(e)));
     }
+}
+
+Finding AloneFinding(const StoredFinding& found, const KeptEntity& e) {
+    Finding f;
+    f.check = found.check;
+    f.entities = {e.key};
+    f.names = {e.name};
+    f.place = found.place;
+    switch (found.check) {
+    case CheckKind::RoadWidth:
+        f.message = e.name + " has width " + FormatAmount(found.amount);
+        break;
+    case CheckKind::RoadFold:
+        f.message = e.name + " curves tighter than half its width (radius " + FormatAmount(found.amount) +
+                    ", half width " + FormatAmount(found.secondAmount) + ")";
+        break;
+    case CheckKind::RoadKink:
+        f.message = e.name + " turns " + FormatAmount(found.amount) + " degrees at point " +
+                    std::to_string(found.index);
+        f.fix = SmoothJointFix(e.key, e.points, found.index);
+        break;
+    case CheckKind::PolygonSelfCrossing:
+        f.message = e.name + "'s edges cross";
+        break;
+    case CheckKind::MissingTexture:
+        f.message = e.name + "'s texture " + (e.missingTexture ? *e.missingTexture : std::string()) +
+                    " is not in the textures folder";
+        break;
+    default:
+        switch (found.wording) {
+        case StoredFinding::kFewerThanFourPoints:
+            f.message = e.name + " has fewer than 4 points";
+            break;
+        case StoredFinding::kZeroLengthSegment:
+            f.message = e.name + "'s segment " + std::to_string(found.index) + " has zero length";
+            break;
+        case StoredFinding::kPointCount:
+            f.message = e.name + " has " + std::to_string(found.index) + " points, not 2";
+            break;
+        case StoredFinding::kPointsCoincide:
+            f.message = e.name + CoincidingPoints(e.shape);
+            break;
+        default:
+            f.message = e.name + " has fewer than three distinct points";
+            break;
+        }
+        break;
+    }
+    return f;
 }

@@ -22,7 +22,8 @@ constexpr CheckInfo kChecks[] = {
     {"overlap", Severity::Info},
 };
 
-// Negative, zero or positive as a comes before, with or after b; runs of digits compare by value.
+} // namespace
+
 int CompareNames(std::string_view a, std::string_view b) {
     std::size_t i = 0;
     std::size_t j = 0;
@@ -67,8 +68,6 @@ int CompareNames(std::string_view a, std::string_view b) {
     }
     return a.compare(b);
 }
-
-} // namespace
 
 const char* CheckName(CheckKind check) {
     return kChecks[static_cast<int>(check)].name;

@@ -30,7 +30,7 @@ std::uint64_t PointValue(std::uint32_t id, std::size_t point) {
 }
 
 // The indexes of a road's ends and joints.
-template <class Visit> void ForEachNode(const CheckedEntity& road, Visit visit) {
+template <class Visit> void ForEachNode(const KeptEntity& road, Visit visit) {
     if (road.shape != EntityShape::Road || road.points.size() < 4) {
         return;
     }
@@ -51,21 +51,48 @@ double Gap(const CheckSettings& settings) {
 } // namespace
 
 struct LevelChecker::Record {
-    CheckedEntity entity;
+    KeptEntity entity;
     bool live = false;
     // Has finite bounds, and so stands in the grids.
     bool placed = false;
     bool outlier = false;
+    // A building that can hold anything (see IsBuilding).
+    bool building = false;
+    // Two points that differ: a tree or sign that a building can hold.
+    bool holdable = false;
+    // How many of the findings come first that the entity has alone, which only its own change changes.
+    std::uint32_t alone = 0;
     BoundingBox box;
-    Vector3 centre;
-    // What the checks found that this entity owns: its own faults, the gaps and kinks at its ends
-    // that it names first, the buildings it stands in.
-    std::vector<Finding> findings;
+    // What the checks found that this entity owns: its own faults, then the gaps and kinks at its
+    // ends that it names first and the buildings it stands in.
+    std::vector<StoredFinding> findings;
+
+    Vector3 Centre() const { return box.Centre(); }
 };
 
 LevelChecker::LevelChecker(CheckSettings settings_) : settings(settings_) {}
 
 LevelChecker::~LevelChecker() = default;
+
+void LevelChecker::Fill(std::uint32_t id, CheckedEntity entity) {
+    Record& r = records[id];
+    r = Record();
+    r.live = true;
+    r.placed = entity.Bounds(r.box);
+    r.building = IsBuilding(entity);
+    r.holdable = entity.points.size() == 2 && entity.points[0] != entity.points[1];
+    CheckEntityAlone(entity, settings, r.findings);
+    r.alone = static_cast<std::uint32_t>(r.findings.size());
+    r.entity.key = entity.key;
+    r.entity.shape = entity.shape;
+    r.entity.name = std::move(entity.name);
+    if (entity.shape == EntityShape::Road) {
+        r.entity.points = std::move(entity.points);
+    }
+    if (!entity.missingTexture.empty()) {
+        r.entity.missingTexture = std::make_unique<std::string>(std::move(entity.missingTexture));
+    }
+}
 
 std::uint32_t LevelChecker::Add(CheckedEntity entity) {
     std::uint32_t id;
@@ -76,13 +103,8 @@ std::uint32_t LevelChecker::Add(CheckedEntity entity) {
         id = static_cast<std::uint32_t>(records.size());
         records.emplace_back();
     }
-    Record& r = records[id];
-    r = Record();
-    r.entity = std::move(entity);
-    r.live = true;
-    r.placed = r.entity.Bounds(r.box);
-    r.centre = r.box.Centre();
-    index[r.entity.key] = id;
+    index[entity.key] = id;
+    Fill(id, std::move(entity));
     return id;
 }
 
@@ -92,10 +114,10 @@ void LevelChecker::Index(std::uint32_t id) {
         return;
     }
     extents.Insert(id, r.box);
-    if (IsBuilding(r.entity)) {
+    if (r.building) {
         buildings.Insert(id, r.box);
     }
-    centres.Insert(id, BoundingBox(r.centre, r.centre));
+    centres.Insert(id, BoundingBox(r.Centre(), r.Centre()));
     ForEachNode(r.entity, [&](std::size_t i) {
         const Vector3& p = r.entity.points[i];
         roadPoints.Insert(PointValue(id, i), BoundingBox(p, p));
@@ -108,18 +130,18 @@ void LevelChecker::Unindex(std::uint32_t id) {
         return;
     }
     extents.Remove(id, r.box);
-    if (IsBuilding(r.entity)) {
+    if (r.building) {
         buildings.Remove(id, r.box);
     }
-    centres.Remove(id, BoundingBox(r.centre, r.centre));
+    centres.Remove(id, BoundingBox(r.Centre(), r.Centre()));
     ForEachNode(r.entity, [&](std::size_t i) {
         const Vector3& p = r.entity.points[i];
         roadPoints.Remove(PointValue(id, i), BoundingBox(p, p));
     });
 }
 
-void LevelChecker::Count(const std::vector<Finding>& findings, int sign) {
-    for (const Finding& f : findings) {
+void LevelChecker::Count(const std::vector<StoredFinding>& findings, int sign) {
+    for (const StoredFinding& f : findings) {
         counts[static_cast<int>(f.GetSeverity())] += static_cast<std::size_t>(sign);
     }
 }
@@ -127,33 +149,37 @@ void LevelChecker::Count(const std::vector<Finding>& findings, int sign) {
 void LevelChecker::Recheck(std::uint32_t id) {
     Record& r = records[id];
     Count(r.findings, -1);
-    Find(r);
+    Find(id);
     Count(r.findings, +1);
 }
 
-void LevelChecker::Find(Record& r) const {
-    r.findings.clear();
-    CheckEntityAlone(r.entity, settings, r.findings);
+void LevelChecker::Find(std::uint32_t id) {
+    Record& r = records[id];
+    r.findings.resize(r.alone);
     if (r.placed) {
         if (r.entity.shape == EntityShape::Road) {
-            CheckRoadEnds(r, r.findings);
+            CheckRoadEnds(id, r.findings);
         } else if (r.entity.shape == EntityShape::Tree || r.entity.shape == EntityShape::Sign) {
-            CheckInsideBuilding(r, r.findings);
+            CheckInsideBuilding(id, r.findings);
         }
+    }
+    // Most entities own nothing more than a few findings: room for more is given back.
+    if (r.findings.capacity() > r.findings.size() + 2) {
+        r.findings.shrink_to_fit();
     }
 }
 
 namespace {
 
 // Whether a names a pair's finding rather than b: the one whose name comes first.
-bool Owns(const CheckedEntity& a, const CheckedEntity& b) {
+bool Owns(const KeptEntity& a, const KeptEntity& b) {
     return a.name != b.name ? a.name < b.name : a.key < b.key;
 }
 
 // The fix that puts a road's end (index end) on target: the handle next to it moves along, and when
 // the target is another end (pointing out of its road along outward) the handle is turned so that
 // the road carries on smoothly.
-FindingFix SnapEndFix(const CheckedEntity& road, std::size_t end, const Vector3& target,
+FindingFix SnapEndFix(const KeptEntity& road, std::size_t end, const Vector3& target,
                       const Vector3* outward) {
     FindingFix fix;
     const std::size_t handle = end == 0 ? 1 : end - 1;
@@ -174,14 +200,13 @@ FindingFix SnapEndFix(const CheckedEntity& road, std::size_t end, const Vector3&
 
 } // namespace
 
-void LevelChecker::CheckRoadEnds(const Record& record, std::vector<Finding>& out) const {
-    const CheckedEntity& road = record.entity;
+void LevelChecker::CheckRoadEnds(std::uint32_t self, std::vector<StoredFinding>& out) const {
+    const KeptEntity& road = records[self].entity;
     const std::vector<Vector3>& points = road.points;
     if (points.size() < 4) {
         return;
     }
     const std::size_t last = points.size() - 1;
-    const std::uint32_t self = index.at(road.key);
     const double gap = Gap(settings);
     struct Node {
         std::uint32_t id;
@@ -230,7 +255,7 @@ void LevelChecker::CheckRoadEnds(const Record& record, std::vector<Finding>& out
             }
             for (std::size_t k = i; k < j && !connected; ++k) {
                 const Node& n = near[k];
-                const CheckedEntity& other = records[n.id].entity;
+                const KeptEntity& other = records[n.id].entity;
                 const bool otherEnd = n.point == 0 || n.point == other.points.size() - 1;
                 if (Coincide(other.points[n.point], p)) {
                     continue;
@@ -241,24 +266,14 @@ void LevelChecker::CheckRoadEnds(const Record& record, std::vector<Finding>& out
                 if (otherEnd && n.id != self && !Owns(road, other)) {
                     continue; // the other road names this gap
                 }
-                Finding f;
+                StoredFinding f;
                 f.check = CheckKind::RoadGap;
-                const std::string distance = FormatAmount(n.distance);
-                f.message = road.name + " ends " + distance + (distance == "1" ? " unit" : " units") +
-                            " from " +
-                            (n.id == self ? std::string("its other end")
-                                          : other.name + (otherEnd ? "'s end" : "'s joint"));
-                f.entities = {road.key};
-                f.names = {road.name};
-                if (n.id != self) {
-                    f.entities.push_back(other.key);
-                    f.names.push_back(other.name);
-                }
                 f.place = p;
-                Vector3 outward;
-                const bool smooth = otherEnd && RoadOutward(other.points, n.point == 0, outward);
-                f.fix = SnapEndFix(road, end, other.points[n.point], smooth ? &outward : nullptr);
-                out.push_back(std::move(f));
+                f.amount = n.distance;
+                f.other = n.id;
+                f.index = static_cast<std::int32_t>(end);
+                f.otherIndex = static_cast<std::int32_t>(n.point);
+                out.push_back(f);
             }
             i = j;
         }
@@ -266,7 +281,7 @@ void LevelChecker::CheckRoadEnds(const Record& record, std::vector<Finding>& out
         if (meeting != 1) {
             continue;
         }
-        const CheckedEntity& other = records[met->id].entity;
+        const KeptEntity& other = records[met->id].entity;
         const bool otherEnd = met->point == 0 || met->point == other.points.size() - 1;
         if (!otherEnd || (met->id == self && end != 0) || (met->id != self && !Owns(road, other))) {
             continue;
@@ -279,51 +294,40 @@ void LevelChecker::CheckRoadEnds(const Record& record, std::vector<Finding>& out
         if (!(angle > settings.kink)) {
             continue;
         }
-        Finding f;
+        StoredFinding f;
         f.check = CheckKind::RoadKink;
-        f.message = road.name + " turns " + FormatAmount(angle) + " degrees where it meets " +
-                    (met->id == self ? std::string("its other end") : other.name);
-        f.entities = {road.key};
-        f.names = {road.name};
-        if (met->id != self) {
-            f.entities.push_back(other.key);
-            f.names.push_back(other.name);
-        }
         f.place = p;
-        const std::size_t handle = end == 0 ? 1 : end - 1;
-        if ((points[handle] - p).Length() > 0.0) {
-            f.fix = SnapEndFix(road, end, p, &theirs);
-        }
-        out.push_back(std::move(f));
+        f.amount = angle;
+        f.other = met->id;
+        f.index = static_cast<std::int32_t>(end);
+        f.otherIndex = static_cast<std::int32_t>(met->point);
+        out.push_back(f);
     }
 }
 
-void LevelChecker::CheckInsideBuilding(const Record& record, std::vector<Finding>& out) const {
-    const CheckedEntity& e = record.entity;
-    if (e.points.size() != 2 || e.points[0] == e.points[1]) {
+void LevelChecker::CheckInsideBuilding(std::uint32_t self, std::vector<StoredFinding>& out) const {
+    const Record& record = records[self];
+    if (!record.holdable) {
         return;
     }
-    const std::uint32_t self = index.at(e.key);
-    std::vector<const CheckedEntity*> holders;
+    std::vector<std::uint32_t> holders;
     buildings.Query(record.box, [&](std::uint64_t value) {
         const std::uint32_t id = static_cast<std::uint32_t>(value);
         const Record& b = records[id];
         if (id != self && b.box.left <= record.box.left && record.box.right <= b.box.right &&
             b.box.bottom <= record.box.bottom && record.box.top <= b.box.top) {
-            holders.push_back(&b.entity);
+            holders.push_back(id);
         }
     });
     // A building over several cells is offered once for each.
     std::sort(holders.begin(), holders.end());
     holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
-    for (const CheckedEntity* b : holders) {
-        Finding f;
+    for (const std::uint32_t b : holders) {
+        StoredFinding f;
         f.check = CheckKind::Overlap;
-        f.message = e.name + " stands wholly inside " + b->name;
-        f.entities = {e.key, b->key};
-        f.names = {e.name, b->name};
-        f.place = record.centre;
-        out.push_back(std::move(f));
+        f.place = record.Centre();
+        f.other = b;
+        out.push_back(f);
     }
 }
 
@@ -333,7 +337,8 @@ bool LevelChecker::IsOutlier(std::uint32_t id) const {
         return false;
     }
     int cx, cy;
-    centres.CellOf(r.centre.x, r.centre.y, cx, cy);
+    const Vector3 centre = r.Centre();
+    centres.CellOf(centre.x, centre.y, cx, cy);
     if (const auto* own = centres.Cell(cx, cy); own && own->size() >= 2) {
         return false; // a cell's diagonal is the outlier distance
     }
@@ -346,7 +351,7 @@ bool LevelChecker::IsOutlier(std::uint32_t id) const {
                 for (const std::uint64_t value : *cell) {
                     if (value != id) {
                         anyOther = true;
-                        if ((records[value].centre - r.centre).Length() <= outlierDistance) {
+                        if ((records[value].Centre() - centre).Length() <= outlierDistance) {
                             alone = false;
                             break;
                         }
@@ -399,23 +404,12 @@ void LevelChecker::RecheckOutliersNear(const Vector3& centre) {
     }
 }
 
-Finding LevelChecker::OutlierFinding(const Record& r) const {
-    Finding f;
-    f.check = CheckKind::Outlier;
-    f.message =
-        r.entity.name + " is more than " + FormatAmount(outlierDistance) + " units from every other entity";
-    f.entities = {r.entity.key};
-    f.names = {r.entity.name};
-    f.place = r.centre;
-    return f;
-}
-
 void LevelChecker::MeasureSpacing() {
     std::vector<Vector3> points;
     points.reserve(records.size());
     for (const Record& r : records) {
         if (r.live && r.placed) {
-            points.push_back(r.centre);
+            points.push_back(r.Centre());
         }
     }
     outlierDistance = std::max(kMinOutlierDistance, 10.0 * MedianSpacing(points));
@@ -429,18 +423,29 @@ void LevelChecker::Reset(std::vector<CheckedEntity> entities) {
     freeIds.clear();
     index.clear();
     counts[0] = counts[1] = counts[2] = 0;
-    records.reserve(entities.size());
-    extents.Reserve(entities.size());
-    roadPoints.Reserve(entities.size());
-    centres.Reserve(entities.size());
     index.reserve(entities.size());
-    std::vector<double> sizes;
-    sizes.reserve(entities.size());
-    for (CheckedEntity& e : entities) {
-        if (index.count(e.key)) {
-            continue;
+    // The first entity of each key, each checked alone on several threads as it is recorded.
+    std::vector<std::uint32_t> kept;
+    kept.reserve(entities.size());
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+        if (index.emplace(entities[i].key, static_cast<std::uint32_t>(kept.size())).second) {
+            kept.push_back(static_cast<std::uint32_t>(i));
         }
-        const Record& r = records[Add(std::move(e))];
+    }
+    records.resize(kept.size());
+    ParallelFor(records.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t id = begin; id < end; ++id) {
+            Fill(static_cast<std::uint32_t>(id), std::move(entities[kept[id]]));
+        }
+    });
+    // The copies' geometry is no longer needed: it goes before the grids are made.
+    std::vector<CheckedEntity>().swap(entities);
+    std::vector<std::uint32_t>().swap(kept);
+    extents.Reserve(records.size());
+    roadPoints.Reserve(records.size());
+    std::vector<double> sizes;
+    sizes.reserve(records.size());
+    for (const Record& r : records) {
         if (r.placed) {
             sizes.push_back(std::max(r.box.right - r.box.left, r.box.top - r.box.bottom));
         }
@@ -473,14 +478,14 @@ void LevelChecker::Reset(std::vector<CheckedEntity> entities) {
     });
     ThreadPool::Job buildingsFill = ThreadPool::Shared().Start([&] {
         fill(buildings, [](SpatialGrid& grid, std::uint32_t id, const Record& r) {
-            if (IsBuilding(r.entity)) {
+            if (r.building) {
                 grid.Insert(id, r.box);
             }
         });
     });
     ThreadPool::Job centresFill = ThreadPool::Shared().Start([&] {
         fill(centres, [](SpatialGrid& grid, std::uint32_t id, const Record& r) {
-            grid.Insert(id, BoundingBox(r.centre, r.centre));
+            grid.Insert(id, BoundingBox(r.Centre(), r.Centre()));
         });
     });
     fill(roadPoints, [](SpatialGrid& grid, std::uint32_t id, const Record& r) {
@@ -496,7 +501,7 @@ void LevelChecker::Reset(std::vector<CheckedEntity> entities) {
     // on several threads.
     ParallelFor(records.size(), [this](std::size_t begin, std::size_t end) {
         for (std::size_t id = begin; id < end; ++id) {
-            Find(records[id]);
+            Find(static_cast<std::uint32_t>(id));
             records[id].outlier = IsOutlier(static_cast<std::uint32_t>(id));
         }
     });
@@ -523,7 +528,7 @@ void LevelChecker::Update(std::vector<CheckedEntity> changed, const std::vector<
         Record& r = records[id];
         if (r.placed) {
             Neighbours(Inflated(r.box, margin), affected);
-            moved.push_back(r.centre);
+            moved.push_back(r.Centre());
         }
         Unindex(id);
         Count(r.findings, -1);
@@ -538,12 +543,14 @@ void LevelChecker::Update(std::vector<CheckedEntity> changed, const std::vector<
     for (CheckedEntity& e : changed) {
         take(e.key);
         const std::uint32_t id = Add(std::move(e));
+        // Its findings alone are counted now; the re-check below counts them out and in again.
+        Count(records[id].findings, +1);
         Index(id);
         const Record& r = records[id];
         affected.push_back(id);
         if (r.placed) {
             Neighbours(Inflated(r.box, margin), affected);
-            moved.push_back(r.centre);
+            moved.push_back(r.Centre());
         }
     }
     std::sort(affected.begin(), affected.end());
@@ -558,60 +565,192 @@ void LevelChecker::Update(std::vector<CheckedEntity> changed, const std::vector<
     }
 }
 
-std::vector<const Finding*> LevelChecker::AllFindings(std::vector<Finding>& outliers) const {
-    std::vector<const Finding*> all;
-    for (const Record& r : records) {
-        if (r.live && r.outlier) {
-            outliers.push_back(OutlierFinding(r));
-        }
-    }
+std::vector<LevelChecker::Ref> LevelChecker::AllFindings() const {
+    std::vector<Ref> all;
     all.reserve(counts[0] + counts[1] + counts[2]);
-    for (const Record& r : records) {
-        for (const Finding& f : r.findings) {
-            all.push_back(&f);
+    for (std::uint32_t id = 0; id < records.size(); ++id) {
+        for (std::uint32_t i = 0; i < records[id].findings.size(); ++i) {
+            all.push_back({id, i});
         }
     }
-    for (const Finding& f : outliers) {
-        all.push_back(&f);
+    for (std::uint32_t id = 0; id < records.size(); ++id) {
+        if (records[id].live && records[id].outlier) {
+            all.push_back({id, kOutlier});
+        }
     }
     return all;
 }
 
+CheckKind LevelChecker::CheckOf(const Ref& ref) const {
+    return ref.finding == kOutlier ? CheckKind::Outlier : records[ref.id].findings[ref.finding].check;
+}
+
+Finding LevelChecker::Make(const Ref& ref) const {
+    const Record& r = records[ref.id];
+    const KeptEntity& e = r.entity;
+    Finding f;
+    if (ref.finding == kOutlier) {
+        f.check = CheckKind::Outlier;
+        f.message =
+            e.name + " is more than " + FormatAmount(outlierDistance) + " units from every other entity";
+        f.entities = {e.key};
+        f.names = {e.name};
+        f.place = r.Centre();
+        return f;
+    }
+    const StoredFinding& found = r.findings[ref.finding];
+    if (found.other == StoredFinding::kNoOther) {
+        return AloneFinding(found, e);
+    }
+    const KeptEntity& other = records[found.other].entity;
+    const bool self = found.other == ref.id;
+    f.check = found.check;
+    f.entities = {e.key};
+    f.names = {e.name};
+    if (!self) {
+        f.entities.push_back(other.key);
+        f.names.push_back(other.name);
+    }
+    f.place = found.place;
+    if (found.check == CheckKind::Overlap) {
+        f.message = e.name + " stands wholly inside " + other.name;
+        return f;
+    }
+    const auto end = static_cast<std::size_t>(found.index);
+    const auto point = static_cast<std::size_t>(found.otherIndex);
+    const bool otherEnd = point == 0 || point == other.points.size() - 1;
+    if (found.check == CheckKind::RoadGap) {
+        const std::string distance = FormatAmount(found.amount);
+        f.message = e.name + " ends " + distance + (distance == "1" ? " unit" : " units") + " from " +
+                    (self ? std::string("its other end") : other.name + (otherEnd ? "'s end" : "'s joint"));
+        Vector3 outward;
+        const bool smooth = otherEnd && RoadOutward(other.points, point == 0, outward);
+        f.fix = SnapEndFix(e, end, other.points[point], smooth ? &outward : nullptr);
+        return f;
+    }
+    // Two road ends that meet at a kink.
+    f.message = e.name + " turns " + FormatAmount(found.amount) + " degrees where it meets " +
+                (self ? std::string("its other end") : other.name);
+    const std::size_t handle = end == 0 ? 1 : end - 1;
+    Vector3 theirs;
+    if ((e.points[handle] - e.points[end]).Length() > 0.0 && RoadOutward(other.points, point == 0, theirs)) {
+        f.fix = SnapEndFix(e, end, e.points[end], &theirs);
+    }
+    return f;
+}
+
+namespace {
+
+// What FindingBefore compares of a finding, short of its message.
+struct SortKey {
+    CheckKind check;
+    const std::string* first;
+    const std::string* second; // null when it names one entity
+    const Vector3* place;
+};
+
+} // namespace
+
+bool LevelChecker::Before(const Ref& a, const Ref& b) const {
+    const auto key = [this](const Ref& ref, Vector3& centre) {
+        const Record& r = records[ref.id];
+        if (ref.finding == kOutlier) {
+            centre = r.Centre();
+            return SortKey{CheckKind::Outlier, &r.entity.name, nullptr, &centre};
+        }
+        const StoredFinding& f = r.findings[ref.finding];
+        const bool pair = f.other != StoredFinding::kNoOther && f.other != ref.id;
+        return SortKey{f.check, &r.entity.name, pair ? &records[f.other].entity.name : nullptr, &f.place};
+    };
+    Vector3 centreA, centreB;
+    const SortKey ka = key(a, centreA);
+    const SortKey kb = key(b, centreB);
+    if (CheckSeverity(ka.check) != CheckSeverity(kb.check)) {
+        return CheckSeverity(ka.check) > CheckSeverity(kb.check);
+    }
+    if (ka.check != kb.check) {
+        return ka.check < kb.check;
+    }
+    if (const int c = CompareNames(*ka.first, *kb.first); c != 0) {
+        return c < 0;
+    }
+    if (ka.second && kb.second) {
+        if (const int c = CompareNames(*ka.second, *kb.second); c != 0) {
+            return c < 0;
+        }
+    } else if ((ka.second != nullptr) != (kb.second != nullptr)) {
+        return kb.second != nullptr;
+    }
+    if (ka.place->x != kb.place->x) {
+        return ka.place->x < kb.place->x;
+    }
+    if (ka.place->y != kb.place->y) {
+        return ka.place->y < kb.place->y;
+    }
+    return Make(a).message < Make(b).message;
+}
+
+bool LevelChecker::KeysBefore(const Ref& a, const Ref& b) const {
+    const auto keys = [this](const Ref& ref, std::uint64_t& second) {
+        const Record& r = records[ref.id];
+        if (ref.finding != kOutlier) {
+            const StoredFinding& f = r.findings[ref.finding];
+            if (f.other != StoredFinding::kNoOther && f.other != ref.id) {
+                second = records[f.other].entity.key;
+                return true;
+            }
+        }
+        return false;
+    };
+    const std::uint64_t firstA = records[a.id].entity.key;
+    const std::uint64_t firstB = records[b.id].entity.key;
+    if (firstA != firstB) {
+        return firstA < firstB;
+    }
+    std::uint64_t secondA = 0, secondB = 0;
+    const bool pairA = keys(a, secondA);
+    const bool pairB = keys(b, secondB);
+    if (pairA != pairB) {
+        return pairB;
+    }
+    return pairA && secondA < secondB;
+}
+
 void LevelChecker::VisitFindingsByKey(const std::function<void(const Finding&)>& visit) const {
-    std::vector<Finding> outliers;
     // One list a check, kept in the order found: for a level given in key order (as the command line
     // gives it), that is already the order of the first entity's key.
     constexpr int kChecks = static_cast<int>(CheckKind::Overlap) + 1;
-    std::vector<const Finding*> byCheck[kChecks];
-    for (const Finding* f : AllFindings(outliers)) {
-        byCheck[static_cast<int>(f->check)].push_back(f);
+    std::vector<Ref> byCheck[kChecks];
+    for (const Ref& ref : AllFindings()) {
+        byCheck[static_cast<int>(CheckOf(ref))].push_back(ref);
     }
-    const auto byKey = [](const Finding* a, const Finding* b) { return a->entities < b->entities; };
+    const auto byKey = [this](const Ref& a, const Ref& b) { return KeysBefore(a, b); };
     for (const Severity severity : {Severity::Error, Severity::Warning, Severity::Info}) {
-        for (std::vector<const Finding*>& list : byCheck) {
-            if (list.empty() || list.front()->GetSeverity() != severity) {
+        for (int check = 0; check < kChecks; ++check) {
+            std::vector<Ref>& list = byCheck[check];
+            if (list.empty() || CheckSeverity(static_cast<CheckKind>(check)) != severity) {
                 continue;
             }
             if (!std::is_sorted(list.begin(), list.end(), byKey)) {
                 std::stable_sort(list.begin(), list.end(), byKey);
             }
-            for (const Finding* f : list) {
-                visit(*f);
+            for (const Ref& ref : list) {
+                visit(Make(ref));
             }
+            std::vector<Ref>().swap(list);
         }
     }
 }
 
 std::vector<Finding> LevelChecker::Findings(std::size_t limit) const {
-    std::vector<Finding> outliers;
-    std::vector<const Finding*> all = AllFindings(outliers);
-    const auto before = [](const Finding* a, const Finding* b) { return FindingBefore(*a, *b); };
+    std::vector<Ref> all = AllFindings();
+    const auto before = [this](const Ref& a, const Ref& b) { return Before(a, b); };
     const std::size_t n = std::min(limit, all.size());
     std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n), all.end(), before);
     std::vector<Finding> result;
     result.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        result.push_back(*all[i]);
+        result.push_back(Make(all[i]));
     }
     return result;
 }

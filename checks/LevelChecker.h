@@ -3,6 +3,7 @@
 #include "CheckedEntity.h"
 #include "Finding.h"
 #include "SpatialGrid.h"
+#include "StoredFinding.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,7 +15,9 @@
 // re-checks only the entities that changed and their neighbours, found through spatial grids
 // (never by looking at every pair): the entities' extents, the roads' ends and joints, and, for
 // outliers, the entities' centres on cells of the outlier distance. The median spacing that the
-// outlier distance comes from is measured at Reset.
+// outlier distance comes from is measured at Reset. Of each entity it keeps only what the checks
+// between entities read (its extent, name and, for a road, its points) and its findings in the
+// compact form of StoredFinding, worded only when listed.
 class LevelChecker {
 public:
     explicit LevelChecker(CheckSettings settings = {});
@@ -43,22 +46,36 @@ public:
 
 private:
     struct Record;
+    // A finding of the record id: its stored finding number, or kOutlier for its outlier finding.
+    struct Ref {
+        std::uint32_t id;
+        std::uint32_t finding;
+    };
+    static constexpr std::uint32_t kOutlier = ~std::uint32_t{0};
 
+    // Records entity, checked alone, under id.
+    void Fill(std::uint32_t id, CheckedEntity entity);
     std::uint32_t Add(CheckedEntity entity);
     void Index(std::uint32_t id);
     void Unindex(std::uint32_t id);
     void Recheck(std::uint32_t id);
-    // The findings the record owns, found afresh without counting them.
-    void Find(Record& record) const;
-    void CheckRoadEnds(const Record& record, std::vector<Finding>& out) const;
-    void CheckInsideBuilding(const Record& record, std::vector<Finding>& out) const;
+    // The findings of the record between it and others, found afresh without counting them.
+    void Find(std::uint32_t id);
+    void CheckRoadEnds(std::uint32_t id, std::vector<StoredFinding>& out) const;
+    void CheckInsideBuilding(std::uint32_t id, std::vector<StoredFinding>& out) const;
     bool IsOutlier(std::uint32_t id) const;
     void SetOutlier(std::uint32_t id, bool outlier);
     void RecheckOutliersNear(const Vector3& centre);
     void Neighbours(const BoundingBox& box, std::vector<std::uint32_t>& out);
-    void Count(const std::vector<Finding>& findings, int sign);
-    Finding OutlierFinding(const Record& record) const;
-    std::vector<const Finding*> AllFindings(std::vector<Finding>& outliers) const;
+    void Count(const std::vector<StoredFinding>& findings, int sign);
+    std::vector<Ref> AllFindings() const;
+    CheckKind CheckOf(const Ref& ref) const;
+    // The finding, worded.
+    Finding Make(const Ref& ref) const;
+    // FindingBefore for findings not yet worded: only ties are worded, for their messages.
+    bool Before(const Ref& a, const Ref& b) const;
+    // Whether the keys of a's entities come before b's, as the lists of them compare.
+    bool KeysBefore(const Ref& a, const Ref& b) const;
     void MeasureSpacing();
 
     CheckSettings settings;

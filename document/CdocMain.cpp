@@ -279,8 +279,9 @@ int CdocMain::PositionOf(const Entity* entity) const {
         return -1;
     }
     int position = entity->pickIndex.value;
-    if (position >= staleFrom) {
-        UpdateIndices();
+    // An index found holding the entity is its position, stale or not.
+    if (position >= staleFrom && GetEntityAt(position) != entity) {
+        RenumberStaleIndices();
         position = entity->pickIndex.value;
     }
     return GetEntityAt(position) == entity ? position : -1;
@@ -312,7 +313,96 @@ std::unique_ptr<Entity> CdocMain::TakeEntity(int position) {
     return taken;
 }
 
+namespace {
+
+bool Ascending(const std::vector<int>& positions, int end) {
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        if (positions[i] < (i == 0 ? 0 : positions[i - 1] + 1) || positions[i] >= end) {
+            return false;
+        }
+    }
+    return !positions.empty();
+}
+
+std::vector<Entity*> Pointers(const std::vector<std::unique_ptr<Entity>>& owned) {
+    std::vector<Entity*> pointers;
+    pointers.reserve(owned.size());
+    for (const std::unique_ptr<Entity>& entity : owned) {
+        pointers.push_back(entity.get());
+    }
+    return pointers;
+}
+
+} // namespace
+
+std::vector<std::unique_ptr<Entity>> CdocMain::TakeEntities(const std::vector<int>& positions) {
+    std::vector<std::unique_ptr<Entity>> taken;
+    if (!Ascending(positions, GetEntityCount())) {
+        return taken;
+    }
+    taken.reserve(positions.size());
+    auto next = positions.begin();
+    auto write = entities.begin() + positions.front();
+    for (auto read = write; read != entities.end(); ++read) {
+        if (next != positions.end() && read - entities.begin() == *next) {
+            taken.push_back(std::move(*read));
+            ++next;
+        } else {
+            *write++ = std::move(*read);
+        }
+    }
+    entities.erase(write, entities.end());
+    // From the bottom up, and back in from the top down, as single removals and their undoing go:
+    // the index frees and takes the highest numbers fastest.
+    for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
+        nameIndex.Remove(**it);
+    }
+    RenumberFrom(positions.front());
+    const std::vector<Entity*> out = Pointers(taken);
+    NotifyObservers([&](DocumentObserver& o) { o.EntitiesRemoved(*this, positions, out); });
+    return taken;
+}
+
+bool CdocMain::InsertEntities(const std::vector<int>& positions,
+                              std::vector<std::unique_ptr<Entity>>& added) {
+    if (positions.size() != added.size() ||
+        !Ascending(positions, GetEntityCount() + static_cast<int>(added.size())) ||
+        std::find(added.begin(), added.end(), nullptr) != added.end()) {
+        return false;
+    }
+    const std::vector<Entity*> in = Pointers(added);
+    const auto before = static_cast<std::ptrdiff_t>(entities.size());
+    entities.resize(entities.size() + added.size());
+    auto read = entities.begin() + before;
+    // From the end down to the first new place, each slot takes a new entity or the next old one.
+    std::size_t k = added.size();
+    for (auto write = entities.end(); k > 0;) {
+        --write;
+        if (write - entities.begin() == positions[k - 1]) {
+            *write = std::move(added[--k]);
+            // Its own index at once: an index kept from elsewhere could pass for a valid one.
+            (*write)->pickIndex.value = positions[k];
+        } else {
+            *write = std::move(*--read);
+        }
+    }
+    for (Entity* entity : in) {
+        nameIndex.Add(*entity);
+    }
+    added.clear();
+    RenumberFrom(positions.front());
+    NotifyObservers([&](DocumentObserver& o) { o.EntitiesInserted(*this, positions, in); });
+    return true;
+}
+
 void CdocMain::UpdateIndices() const {
+    for (int i = 0; i < GetEntityCount(); ++i) {
+        entities[i]->pickIndex.value = i;
+    }
+    staleFrom = INT_MAX;
+}
+
+void CdocMain::RenumberStaleIndices() const {
     for (int i = staleFrom; i < GetEntityCount(); ++i) {
         entities[i]->pickIndex.value = i;
     }
@@ -381,7 +471,9 @@ void CdocMain::ChangeDrawingOrderOf(OrderMove move, const std::vector<Entity*>& 
     }
     const bool up = move == MoveUp || move == MoveToTop;
     const int count = GetEntityCount();
-    std::vector<std::unique_ptr<HistoryStep>> moves;
+    std::vector<std::pair<int, int>> moves;
+    moves.reserve(positions.size());
+    bool moving = false;
     const int n = static_cast<int>(positions.size());
     for (int k = 0; k < n; ++k) {
         const int i = up ? k : n - 1 - k;
@@ -403,14 +495,13 @@ void CdocMain::ChangeDrawingOrderOf(OrderMove move, const std::vector<Entity*>& 
         }
         // Moving a member shifts only the entities between its two places, all of them on the side
         // of those already moved: the later members' positions still hold.
-        if (to != from) {
-            moves.push_back(MakeMoveStep(OrderStepName(move), from, to));
-        }
+        moves.emplace_back(from, to);
+        moving = moving || to != from;
     }
-    if (moves.empty()) {
+    if (!moving) {
         return;
     }
-    Apply(MakeCompositeStep(GroupStepName(OrderStepName(move), selected.size()), std::move(moves)));
+    Apply(MakeBlockMoveStep(GroupStepName(OrderStepName(move), selected.size()), std::move(moves)));
     RefreshAll();
 }
 
@@ -432,6 +523,8 @@ void CdocMain::MoveEntity(int from, int to) {
         std::rotate(at + from, at + from + 1, at + to + 1);
     }
     Renumber(std::min(from, to), std::max(from, to));
+    // The moved entity's own index at once, so that finding it (to select it) renumbers nothing.
+    entities[to]->pickIndex.value = to;
     NotifyObservers([&](DocumentObserver& o) { o.EntityMoved(*this, from, to); });
 }
 
@@ -480,14 +573,8 @@ void CdocMain::DeleteSelected(const std::string& stepName) {
     }
     controller->SelectEntity(nullptr);
     if (selected.size() > 1) {
-        // From the bottom up, so that each removal leaves the positions of those still to go, and
-        // the undo puts them back from the top down.
-        std::vector<std::unique_ptr<HistoryStep>> removals;
-        removals.reserve(selected.size());
-        for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
-            removals.push_back(MakeRemovalStep(stepName, *this, **it));
-        }
-        Apply(MakeCompositeStep(GroupStepName(stepName, selected.size()), std::move(removals)));
+        const std::string name = GroupStepName(stepName, selected.size());
+        Apply(MakeRemovalsStep(name, *this, std::move(selected)));
     } else {
         Apply(MakeRemovalStep(StepName(stepName, *entity), *this, *entity));
     }

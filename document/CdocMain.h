@@ -81,11 +81,19 @@ public:
     Entity* InsertEntity(int position, std::unique_ptr<Entity> entity);
     // Takes the entity at position out of the list; null outside the list.
     std::unique_ptr<Entity> TakeEntity(int position);
+    // Takes the entities at positions (ascending, each in the list) out in one pass over the list,
+    // in that order; nothing when the positions are not such.
+    std::vector<std::unique_ptr<Entity>> TakeEntities(const std::vector<int>& positions);
+    // Puts each of added at its position of positions (ascending, as the list stands afterwards) in
+    // one pass over the list, leaving added empty; false, changing nothing, when they do not fit.
+    bool InsertEntities(const std::vector<int>& positions, std::vector<std::unique_ptr<Entity>>& added);
 
-    // Brings every entity's pick index up to its position. Changes near the top of a long list
-    // leave the indices below them to this: PositionOf calls it, and so must whoever else reads
-    // pick indices (picking, the hierarchy).
+    // Sets the pick index of the entity at every position to that position, whatever it held.
     void UpdateIndices() const;
+    // Renumbers only the positions a change near the top of a long list left out of date (see
+    // Renumber). PositionOf calls it, and so must whoever else reads pick indices (picking, the
+    // hierarchy): cheap when nothing is stale.
+    void RenumberStaleIndices() const;
     // Gives entity the first free automatic name of its kind and the least free number.
     void AssignNameAndNumber(Entity& entity);
     // Moves entity (null: the controller's selection, several as a block keeping their order) within

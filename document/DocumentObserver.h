@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 class CdocMain;
 class Entity;
 
@@ -15,6 +18,22 @@ public:
     virtual void EntityInserted(CdocMain& /*document*/, int /*position*/, Entity& /*entity*/) {}
     // The entity, still alive, was taken from position; those after it moved up by one.
     virtual void EntityRemoved(CdocMain& /*document*/, int /*position*/, Entity& /*entity*/) {}
+    // Several entities taken at once: entities[i] stood at positions[i] (ascending). By default
+    // told as removals one by one from the bottom up.
+    virtual void EntitiesRemoved(CdocMain& document, const std::vector<int>& positions,
+                                 const std::vector<Entity*>& entities) {
+        for (std::size_t i = positions.size(); i-- > 0;) {
+            EntityRemoved(document, positions[i], *entities[i]);
+        }
+    }
+    // Several entities put in at once: entities[i] now stands at positions[i] (ascending). By
+    // default told as insertions one by one from the top down.
+    virtual void EntitiesInserted(CdocMain& document, const std::vector<int>& positions,
+                                  const std::vector<Entity*>& entities) {
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            EntityInserted(document, positions[i], *entities[i]);
+        }
+    }
     // The entity that stood at from now stands at to; those in between shifted by one towards from.
     virtual void EntityMoved(CdocMain& /*document*/, int /*from*/, int /*to*/) {}
     // One entity's points, pivot, colour, texture, width, name or number changed in place.

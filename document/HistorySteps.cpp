@@ -91,6 +91,76 @@ private:
     std::size_t bytes;
 };
 
+// Entities taken from their places in the level all at once, and put back there all at once; the
+// step holds them while they are out of the level.
+class RemovalsStep : public HistoryStep {
+public:
+    RemovalsStep(std::string name, std::vector<int> positions_, std::vector<Entity*> entities_)
+        : HistoryStep(std::move(name)), positions(std::move(positions_)), entities(std::move(entities_)) {
+        bytes =
+            sizeof(*this) + positions.capacity() * sizeof(int) + entities.capacity() * 2 * sizeof(Entity*);
+        for (const Entity* entity : entities) {
+            bytes += EntityStateBytes(*entity);
+        }
+    }
+
+    void Undo(CdocMain& document) override {
+        if (!held.empty()) {
+            document.InsertEntities(positions, held);
+        }
+    }
+    void Redo(CdocMain& document) override {
+        if (!held.empty()) {
+            return;
+        }
+        // Where the step found or put them, as a rule; else wherever they stand now.
+        bool same = true;
+        for (std::size_t i = 0; same && i < entities.size(); ++i) {
+            same = document.GetEntityAt(positions[i]) == entities[i];
+        }
+        if (!same) {
+            Relocate(document);
+        }
+        held = document.TakeEntities(positions);
+    }
+    std::size_t Bytes() const override { return bytes; }
+    Entity* Affected(const CdocMain& document, bool undone) const override {
+        return undone && !entities.empty() ? Listed(document, entities.back()) : nullptr;
+    }
+    void AffectedEntities(const CdocMain& document, bool undone, std::vector<Entity*>& out) const override {
+        if (!undone) {
+            return;
+        }
+        for (Entity* entity : entities) {
+            if (Listed(document, entity)) {
+                out.push_back(entity);
+            }
+        }
+    }
+
+private:
+    void Relocate(const CdocMain& document) {
+        std::vector<std::pair<int, Entity*>> found;
+        for (Entity* entity : entities) {
+            if (const int at = document.PositionOf(entity); at >= 0) {
+                found.emplace_back(at, entity);
+            }
+        }
+        std::sort(found.begin(), found.end());
+        positions.clear();
+        entities.clear();
+        for (const auto& [at, entity] : found) {
+            positions.push_back(at);
+            entities.push_back(entity);
+        }
+    }
+
+    std::vector<int> positions;
+    std::vector<Entity*> entities;
+    std::vector<std::unique_ptr<Entity>> held;
+    std::size_t bytes = 0;
+};
+
 class MoveStep : public HistoryStep {
 public:
     MoveStep(std::string name, int from_, int to_) : HistoryStep(std::move(name)), from(from_), to(to_) {}
@@ -105,6 +175,49 @@ public:
 private:
     int from;
     int to;
+};
+
+// A block of entities moved within the drawing order, member after member from its place to its
+// new one. The members that stay where they are have their pair too, so that undo and redo select
+// the whole block.
+class BlockMoveStep : public HistoryStep {
+public:
+    BlockMoveStep(std::string name, std::vector<std::pair<int, int>> moves_)
+        : HistoryStep(std::move(name)), moves(std::move(moves_)) {}
+
+    void Undo(CdocMain& document) override {
+        for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
+            document.MoveEntity(it->second, it->first);
+        }
+    }
+    void Redo(CdocMain& document) override {
+        for (const auto& [from, to] : moves) {
+            document.MoveEntity(from, to);
+        }
+    }
+    std::size_t Bytes() const override { return sizeof(*this) + moves.capacity() * sizeof(moves[0]); }
+    // The member moved last, or taken back last.
+    Entity* Affected(const CdocMain& document, bool undone) const override {
+        if (moves.empty()) {
+            return nullptr;
+        }
+        return undone ? document.GetEntityAt(moves.front().first) : document.GetEntityAt(moves.back().second);
+    }
+    void AffectedEntities(const CdocMain& document, bool undone, std::vector<Entity*>& out) const override {
+        const std::size_t first = out.size();
+        for (const auto& [from, to] : moves) {
+            if (Entity* entity = document.GetEntityAt(undone ? from : to)) {
+                out.push_back(entity);
+            }
+        }
+        // The members were moved from the end they went to: in drawing order from the top.
+        if (moves.size() > 1 && moves.front().first > moves.back().first) {
+            std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+        }
+    }
+
+private:
+    std::vector<std::pair<int, int>> moves;
 };
 
 class FlipStep : public HistoryStep {
@@ -429,8 +542,22 @@ std::unique_ptr<HistoryStep> MakeRemovalStep(std::string name, const CdocMain& d
     return std::make_unique<ListStep>(std::move(name), document.PositionOf(&entity), false, entity, nullptr);
 }
 
+std::unique_ptr<HistoryStep> MakeRemovalsStep(std::string name, const CdocMain& document,
+                                              std::vector<Entity*> entities) {
+    std::vector<int> positions;
+    positions.reserve(entities.size());
+    for (const Entity* entity : entities) {
+        positions.push_back(document.PositionOf(entity));
+    }
+    return std::make_unique<RemovalsStep>(std::move(name), std::move(positions), std::move(entities));
+}
+
 std::unique_ptr<HistoryStep> MakeMoveStep(std::string name, int from, int to) {
     return std::make_unique<MoveStep>(std::move(name), from, to);
+}
+
+std::unique_ptr<HistoryStep> MakeBlockMoveStep(std::string name, std::vector<std::pair<int, int>> moves) {
+    return std::make_unique<BlockMoveStep>(std::move(name), std::move(moves));
 }
 
 std::unique_ptr<HistoryStep> MakeFlipStep(std::string name, bool horizontal) {

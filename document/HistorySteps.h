@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CdocMain;
@@ -39,8 +40,15 @@ std::unique_ptr<HistoryStep> MakeInsertionStep(std::string name, int position,
 // Takes the listed entity out of the level; the step holds it while it is out, so that it comes
 // back as the very same object.
 std::unique_ptr<HistoryStep> MakeRemovalStep(std::string name, const CdocMain& document, Entity& entity);
+// Takes the listed entities (in drawing order) out of the level in one pass over it, and puts them
+// back in one; the step holds them while they are out.
+std::unique_ptr<HistoryStep> MakeRemovalsStep(std::string name, const CdocMain& document,
+                                              std::vector<Entity*> entities);
 // Moves the entity at from to to.
 std::unique_ptr<HistoryStep> MakeMoveStep(std::string name, int from, int to);
+// Moves the members of a block in turn, each pair from one position to another (a pair may stay
+// where it is); undone in reverse. Undoing and redoing select every member.
+std::unique_ptr<HistoryStep> MakeBlockMoveStep(std::string name, std::vector<std::pair<int, int>> moves);
 // Mirrors the whole level about an axis.
 std::unique_ptr<HistoryStep> MakeFlipStep(std::string name, bool horizontal);
 // Moves every point and the pivot of each entity by offset. Made at time, it takes in (see

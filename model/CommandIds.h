@@ -42,6 +42,14 @@ enum CommandId : int {
     CommandPivotSelectionCentre = 188,
     CommandPivotEachOwn = 189,
     CommandPickInside = 190,
+    // The road curve tool, and its edits of roads, handled by the active view.
+    CommandEditCurve = 200,
+    CommandJoinRoads = 201,
+    CommandSplitRoadHere = 202,
+    CommandReverseRoad = 203,
+    CommandSmoothJoint = 204,
+    CommandMakeCorner = 205,
+    CommandRemoveJoint = 206,
 
     // Document.
     CommandDelete = 151,
@@ -73,9 +81,9 @@ enum CommandId : int {
 };
 
 // The tool commands, in menu order.
-inline constexpr int kToolCommands[] = {CommandSelect,  CommandTranslate,   CommandRotate,
-                                        CommandScale,   CommandMovePivot,   CommandChangeWidth,
-                                        CommandReshape, CommandTextureScale};
+inline constexpr int kToolCommands[] = {CommandSelect,  CommandTranslate, CommandRotate,
+                                        CommandScale,   CommandMovePivot, CommandChangeWidth,
+                                        CommandReshape, CommandEditCurve, CommandTextureScale};
 
 constexpr bool IsToolCommand(int id) {
     for (int tool : kToolCommands) {

@@ -69,37 +69,43 @@ std::vector<Vector3> ReversedRoad(const std::vector<Vector3>& points) {
 RoadPlace NearestRoadPlace(const std::vector<Vector3>& points, const Vector3& p) {
     RoadPlace best;
     double bestDistance = -1.0;
+    // Each segment's nearest sample is refined, not only the nearest of all: samples a step apart
+    // on two segments can tie, or the coarser one win, where the other segment passes nearer.
     for (int s = 0; s < SegmentCount(points); ++s) {
         const Vector3* control = points.data() + 3 * s;
         const long long steps = RoadSegmentSteps(control);
+        double t = 0.0, distance = -1.0;
         for (long long i = 0; i <= steps; ++i) {
-            const double t = static_cast<double>(i) / static_cast<double>(steps);
-            const double d = SquaredDistance(SegmentPoint(control, t), p);
-            if (bestDistance < 0.0 || d < bestDistance) {
-                bestDistance = d;
-                best = {s, t};
+            const double u = static_cast<double>(i) / static_cast<double>(steps);
+            const double d = SquaredDistance(SegmentPoint(control, u), p);
+            if (distance < 0.0 || d < distance) {
+                distance = d;
+                t = u;
             }
         }
-    }
-    if (bestDistance < 0.0) {
-        return best;
-    }
-    // Golden-section search between the nearest sample's neighbours.
-    const Vector3* control = points.data() + 3 * best.segment;
-    const double step = 1.0 / static_cast<double>(RoadSegmentSteps(control));
-    double low = std::max(0.0, best.t - step), high = std::min(1.0, best.t + step);
-    const double ratio = 0.6180339887498949;
-    for (int i = 0; i < 80 && high - low > 1e-15; ++i) {
-        const double m1 = high - (high - low) * ratio, m2 = low + (high - low) * ratio;
-        if (SquaredDistance(SegmentPoint(control, m1), p) < SquaredDistance(SegmentPoint(control, m2), p)) {
-            high = m2;
-        } else {
-            low = m1;
+        // Golden-section search between the nearest sample's neighbours.
+        const double step = 1.0 / static_cast<double>(steps);
+        double low = std::max(0.0, t - step), high = std::min(1.0, t + step);
+        const double ratio = 0.6180339887498949;
+        for (int i = 0; i < 80 && high - low > 1e-15; ++i) {
+            const double m1 = high - (high - low) * ratio, m2 = low + (high - low) * ratio;
+            if (SquaredDistance(SegmentPoint(control, m1), p) <
+                SquaredDistance(SegmentPoint(control, m2), p)) {
+                high = m2;
+            } else {
+                low = m1;
+            }
         }
-    }
-    const double t = 0.5 * (low + high);
-    if (SquaredDistance(SegmentPoint(control, t), p) < bestDistance) {
-        best.t = t;
+        const double refined = 0.5 * (low + high);
+        const double refinedDistance = SquaredDistance(SegmentPoint(control, refined), p);
+        if (refinedDistance < distance) {
+            t = refined;
+            distance = refinedDistance;
+        }
+        if (bestDistance < 0.0 || distance < bestDistance) {
+            bestDistance = distance;
+            best = {s, t};
+        }
     }
     return best;
 }

@@ -64,8 +64,8 @@ private:
     KeyClaim* claim;
 };
 
-CtreeLevelHierarchy::CtreeLevelHierarchy(QWidget* parent)
-    : QAbstractItemView(parent), filterBox(new QLineEdit(this)) {
+CtreeLevelHierarchy::CtreeLevelHierarchy(QLineEdit& filterBox_, QWidget* parent)
+    : QAbstractItemView(parent), filterBox(&filterBox_) {
     InstallRowsAccessibility();
     // Home goes to the root here, not to the window's Fit Level.
     (new KeyClaim({Qt::Key_Home}, this))->Watch(this);
@@ -80,7 +80,6 @@ CtreeLevelHierarchy::CtreeLevelHierarchy(QWidget* parent)
         ->Watch(filterBox);
     filterBox->installEventFilter(this);
     connect(filterBox, &QLineEdit::textChanged, this, &CtreeLevelHierarchy::ApplyFilter);
-    setViewportMargins(0, filterBox->sizeHint().height(), 0, 0);
     delegate = new Delegate(*this);
     setItemDelegate(delegate);
     setModel(&model);
@@ -186,12 +185,6 @@ bool CtreeLevelHierarchy::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QAbstractItemView::eventFilter(watched, event);
-}
-
-void CtreeLevelHierarchy::resizeEvent(QResizeEvent* event) {
-    QAbstractItemView::resizeEvent(event);
-    const int frame = frameWidth();
-    filterBox->setGeometry(frame, frame, width() - 2 * frame, filterBox->sizeHint().height());
 }
 
 void CtreeLevelHierarchy::SetRootExpanded(bool expanded) {

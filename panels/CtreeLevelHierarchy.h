@@ -16,8 +16,8 @@ class QLineEdit;
 // selection made with the mouse or the keyboard selects those entities in the level once the tree's
 // own handling of that input is over; a selection made by Refresh does nothing.
 //
-// A filter box above the rows lists only the entities whose names hold its text; Escape in it, or
-// emptying it, lists them all again.
+// The filter box (beside the tree, see HierarchyPanel) lists only the entities whose names hold its
+// text; Escape in it, or emptying it, lists them all again.
 //
 // Every row has the same height and the tree holds just a root and its children, so geometry is
 // arithmetic: nothing is laid out per row, and a refresh or a change in the level costs what it
@@ -25,7 +25,7 @@ class QLineEdit;
 class CtreeLevelHierarchy : public QAbstractItemView, public AccessibleRows {
     Q_OBJECT
 public:
-    explicit CtreeLevelHierarchy(QWidget* parent = nullptr);
+    explicit CtreeLevelHierarchy(QLineEdit& filterBox, QWidget* parent = nullptr);
 
     // Shows document (none: the tree is empty), selects its current entity, expands the root and
     // ends a label edit.
@@ -60,7 +60,6 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     int horizontalOffset() const override;
     int verticalOffset() const override;

@@ -63,7 +63,7 @@ QModelIndex HierarchyModel::IndexOf(const Entity* entity) const {
             return {};
         }
         // The rows keep drawing order, so their pick indices, brought up to date, sort them.
-        document->UpdateIndices();
+        document->RenumberStaleIndices();
         const auto it = std::lower_bound(rows.begin(), rows.end(), position,
                                          [](const Entity* row, int p) { return row->pickIndex.value < p; });
         if (it == rows.end() || *it != entity) {
@@ -167,6 +167,28 @@ void HierarchyModel::EntityRemoved(CdocMain&, int position, Entity&) {
     beginRemoveRows(RootIndex(), position, position);
     rows.erase(rows.begin() + position);
     endRemoveRows();
+}
+
+// Row by row for a few, else the rows listed afresh in one pass: removing or inserting rows one at
+// a time costs a pass over the rows each.
+constexpr std::size_t kRowByRow = 64;
+
+void HierarchyModel::EntitiesRemoved(CdocMain& changed, const std::vector<int>& positions,
+                                     const std::vector<Entity*>& entities) {
+    if (positions.size() <= kRowByRow && !IsFiltered()) {
+        DocumentObserver::EntitiesRemoved(changed, positions, entities);
+        return;
+    }
+    Reset();
+}
+
+void HierarchyModel::EntitiesInserted(CdocMain& changed, const std::vector<int>& positions,
+                                      const std::vector<Entity*>& entities) {
+    if (positions.size() <= kRowByRow && !IsFiltered()) {
+        DocumentObserver::EntitiesInserted(changed, positions, entities);
+        return;
+    }
+    Reset();
 }
 
 void HierarchyModel::EntityMoved(CdocMain&, int from, int to) {

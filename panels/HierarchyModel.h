@@ -48,6 +48,10 @@ public:
 
     void EntityInserted(CdocMain& document, int position, Entity& entity) override;
     void EntityRemoved(CdocMain& document, int position, Entity& entity) override;
+    void EntitiesRemoved(CdocMain& document, const std::vector<int>& positions,
+                         const std::vector<Entity*>& entities) override;
+    void EntitiesInserted(CdocMain& document, const std::vector<int>& positions,
+                          const std::vector<Entity*>& entities) override;
     void EntityMoved(CdocMain& document, int from, int to) override;
     void EntityChanged(CdocMain& document, Entity& entity) override;
     void EntitiesReset(CdocMain& document) override;

@@ -151,7 +151,7 @@ std::optional<int> CappMain::InitInstance(const std::vector<std::string>& argume
     } else if (!recovered && frame->NewLevel() == nullptr) {
         return 2;
     }
-    frame->showMaximized();
+    frame->ShowWithSavedState();
     frame->repaint();
     return std::nullopt;
 }

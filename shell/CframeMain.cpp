@@ -18,6 +18,7 @@
 #include "Entity.h"
 #include "EntityRegistry.h"
 #include "FileNames.h"
+#include "HierarchyPanel.h"
 #include "HistoryPanel.h"
 #include "IssuesDock.h"
 #include "IssuesPanel.h"
@@ -64,6 +65,10 @@ namespace {
 constexpr int kIndicatorPanes[] = {IndicatorCaps, IndicatorNum, IndicatorScroll};
 // The last of the panes the views fill; the lock indicators follow it.
 constexpr int kZoomPane = 4;
+// Raised when the panels change so much that an older layout should be dropped.
+constexpr int kLayoutVersion = 1;
+const QString kGeometryKey = QStringLiteral("Window/Geometry");
+const QString kLayoutKey = QStringLiteral("Window/State");
 
 } // namespace
 
@@ -124,6 +129,10 @@ CframeMain::CframeMain(const EditorServices& services_, RecentFileList& recentFi
         band->setFloatable(false);
         band->setAllowedAreas(toolBarArea(band));
     }
+    for (QDockWidget* panel : findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly)) {
+        panelSides[panel] = dockWidgetArea(panel);
+    }
+    defaultLayout = saveState(kLayoutVersion);
     RecentFilesChanged();
     connect(mdiArea, &QMdiArea::subWindowActivated, this, [this] {
         CdocMain* document = GetActiveDocument();
@@ -157,6 +166,47 @@ void CframeMain::NoticeDiskChangesLater(CdocMain* document) {
             framework.NoticeDiskChanges(*document);
         }
     });
+}
+
+void CframeMain::ShowWithSavedState() {
+    QByteArray geometry;
+    QByteArray layout;
+    if (const std::unique_ptr<QSettings> settings = OpenSettings()) {
+        geometry = settings->value(kGeometryKey).toByteArray();
+        layout = settings->value(kLayoutKey).toByteArray();
+    }
+    const bool placed = !geometry.isEmpty() && restoreGeometry(geometry);
+    // A layout Qt refuses leaves the window as it was; one it takes may still be unfit.
+    if (!layout.isEmpty() && (!restoreState(layout, kLayoutVersion) || !LayoutIsSound())) {
+        restoreState(defaultLayout, kLayoutVersion);
+    }
+    if (placed) {
+        show();
+    } else {
+        showMaximized();
+    }
+    UpdateCommandStates();
+}
+
+bool CframeMain::LayoutIsSound() const {
+    for (const auto& [panel, side] : panelSides) {
+        if (panel->isFloating() || dockWidgetArea(panel) != side) {
+            return false;
+        }
+    }
+    for (const QToolBar* band : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
+        if (band->isFloating() || !band->isAreaAllowed(toolBarArea(band))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CframeMain::SaveWindowState() const {
+    if (const std::unique_ptr<QSettings> settings = OpenSettings()) {
+        settings->setValue(kGeometryKey, saveGeometry());
+        settings->setValue(kLayoutKey, saveState(kLayoutVersion));
+    }
 }
 
 CframeMain::~CframeMain() {
@@ -211,9 +261,10 @@ void CframeMain::UpdateLockIndicators() {
 
 void CframeMain::CreatePanels() {
     entityList = new ClistboxEntities(*this, services.Registry());
-    hierarchyTree = new CtreeLevelHierarchy;
+    auto* hierarchy = new HierarchyPanel;
+    hierarchyTree = hierarchy->Tree();
     leftRebar = new CrebarVertical(QStringLiteral("Entities"), entityList, this);
-    rightRebar = new CrebarVertical(QStringLiteral("Hierarchy"), hierarchyTree, this);
+    rightRebar = new CrebarVertical(QStringLiteral("Hierarchy"), hierarchy, this);
     leftRebar->setObjectName(QStringLiteral("Entities"));
     rightRebar->setObjectName(QStringLiteral("Hierarchy"));
     addDockWidget(Qt::LeftDockWidgetArea, leftRebar);
@@ -411,8 +462,10 @@ void CframeMain::BuildViewPopup(QMenu& popup) {
     commands->UseMenuStyle(popup);
     UpdateWindowList();
     CframeChild* child = ActiveChild();
+    CviewLevel* view = ActiveView();
     commands->FillViewPopup(popup, child != nullptr && child->isMaximized(),
-                            SelectionTarget(GetActiveDocument()));
+                            SelectionTarget(GetActiveDocument()),
+                            view != nullptr ? view->Input().PopupRoadCommands() : std::vector<int>{});
 }
 
 void CframeMain::ShowViewPopup(const QPoint& screenPoint) {
@@ -979,6 +1032,7 @@ void CframeMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    SaveWindowState();
     framework.CloseAllDocuments();
     event->accept();
 }

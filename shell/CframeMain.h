@@ -8,6 +8,7 @@
 #include "LockIndicators.h"
 #include "PanelHost.h"
 
+#include <QByteArray>
 #include <QMainWindow>
 #include <QString>
 
@@ -31,6 +32,7 @@ class EditController;
 class DocumentCommands;
 class EditorServices;
 struct EditorPreferences;
+class QDockWidget;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -50,6 +52,12 @@ public:
     CframeMain(const EditorServices& services, RecentFileList& recentFiles, QPrinter& printer,
                CommandTarget* application = nullptr, QWidget* parent = nullptr);
     ~CframeMain() override;
+
+    // Shows the window as it was when it last closed: its place and size, and the panels and bands
+    // where they were, shown or hidden. Without a kept state, or with one that cannot be read or that
+    // takes a panel off its side or a band off its rebar, the window opens maximised with the panels
+    // laid out as it makes them.
+    void ShowWithSavedState();
 
     DocumentFramework& Framework() { return framework; }
     Autosave& AutosaveFiles() { return *autosave; }
@@ -165,6 +173,11 @@ private:
     void Print(bool preview);
     std::vector<CommandTarget*> Chain();
 
+    // Window/Geometry and Window/State of the settings file, written as the window closes.
+    void SaveWindowState() const;
+    // Every panel docked at the side it was made at, every band on its own rebar.
+    bool LayoutIsSound() const;
+
     // Tools/Pivot and View/PickInside of the settings file.
     static void LoadPreferences(EditorPreferences& preferences);
     static void SavePreferences(const EditorPreferences& preferences);
@@ -190,6 +203,9 @@ private:
     CrebarVertical* propertiesRebar = nullptr;
     CdialogColourTextureBar* colourTextureBar = nullptr;
     std::vector<QLabel*> panes;
+    // The panels and bands as the window makes them, and the side each panel was made at.
+    QByteArray defaultLayout;
+    std::map<QDockWidget*, Qt::DockWidgetArea> panelSides;
     std::vector<QAction*> windowEntries;
     LockIndicators lockIndicators;
     std::map<const CdocMain*, std::unique_ptr<DocumentCommands>> documentCommands;

@@ -54,6 +54,9 @@ CommandActions::CommandActions(QMainWindow& window_, const CommandRouter& router
         menus129.push_back(MakeMenu(menu.title, menu.items));
     }
     MakeToolbars();
+    for (const MenuItem& item : RoadPopupItems()) {
+        MakeAction(item.id, item.text);
+    }
     MakeShortcuts();
     qApp->installEventFilter(this);
     // The tools carry a radio mark; with no level, or an empty one, none is marked.
@@ -228,7 +231,8 @@ void CommandActions::SetRecentFiles(const std::vector<QString>& menuTexts) {
     }
 }
 
-void CommandActions::FillViewPopup(QMenu& popup, bool levelWindowMaximised, const std::string& target) const {
+void CommandActions::FillViewPopup(QMenu& popup, bool levelWindowMaximised, const std::string& target,
+                                   const std::vector<int>& roadCommands) const {
     // Positions 4 and 5 of the menu bar, counting a maximised level window's own window menu as the
     // first; Qt gives that window no menu of its own, so it counts here as one more.
     const int first = levelWindowMaximised ? 3 : 4;
@@ -238,6 +242,12 @@ void CommandActions::FillViewPopup(QMenu& popup, bool levelWindowMaximised, cons
                 popup.addSeparator();
             } else {
                 popup.addAction(item);
+            }
+        }
+        if (position == first && !roadCommands.empty()) {
+            popup.addSeparator();
+            for (int id : roadCommands) {
+                popup.addAction(Action(id));
             }
         }
         if (position == first) {

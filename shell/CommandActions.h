@@ -43,8 +43,10 @@ public:
     // bar's first menu), the Tools items, a separator, Cut, Copy, Paste and Delete, a separator,
     // the Z-Order items; restored, the Z-Order items, the four clipboard items between separators,
     // the Window items. Cut, Copy and Delete name their target when there is one (SelectionTarget):
-    // items of the popup's own that carry out the commands, enabled as they are.
-    void FillViewPopup(QMenu& popup, bool levelWindowMaximised, const std::string& target = {}) const;
+    // items of the popup's own that carry out the commands, enabled as they are. The road commands
+    // listed follow the first group, between separators.
+    void FillViewPopup(QMenu& popup, bool levelWindowMaximised, const std::string& target = {},
+                       const std::vector<int>& roadCommands = {}) const;
 
     // Gives a menu the style of the program's menus, in which grayed items show their prompts too.
     void UseMenuStyle(QMenu& menu) const;

@@ -19,6 +19,7 @@ const std::vector<MenuItem> kEditItems = {
     {CommandSelectAll, "Select &All\tCtrl+A"},
     {CommandSelectNone, "Select &None\tCtrl+Shift+A"},
     {CommandDuplicate, "&Duplicate\tCtrl+D"},
+    {CommandJoinRoads, "&Join Roads"},
 };
 
 const std::vector<MenuItem> kPivotItems = {
@@ -34,6 +35,7 @@ const std::vector<MenuItem> kToolsItems = {
     {CommandMovePivot, "Move pivot point\tM"},
     {CommandChangeWidth, "Change width\tW"},
     {CommandReshape, "Reshape\tH"},
+    {CommandEditCurve, "Edit &Curve\tB"},
     {CommandTextureScale, "Texture scale\tX"},
     {0, "Pivot", &kPivotItems},
     {0, ""},
@@ -86,6 +88,13 @@ const std::map<int, const char*> kStrings = {
     {CommandFlipVertical, "Flip vertical"},
     {CommandFlipHorizontal, "Flip horizontal"},
     {CommandReshape, "Reshape an entity"},
+    {CommandEditCurve, "Edit a road's curve: its joints, handles and segments\nEdit Curve"},
+    {CommandJoinRoads, "Make one road of the two selected roads that meet end to end\nJoin Roads"},
+    {CommandSplitRoadHere, "Split the road into two roads meeting at this place"},
+    {CommandReverseRoad, "Run the road the other way, its shape kept"},
+    {CommandSmoothJoint, "Put the joint's handles on one line through it"},
+    {CommandMakeCorner, "Put the joint's handles onto the joint"},
+    {CommandRemoveJoint, "Merge the joint's two segments into one of nearly the same shape"},
     {CommandTextureScale, "Scale an entity's texture"},
     {CommandShowHelp, "Show help"},
     // The framework's standard commands.
@@ -188,6 +197,15 @@ const std::vector<Menu>& MenuBar129() {
     return menus;
 }
 
+const std::vector<MenuItem>& RoadPopupItems() {
+    static const std::vector<MenuItem> items = {
+        {CommandSplitRoadHere, "Split Road Here"}, {CommandReverseRoad, "Reverse Road"},
+        {CommandSmoothJoint, "Smooth Joint"},      {CommandMakeCorner, "Make Corner"},
+        {CommandRemoveJoint, "Remove Joint"},
+    };
+    return items;
+}
+
 const char* MenuItemText(int id) {
     for (const auto* bar : {&MenuBar129(), &MenuBar128()}) {
         for (const Menu& menu : *bar) {
@@ -216,7 +234,8 @@ const std::vector<Toolbar>& Toolbars() {
          16,
          Band::Top,
          {CommandSelect, CommandTranslate, CommandRotate, CommandScale, CommandMovePivot, CommandChangeWidth,
-          CommandReshape, CommandTextureScale, 0, CommandFlipVertical, CommandFlipHorizontal}},
+          CommandReshape, CommandEditCurve, CommandTextureScale, 0, CommandFlipVertical,
+          CommandFlipHorizontal}},
         {134,
          "Z-Order",
          16,
@@ -294,6 +313,7 @@ const std::vector<Accelerator>& Accelerators() {
         {Qt::Key_M, NoModifier, CommandMovePivot},
         {Qt::Key_W, NoModifier, CommandChangeWidth},
         {Qt::Key_H, NoModifier, CommandReshape},
+        {Qt::Key_B, NoModifier, CommandEditCurve},
         {Qt::Key_X, NoModifier, CommandTextureScale},
         {Qt::Key_Plus, ControlModifier, CommandZoomIn},
         {Qt::Key_Equal, ControlModifier, CommandZoomIn},

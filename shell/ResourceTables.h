@@ -26,6 +26,8 @@ struct Menu {
 // Menu 128 is shown while no level is open, menu 129 while one is.
 const std::vector<Menu>& MenuBar128();
 const std::vector<Menu>& MenuBar129();
+// The road commands of the view's popup menu, which no menu of the menu bar holds.
+const std::vector<MenuItem>& RoadPopupItems();
 // The text of the first item with the id in menu 129 or 128, or nullptr.
 const char* MenuItemText(int id);
 

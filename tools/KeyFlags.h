@@ -1,7 +1,7 @@
 #pragma once
 
 // The key-state bits that come with a mouse event: the buttons and modifier keys held at the time.
-// Tools read only KeyShift.
+// Tools read KeyShift; Edit Curve reads KeyAlt too, which also turns snapping to entities off.
 using KeyFlags = unsigned;
 
 enum KeyFlag : KeyFlags {
@@ -10,5 +10,6 @@ enum KeyFlag : KeyFlags {
     KeyRightButton = 0x2,
     KeyShift = 0x4,
     KeyControl = 0x8,
-    KeyMiddleButton = 0x10
+    KeyMiddleButton = 0x10,
+    KeyAlt = 0x20
 };

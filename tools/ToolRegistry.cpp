@@ -1,5 +1,6 @@
 #include "ToolRegistry.h"
 
+#include "EditCurve.h"
 #include "Magnitude.h"
 #include "Reshape.h"
 #include "Rotate.h"
@@ -22,6 +23,7 @@ const ToolRegistry::ToolTableRow ToolRegistry::ToolTable[] = {
     {Make<ScaleTexture>, CommandTextureScale},
     {Make<TranslatePivot>, CommandMovePivot},
     {Make<Reshape>, CommandReshape},
+    {Make<EditCurve>, CommandEditCurve},
     {nullptr, 0},
 };
 

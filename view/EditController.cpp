@@ -2,9 +2,12 @@
 
 #include "CommandIds.h"
 #include "DocumentShell.h"
+#include "EditCurve.h"
 #include "Entity.h"
 #include "EntityRegistry.h"
+#include "EntitySnap.h"
 #include "HistorySteps.h"
+#include "RoadCommands.h"
 #include "Rotate.h"
 #include "Scale.h"
 #include "SelectionSteps.h"
@@ -14,6 +17,7 @@
 
 #include "StatusText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -34,6 +38,8 @@ const char* ToolStepName(int toolId) {
         return "Change width";
     case CommandReshape:
         return "Reshape";
+    case CommandEditCurve:
+        return "Edit Curve";
     case CommandTextureScale:
         return "Texture scale";
     default:
@@ -340,6 +346,26 @@ void EditController::EntityRemoved(CdocMain&, int position, Entity& entity) {
     }
 }
 
+void EditController::EntitiesRemoved(CdocMain&, const std::vector<int>& positions,
+                                     const std::vector<Entity*>& entities) {
+    const int before = selection.Count();
+    selection.Removed(positions);
+    ++selectionRevision;
+    if (selection.Count() != before) {
+        placedPivot.reset();
+    }
+    if (mode == ModeTool && currentEntity != nullptr &&
+        std::find(entities.begin(), entities.end(), currentEntity) != entities.end()) {
+        currentEntity = TopSelected();
+    }
+}
+
+void EditController::EntitiesInserted(CdocMain&, const std::vector<int>& positions,
+                                      const std::vector<Entity*>&) {
+    selection.Inserted(positions);
+    ++selectionRevision;
+}
+
 void EditController::EntityMoved(CdocMain&, int from, int to) {
     selection.Moved(from, to);
     ++selectionRevision;
@@ -388,8 +414,8 @@ bool EditController::StartTool() {
     if (!tool) {
         return false;
     }
-    // Reshape moves a point of the pressed entity only.
-    if (SelectionCount() > 1 && toolId != CommandReshape) {
+    // Reshape and Edit Curve move points of the pressed entity only.
+    if (SelectionCount() > 1 && toolId != CommandReshape && toolId != CommandEditCurve) {
         StartGroup();
     } else {
         toolChange = std::make_unique<EntityChange>(document, *currentEntity);
@@ -589,6 +615,24 @@ void EditController::EndTool(bool cancel) {
     RefreshCommandStates();
 }
 
+void EditController::DropTool(KeyFlags keyFlags) {
+    auto* curve = dynamic_cast<EditCurve*>(tool.get());
+    if (curve != nullptr && !group && !(keyFlags & KeyControl) && IsRoad(currentEntity)) {
+        const int index = curve->PointIndex();
+        const int last = currentEntity->GetPointCount() - 1;
+        if (index == 0 || index == last) {
+            // Only an end lying exactly on the other's, as a snap leaves it, joins.
+            const Vector3 end = currentEntity->GetPoint(index);
+            const std::optional<SnapTarget> target = Snap().Find(end, 1.0, SnapExclusion(currentEntity));
+            if (target && target->kind == SnapKind::RoadEnd && target->position == end &&
+                IsRoad(target->entity)) {
+                curve->JoinSmoothly(EndDirectionPoint(RoadPoints(*target->entity), target->pointIndex == 0));
+            }
+        }
+    }
+    EndTool(false);
+}
+
 bool EditController::Busy() const {
     return tool != nullptr ||
            (mode == ModeCreate && currentEntity != nullptr && currentEntity->GetPointCount() > 0);
@@ -651,6 +695,13 @@ void EditController::UseCursor(int commandId, ToolView& view) {
         cursor = tools.GetToolCursor(id).value_or(defaultCursor);
     }
     view.SetCursor(cursor);
+}
+
+EntitySnap& EditController::Snap() {
+    if (!snap) {
+        snap = std::make_unique<EntitySnap>(document);
+    }
+    return *snap;
 }
 
 void EditController::RefreshCommandStates() {

@@ -20,6 +20,7 @@
 
 class Entity;
 class EntityChange;
+class EntitySnap;
 class EntityRegistry;
 class Tool;
 class ToolRegistry;
@@ -99,6 +100,10 @@ public:
     // cancels (the entity is restored) the live tool. With several entities selected the drag moves
     // them all (Reshape excepted) and the step holds the whole gesture.
     void EndTool(bool cancel);
+    // The left button released: commits the live tool. A road end that Edit Curve drops on another
+    // road's end (exactly there, as a snap leaves it) first turns its handle to continue that road
+    // smoothly, unless Control is held.
+    void DropTool(KeyFlags keyFlags);
     // The level position the live tool's pivot point stands for when it is begun on pressed: the
     // selection's centre for Rotate, Scale and Move pivot point while several are selected, else the
     // entity's pivot.
@@ -128,6 +133,9 @@ public:
     // A drag or a placing (an entity with points placed, not yet finished) is under way: a state
     // the level cannot be saved, undone or redone in.
     bool Busy() const;
+
+    // The level's snap targets, indexed on first use and kept up to date with the level from then on.
+    EntitySnap& Snap();
 
     Entity* GetCurrentEntity() const override { return currentEntity; }
     EditMode GetMode() const override { return mode; }
@@ -161,6 +169,10 @@ private:
 
     void EntityInserted(CdocMain& document, int position, Entity& entity) override;
     void EntityRemoved(CdocMain& document, int position, Entity& entity) override;
+    void EntitiesRemoved(CdocMain& document, const std::vector<int>& positions,
+                         const std::vector<Entity*>& entities) override;
+    void EntitiesInserted(CdocMain& document, const std::vector<int>& positions,
+                          const std::vector<Entity*>& entities) override;
     void EntityMoved(CdocMain& document, int from, int to) override;
     void EntitiesReset(CdocMain& document) override;
 
@@ -176,6 +188,7 @@ private:
     std::unique_ptr<EntityChange> toolChange;
     std::string toolStepName;
     std::unique_ptr<GroupDrag> group;
+    std::unique_ptr<EntitySnap> snap;
     EntitySelection selection;
     EditorPreferences ownPreferences;
     EditorPreferences* preferences;

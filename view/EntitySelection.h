@@ -9,7 +9,8 @@
 // or clearing a million entities is a pass over a few thousand words, a membership test is one
 // bit, and the members come out in drawing order. The owner keeps it in step with the list
 // (Inserted, Removed, Moved, Resize), which shifts the bits after the change as the list shifts
-// its entities.
+// its entities. Only the run of words that can hold selected bits is cleared, shifted or visited,
+// so that a selection of a few entities costs a few words in a list of millions.
 class EntitySelection {
 public:
     // The positions the list has; new ones are not selected, those cut off are dropped.
@@ -33,6 +34,10 @@ public:
     void Inserted(int position);
     // The list lost position; those after it moved up by one.
     void Removed(int position);
+    // The list lost the positions (ascending, as they were), all at once.
+    void Removed(const std::vector<int>& positions);
+    // The list got new positions (ascending, as they are now), not selected, all at once.
+    void Inserted(const std::vector<int>& positions);
     // The entry at from now stands at to, those in between shifted by one towards from.
     void Moved(int from, int to);
 
@@ -46,7 +51,7 @@ public:
         if (count == 0) {
             return;
         }
-        for (std::size_t w = 0; w < words.size(); ++w) {
+        for (std::size_t w = low; w < high; ++w) {
             for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
                 visit(static_cast<int>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
             }
@@ -61,8 +66,13 @@ private:
     void Open(int position);
     void Close(int position);
     void ClearTail();
+    void Touch(std::size_t word);
+    void TouchAll();
 
     std::vector<std::uint64_t> words;
+    // Every word outside [low, high) is zero.
+    std::size_t low = 0;
+    std::size_t high = 0;
     int size = 0;
     int count = 0;
 };

@@ -7,6 +7,7 @@
 #include "EditController.h"
 #include "Entity.h"
 #include "LevelExtent.h"
+#include "RoadCommands.h"
 #include "StatusText.h"
 #include "Tool.h"
 #include "ToolRegistry.h"
@@ -66,6 +67,9 @@ void ViewInput::MousePress(MouseButton button, ClientPoint p, KeyFlags keyFlags)
             if (hoveredEntity != nullptr && !controller->IsSelected(hoveredEntity)) {
                 controller->SelectEntity(hoveredEntity);
             }
+            popupRoad = controller->GetToolId() == CommandEditCurve && IsRoad(hoveredEntity) ? hoveredEntity
+                                                                                             : nullptr;
+            popupPosition = camera.ClientToLevel(p, false);
         }
         return;
     }
@@ -174,7 +178,26 @@ void ViewInput::EndRectangle(EditController& controller, bool cancel) {
     controller.SelectEntities(EntitiesInBox(document, box, crossing), nullptr, ended.add);
 }
 
-void ViewInput::MouseRelease(MouseButton button, ClientPoint p, KeyFlags) {
+void ViewInput::MouseDoubleClick(MouseButton button, ClientPoint p, KeyFlags keyFlags) {
+    EditController* controller = Controller();
+    if (button == ButtonLeft && buttons == 0 && controller != nullptr && controller->GetMode() == ModeTool &&
+        controller->GetToolId() == CommandEditCurve && controller->GetTool() == nullptr &&
+        !(keyFlags & KeyControl)) {
+        ForgetHoveredEntityIfGone();
+        if (IsRoad(hoveredEntity) &&
+            InsertJointAt(document, *hoveredEntity, camera.ClientToLevel(p, false))) {
+            // The release that follows belongs to this click and starts nothing.
+            buttons |= button;
+            dragged = false;
+            document.RefreshAll();
+            document.Shell().SetMessageText("Joint inserted");
+            return;
+        }
+    }
+    MousePress(button, p, keyFlags);
+}
+
+void ViewInput::MouseRelease(MouseButton button, ClientPoint p, KeyFlags keyFlags) {
     buttons &= static_cast<std::uint8_t>(~button);
     EditController* controller = Controller();
     if (button == ButtonMiddle) {
@@ -199,7 +222,7 @@ void ViewInput::MouseRelease(MouseButton button, ClientPoint p, KeyFlags) {
                 rectangle.end = p;
                 EndRectangle(*controller, false);
             } else {
-                controller->EndTool(false);
+                controller->DropTool(keyFlags);
             }
         }
     } else if (controller != nullptr && button == ButtonRight) {
@@ -468,8 +491,109 @@ bool ViewInput::OnCommand(int commandId) {
         }
         return true;
     default:
+        return RoadCommand(commandId);
+    }
+}
+
+Entity* ViewInput::PopupRoad() const {
+    const EditController* controller = Controller();
+    if (controller == nullptr || controller->GetMode() != ModeTool || controller->GetTool() != nullptr ||
+        controller->GetToolId() != CommandEditCurve || document.PositionOf(popupRoad) < 0) {
+        return nullptr;
+    }
+    return popupRoad;
+}
+
+int ViewInput::PopupJoint() const {
+    const Entity* road = PopupRoad();
+    return road != nullptr ? JointNear(*road, popupPosition, kSnapPixels / camera.zoom) : -1;
+}
+
+std::vector<int> ViewInput::PopupRoadCommands() const {
+    if (PopupRoad() == nullptr) {
+        return {};
+    }
+    std::vector<int> commands = {CommandSplitRoadHere, CommandReverseRoad};
+    if (PopupJoint() >= 0) {
+        commands.insert(commands.end(), {CommandSmoothJoint, CommandMakeCorner, CommandRemoveJoint});
+    }
+    return commands;
+}
+
+std::optional<std::pair<Entity*, Entity*>> ViewInput::SelectedRoadPair() const {
+    const EditController* controller = Controller();
+    if (controller == nullptr || controller->GetMode() != ModeTool || controller->GetTool() != nullptr ||
+        controller->SelectionCount() != 2) {
+        return std::nullopt;
+    }
+    const std::vector<Entity*> selected = controller->SelectedEntities();
+    Entity* second = controller->GetCurrentEntity();
+    Entity* first = selected[0] == second ? selected[1] : selected[0];
+    if (!IsRoad(first) || !IsRoad(second)) {
+        return std::nullopt;
+    }
+    return std::make_pair(first, second);
+}
+
+namespace {
+
+std::optional<JointEdit> JointEditOf(int commandId) {
+    switch (commandId) {
+    case CommandSmoothJoint:
+        return JointEdit::Smooth;
+    case CommandMakeCorner:
+        return JointEdit::Corner;
+    case CommandRemoveJoint:
+        return JointEdit::Remove;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::optional<CommandState> ViewInput::RoadCommandState(int commandId) const {
+    if (commandId == CommandJoinRoads) {
+        const auto pair = SelectedRoadPair();
+        return CommandState{pair && RoadsJoin(*pair->first, *pair->second, kSnapPixels / camera.zoom), false};
+    }
+    const Entity* road = PopupRoad();
+    if (commandId == CommandSplitRoadHere) {
+        return CommandState{road != nullptr && CanSplitRoadAt(*road, popupPosition), false};
+    }
+    if (commandId == CommandReverseRoad) {
+        return CommandState{road != nullptr, false};
+    }
+    if (const std::optional<JointEdit> edit = JointEditOf(commandId)) {
+        return CommandState{road != nullptr && CanEditJoint(*road, PopupJoint(), *edit), false};
+    }
+    return std::nullopt;
+}
+
+bool ViewInput::RoadCommand(int commandId) {
+    const std::optional<CommandState> state = RoadCommandState(commandId);
+    if (!state) {
         return false;
     }
+    if (!state->enabled) {
+        return true;
+    }
+    EditController& controller = *Controller();
+    if (commandId == CommandJoinRoads) {
+        const auto pair = SelectedRoadPair();
+        if (JoinRoads(document, *pair->first, *pair->second, kSnapPixels / camera.zoom)) {
+            controller.SelectEntity(pair->first);
+        }
+    } else if (commandId == CommandSplitRoadHere) {
+        SplitRoadAt(document, *popupRoad, popupPosition);
+    } else if (commandId == CommandReverseRoad) {
+        ReverseRoad(document, *popupRoad);
+    } else if (const std::optional<JointEdit> edit = JointEditOf(commandId)) {
+        EditJoint(document, *popupRoad, PopupJoint(), *edit);
+    }
+    document.RefreshAll();
+    controller.RefreshCommandStates();
+    return true;
 }
 
 const Entity* ViewInput::Selection() const {
@@ -509,7 +633,7 @@ std::optional<CommandState> ViewInput::GetCommandState(int commandId) const {
     case CommandSpecifyGrid:
         return CommandState{true, false};
     default:
-        return std::nullopt;
+        return RoadCommandState(commandId);
     }
 }
 

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class CdocMain;
 class EditController;
@@ -38,6 +40,9 @@ public:
     void MousePress(MouseButton button, ClientPoint point, KeyFlags keyFlags);
     void MouseRelease(MouseButton button, ClientPoint point, KeyFlags keyFlags);
     void MouseMove(ClientPoint point, KeyFlags keyFlags);
+    // The second press of a double click. With Edit Curve chosen, a left one over a road puts a
+    // joint at the nearest place of its centre line; any other is a press.
+    void MouseDoubleClick(MouseButton button, ClientPoint point, KeyFlags keyFlags);
     // A wheel turned with the pointer at a client point, by eighths of a degree (120 a notch; a
     // touchpad sends less, in proportion): with Control it zooms about the point (vertical delta, or
     // horizontal when there is none), else it pans, Shift turning the vertical wheel horizontal.
@@ -54,6 +59,10 @@ public:
     // commands, the zoom commands and fitting. False for any other id, which the caller routes on to the
     // document and the frame.
     bool OnCommand(int commandId);
+    // The road commands the popup menu offers after the tools: with Edit Curve chosen and a road
+    // right-clicked, Split Road Here and Reverse Road, and over one of its inner joints Smooth Joint,
+    // Make Corner and Remove Joint; else none.
+    std::vector<int> PopupRoadCommands() const;
     // Enabled and checked states of the view's commands (the snap toggle is checked while
     // snapping is on); nothing for other ids.
     std::optional<CommandState> GetCommandState(int commandId) const;
@@ -81,6 +90,8 @@ public:
 
     // The width and height of a marker in logical pixels.
     static constexpr int kMarkerSize = 6;
+    // How near, in pixels, two road ends lie for Join Roads, and the pointer to a joint for the popup.
+    static constexpr double kSnapPixels = 10.0;
 
     ViewCamera camera;
 
@@ -121,6 +132,10 @@ public:
     bool skipNextDrag = false;
     // The next right-button release opens no popup menu.
     bool suppressPopup = false;
+    // What the last right press was over, with Edit Curve chosen: the road (not owned) and the level
+    // position, for the popup's road commands.
+    Entity* popupRoad = nullptr;
+    Vector3 popupPosition;
     // A remembered mouse marker is on the screen, with its top-left corner at markerOrigin.
     bool markerShown = false;
     ClientPoint markerOrigin;
@@ -157,6 +172,13 @@ private:
     // True when the hovered entity was gone and has been forgotten.
     bool ForgetHoveredEntityIfGone();
     bool IsInside(ClientPoint point) const;
+    // The road the popup's road commands act on, while it is in the level and Edit Curve chosen.
+    Entity* PopupRoad() const;
+    int PopupJoint() const;
+    bool RoadCommand(int commandId);
+    std::optional<CommandState> RoadCommandState(int commandId) const;
+    // The two selected roads for Join Roads, the first selected first.
+    std::optional<std::pair<Entity*, Entity*>> SelectedRoadPair() const;
     // The selected entity (the current entity while a tool is chosen), or null.
     const Entity* Selection() const;
 

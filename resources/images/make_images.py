@@ -206,6 +206,18 @@ def reshape(c):
     c.rect(2, 1, 4, 3, "k", "w"); c.rect(10, 1, 12, 3, "k", "w")
 
 
+def edit_curve(c):
+    # Two segments meeting smoothly at a joint, its handles on one line through it.
+    for i in range(41):
+        t = i / 40
+        x = (1 - t) ** 3 * 1 + 3 * (1 - t) ** 2 * t * 2 + 3 * (1 - t) * t * t * 12 + t ** 3 * 13
+        y = (1 - t) ** 3 * 14 + 3 * (1 - t) ** 2 * t * 4 + 3 * (1 - t) * t * t * 12 + t ** 3 * 2
+        c.plot(x, y, "k")
+    c.line(2, 11, 12, 5, "d")
+    c.rect(1, 10, 2, 11, "o", "o"); c.rect(12, 4, 13, 5, "o", "o")
+    c.rect(6, 7, 8, 9, "b", "b")
+
+
 def texture_scale(c):
     for y in range(2, 14):
         for x in range(1, 13):
@@ -404,7 +416,7 @@ def write_png(path, size, rows):
 STRIPS = [
     ("main.xpm", "main_toolbar", 16, 15, [new, open_, save, cut, copy, paste, undo, redo, delete, print_, about]),
     ("tools.xpm", "tools_toolbar", 15, 16,
-     [select, translate, rotate, scale, move_pivot, change_width, reshape, texture_scale, flip_vertical,
+     [select, translate, rotate, scale, move_pivot, change_width, reshape, edit_curve, texture_scale, flip_vertical,
       flip_horizontal]),
     ("view.xpm", "view_toolbar", 16, 15, [snap, increase_grid, decrease_grid, specify_grid]),
     ("order.xpm", "order_toolbar", 16, 15, [move_to_top, move_up, move_down, move_to_bottom]),

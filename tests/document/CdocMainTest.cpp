@@ -139,6 +139,62 @@ TEST_F(CdocMainTest, InsertAndTakeOutsideTheListAreRefused) {
     EXPECT_EQ(document.GetEntityCount(), 1);
 }
 
+// Follows the list through the notifications for single entities, which is what observers that
+// take no several-at-once notifications are told.
+class MirroringObserver : public DocumentObserver {
+public:
+    void EntityInserted(CdocMain&, int position, Entity& entity) override {
+        rows.insert(rows.begin() + position, &entity);
+    }
+    void EntityRemoved(CdocMain&, int position, Entity&) override { rows.erase(rows.begin() + position); }
+    std::vector<Entity*> rows;
+};
+
+TEST_F(CdocMainTest, SeveralEntitiesGoOutAndComeBackInOnePass) {
+    MirroringObserver mirror;
+    for (int i = 0; i < 150; ++i) {
+        mirror.rows.push_back(Add("Tree"));
+    }
+    document.AddObserver(mirror);
+    const std::vector<std::string> before = Names();
+    const auto listed = [&] {
+        std::vector<Entity*> entities;
+        for (const auto& entity : document.Entities()) {
+            entities.push_back(entity.get());
+            EXPECT_EQ(document.PositionOf(entity.get()), static_cast<int>(entities.size()) - 1);
+        }
+        return entities;
+    };
+
+    const std::vector<int> positions{0, 5, 6, 80, 149};
+    std::vector<std::unique_ptr<Entity>> taken = document.TakeEntities(positions);
+    ASSERT_EQ(taken.size(), positions.size());
+    EXPECT_EQ(taken[2]->GetName(), "Tree07");
+    EXPECT_EQ(document.GetEntityCount(), 145);
+    EXPECT_EQ(document.GetEntityAt(5)->GetName(), "Tree09");
+    EXPECT_EQ(mirror.rows, listed());
+    EXPECT_EQ(document.PositionOf(taken[0].get()), -1);
+
+    // Positions that are not ascending places of the list change nothing.
+    for (const std::vector<int>& wrong : std::vector<std::vector<int>>{{}, {3, 3}, {5, 2}, {-1}, {145}}) {
+        EXPECT_TRUE(document.TakeEntities(wrong).empty());
+    }
+    const std::vector<std::vector<int>> misfits{{0, 5, 6, 80}, {0, 5, 6, 80, 150}, {0, 5, 5, 80, 149}};
+    for (const std::vector<int>& wrong : misfits) {
+        EXPECT_FALSE(document.InsertEntities(wrong, taken));
+        EXPECT_EQ(taken.size(), positions.size());
+    }
+    EXPECT_EQ(document.GetEntityCount(), 145);
+
+    ASSERT_TRUE(document.InsertEntities(positions, taken));
+    EXPECT_TRUE(taken.empty());
+    EXPECT_EQ(Names(), before);
+    EXPECT_EQ(mirror.rows, listed());
+    document.UpdateIndices();
+    ExpectPickIndexesArePositions();
+    document.RemoveObserver(mirror);
+}
+
 TEST_F(CdocMainTest, DrawingOrderMovesExchangeOrJumpToAnEnd) {
     struct Case {
         OrderMove move;

@@ -154,10 +154,32 @@ TEST(NameNumberIndex, DocumentNamingMatchesTheWrittenRule) {
         for (const auto& out : takenOut) {
             ASSERT_EQ(document.PositionOf(out.get()), -1) << "step " << step;
         }
-        document.UpdateIndices();
+        document.RenumberStaleIndices();
         for (int i = 0; i < document.GetEntityCount(); ++i) {
             ASSERT_EQ(document.Entities()[i]->pickIndex.value, i) << "step " << step;
         }
+    }
+}
+
+// The full renumbering trusts nothing the list held before: indices set wrong at the top, in the
+// middle and at the end, with nothing marked stale, all come back to their positions.
+TEST(NameNumberIndex, UpdateIndicesRenumbersEveryPosition) {
+    const auto registry = EntityRegistry::Build("no-icons");
+    TextureLibrary library;
+    RecordingShell shell;
+    CdocMain document(*registry, library, shell, nullptr);
+    ASSERT_TRUE(document.OnNewDocument());
+    for (int i = 0; i < 200; ++i) {
+        document.InsertEntity(document.GetEntityCount(), registry->CreateEntity("Tree"));
+    }
+    for (int position : {0, 1, 100, 199}) {
+        document.GetEntityAt(position)->pickIndex.value = 7;
+    }
+    document.RenumberStaleIndices();
+    ASSERT_EQ(document.GetEntityAt(0)->pickIndex.value, 7) << "nothing was stale";
+    document.UpdateIndices();
+    for (int i = 0; i < document.GetEntityCount(); ++i) {
+        ASSERT_EQ(document.GetEntityAt(i)->pickIndex.value, i);
     }
 }
 

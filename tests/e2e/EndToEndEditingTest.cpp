@@ -156,6 +156,7 @@ private slots:
                                           "Move pivot point\tM",
                                           "Change width\tW",
                                           "Reshape\tH",
+                                          "Edit &Curve\tB",
                                           "Texture scale\tX",
                                           "Pivot",
                                           "-",

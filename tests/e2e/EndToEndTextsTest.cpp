@@ -29,9 +29,9 @@ const QStringList kFile129{"&New\tCtrl+N",
                            "-",
                            "E&xit"};
 const QStringList kEdit{
-    "&Undo\tCtrl+Z",     "&Redo\tCtrl+Y", "-", "Cu&t\tCtrl+X",        "&Copy\tCtrl+C",
-    "&Paste\tCtrl+V",    "Delete\tDel",   "-", "Select &All\tCtrl+A", "Select &None\tCtrl+Shift+A",
-    "&Duplicate\tCtrl+D"};
+    "&Undo\tCtrl+Z",      "&Redo\tCtrl+Y", "-", "Cu&t\tCtrl+X",        "&Copy\tCtrl+C",
+    "&Paste\tCtrl+V",     "Delete\tDel",   "-", "Select &All\tCtrl+A", "Select &None\tCtrl+Shift+A",
+    "&Duplicate\tCtrl+D", "&Join Roads"};
 const QStringList kView129{"&Toolbar",
                            "&Status Bar",
                            "History",
@@ -50,9 +50,10 @@ const QStringList kView129{"&Toolbar",
                            "Fit &Selection\tF",
                            "-",
                            "Pick &Inside Outlines"};
-const QStringList kTools{
-    "Select\tE",  "Translate\tT",     "Rotate\tR", "Scale\tC", "Move pivot point\tM", "Change width\tW",
-    "Reshape\tH", "Texture scale\tX", "Pivot",     "-",        "Flip vertical",       "Flip horizontal"};
+const QStringList kTools{"Select\tE",           "Translate\tT",    "Rotate\tR",  "Scale\tC",
+                         "Move pivot point\tM", "Change width\tW", "Reshape\tH", "Edit &Curve\tB",
+                         "Texture scale\tX",    "Pivot",           "-",          "Flip vertical",
+                         "Flip horizontal"};
 const QStringList kOrder{"Move to top", "Move up", "Move down", "Move to bottom"};
 const QStringList kWindow{"&New Window", "&Cascade", "&Tile", "&Arrange Icons", "S&plit"};
 const QStringList kHelp129{"Show Help\tF1", "-", "&About Marvane..."};
@@ -128,7 +129,8 @@ private slots:
                  CommandMovePivot,    CommandChangeWidth,    CommandReshape,   CommandTextureScale,
                  CommandFlipVertical, CommandFlipHorizontal, CommandMoveToTop, CommandMoveUp,
                  CommandMoveDown,     CommandMoveToBottom,   CommandCopy,      CommandCut,
-                 CommandPaste,        CommandDelete,         CommandUndo,      int(CommandWindowSplit)}) {
+                 CommandPaste,        CommandDelete,         CommandUndo,      int(CommandWindowSplit),
+                 CommandEditCurve,    CommandJoinRoads}) {
             QVERIFY2(!Enabled(editor, id), qPrintable(QString::number(id)));
         }
         for (int id :

@@ -134,6 +134,25 @@ def main(editor):
                 if points is not None:
                     cells = [c for c in children(points) if c.get_role() == Atspi.Role.TABLE_CELL]
                     check(len(cells) >= 3, f"the points' values are table cells: {len(cells)}")
+
+            # The filter box beside the tree: found by its name, its text set and read over the bus,
+            # and the tree listing only what it names.
+            def filter_box():
+                for node in walk(app):
+                    if node.get_name() == "Filter by name" and node.get_role() in (Atspi.Role.TEXT, Atspi.Role.ENTRY):
+                        return node
+                return None
+            box = wait_for(filter_box, "the hierarchy's filter box is on the bus by its name")
+            if box is not None:
+                check(box.get_state_set().contains(Atspi.StateType.EDITABLE), "the filter box is editable")
+                Atspi.EditableText.set_text_contents(box, "Road")
+                wait_for(lambda: Atspi.Text.get_text(box, 0, Atspi.Text.get_character_count(box)) == "Road",
+                         "the filter box's text reads back over the bus")
+
+                def listed_roads():
+                    names = [item.get_name() for item in children(hierarchy)][1:]
+                    return names if names and all(name.startswith("Road") for name in names) else None
+                wait_for(listed_roads, "the tree lists only the roads once the filter says Road")
     finally:
         program.terminate()
         try:

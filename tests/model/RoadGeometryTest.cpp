@@ -158,6 +158,13 @@ TEST(RoadGeometry, TheNearestPlaceLiesOnTheCurveNextToThePoint) {
         EXPECT_LE((At(road, place.segment + place.t) - on).Length(), 1e-6) << u;
     }
     EXPECT_EQ(NearestRoadPlace({}, {1, 1, 0}).segment, 0);
+    // Samples of the short segment and of the long one tie at 9 units from (45, 0), which lies on
+    // the long one.
+    const std::vector<Vector3> line = {{0, 0, 0},  {12, 0, 0}, {24, 0, 0}, {36, 0, 0},
+                                       {54, 0, 0}, {72, 0, 0}, {90, 0, 0}};
+    const RoadPlace place = NearestRoadPlace(line, {45, 0, 0});
+    EXPECT_EQ(place.segment, 1);
+    EXPECT_NEAR(At(line, place.segment + place.t).x, 45.0, 1e-9);
 }
 
 } // namespace

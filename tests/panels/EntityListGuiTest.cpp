@@ -128,7 +128,7 @@ private slots:
         const int list = h->list->height();
         const int tree = h->tree->height();
         QCOMPARE(h->left->height() - h->list->geometry().bottom(),
-                 h->right->height() - h->tree->geometry().bottom());
+                 h->right->height() - h->right->PanelWindow()->geometry().bottom());
         h->window.resize(h->window.width(), h->window.height() + 150);
         QTRY_COMPARE(h->list->height(), list + 150);
         QCOMPARE(h->tree->height(), tree + 150);

@@ -91,6 +91,40 @@ TEST_F(HierarchyModelTest, FollowsInsertionsMovesAndRemovalsRowByRow) {
     EXPECT_EQ(building->GetName(), "Building01");
 }
 
+TEST_F(HierarchyModelTest, ADeletedSelectionGoesRowByRowWhenSmallAndInOneResetWhenLarge) {
+    for (int i = 0; i < 100; ++i) {
+        Add("Tree");
+    }
+    model.SetDocument(&document);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    const auto listed = [&] {
+        QStringList names;
+        for (const auto& entity : document.Entities()) {
+            names << QString::fromStdString(entity->GetName());
+        }
+        return names;
+    };
+    EditController& controller = *EditController::Of(document);
+    for (const int every : {40, 1}) {
+        std::vector<Entity*> chosen;
+        for (int i = 1; i < document.GetEntityCount(); i += every) {
+            chosen.push_back(document.GetEntityAt(i));
+        }
+        controller.SelectEntities(chosen, nullptr, false);
+        document.DeleteSelected();
+        EXPECT_EQ(Children(), listed()) << every;
+        document.Undo();
+        EXPECT_EQ(Children(), listed()) << every;
+        EXPECT_EQ(document.GetEntityCount(), 100);
+    }
+    // Three rows each way one by one, then 99 each way in one reset each.
+    EXPECT_EQ(removed.count(), 3);
+    EXPECT_EQ(inserted.count(), 3);
+    EXPECT_EQ(resets.count(), 2);
+}
+
 TEST_F(HierarchyModelTest, ReloadsOnOpeningAndForgetsADocumentThatGoes) {
     TempDir dir;
     const std::string path = dir.Write("level.kv", "Tree 255 0 0 null 1.0 2 20 30 25 30\r\n"

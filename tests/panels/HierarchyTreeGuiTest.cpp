@@ -274,7 +274,10 @@ private slots:
         QLineEdit* box = h->tree->FilterBox();
         QCOMPARE(box->placeholderText(), QStringLiteral("Filter by name"));
         QVERIFY(box->isVisible());
-        QVERIFY(box->geometry().bottom() < h->tree->viewport()->geometry().top());
+        // Above the rows, beside the tree rather than inside it.
+        QVERIFY(box->parentWidget() != h->tree);
+        QVERIFY(box->mapToGlobal(QPoint(0, box->height())).y() <=
+                h->tree->viewport()->mapToGlobal(QPoint(0, 0)).y());
         h->Controller().SelectEntity(tree);
         h->tree->FocusFilter();
         QTest::keyClicks(box, QStringLiteral("TR"));

@@ -9,6 +9,7 @@
 #include "EditController.h"
 #include "Entity.h"
 #include "EntityRegistry.h"
+#include "HierarchyPanel.h"
 #include "PanelHost.h"
 #include "TextureLibrary.h"
 #include "ToolRegistry.h"
@@ -51,10 +52,11 @@ public:
         : registry(EntityRegistry::Build(iconFolder)), tools(ToolRegistry::Build()),
           library(TextureLibrary::Build()) {
         list = new ClistboxEntities(*this, *registry);
-        tree = new CtreeLevelHierarchy;
+        auto* hierarchy = new HierarchyPanel;
+        tree = hierarchy->Tree();
         bar = new CdialogColourTextureBar(*this, *library);
         left = new CrebarVertical(QStringLiteral("Entities"), list, &window);
-        right = new CrebarVertical(QStringLiteral("Hierarchy"), tree, &window);
+        right = new CrebarVertical(QStringLiteral("Hierarchy"), hierarchy, &window);
         window.addDockWidget(Qt::LeftDockWidgetArea, left);
         window.addDockWidget(Qt::RightDockWidgetArea, right);
         QObject::connect(left, &CrebarVertical::pointerOutsidePanelWindow, [this] { ResetEntityList(true); });

@@ -60,7 +60,7 @@ void CommandActionsTest::menusFollowTheTablesAndSwitchWithTheLevel() {
     QCOMPARE(Texts(commands.Menus(true)[1]->actions()),
              (QStringList{"&Undo\tCtrl+Z", "&Redo\tCtrl+Y", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C",
                           "&Paste\tCtrl+V", "Delete\tDel", "-", "Select &All\tCtrl+A",
-                          "Select &None\tCtrl+Shift+A", "&Duplicate\tCtrl+D"}));
+                          "Select &None\tCtrl+Shift+A", "&Duplicate\tCtrl+D", "&Join Roads"}));
     QCOMPARE(Texts(commands.Menus(true)[6]->actions()),
              (QStringList{"Show Help\tF1", "-", "&About Marvane..."}));
     // One action per command, shared by the menus of both bars and the toolbars.
@@ -108,6 +108,7 @@ void CommandActionsTest::popupTakesTheToolsOrTheWindowItems() {
                                                       "Move pivot point\tM",
                                                       "Change width\tW",
                                                       "Reshape\tH",
+                                                      "Edit &Curve\tB",
                                                       "Texture scale\tX",
                                                       "Pivot",
                                                       "-",

@@ -54,9 +54,10 @@ QMenu* TopMenu(const CframeMain& frame, const QString& title) {
     return nullptr;
 }
 
-const QStringList kToolItems{
-    "Select\tE",  "Translate\tT",     "Rotate\tR", "Scale\tC", "Move pivot point\tM", "Change width\tW",
-    "Reshape\tH", "Texture scale\tX", "Pivot",     "-",        "Flip vertical",       "Flip horizontal"};
+const QStringList kToolItems{"Select\tE",           "Translate\tT",    "Rotate\tR",  "Scale\tC",
+                             "Move pivot point\tM", "Change width\tW", "Reshape\tH", "Edit &Curve\tB",
+                             "Texture scale\tX",    "Pivot",           "-",          "Flip vertical",
+                             "Flip horizontal"};
 const QStringList kOrderItems{"Move to top", "Move up", "Move down", "Move to bottom"};
 // Between the popup's two menus.
 const QStringList kClipboardItems{"-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V", "Delete\tDel", "-"};

@@ -34,11 +34,13 @@ TEST(ResourceTables, MenuBarsHoldTheirMenusInOrder) {
     EXPECT_STREQ(file.items[13].text, "E&xit");
     EXPECT_EQ(MenuBar128()[0].items.size(), 8u);
     const Menu& tools = MenuBar129()[3];
-    ASSERT_EQ(tools.items.size(), 12u);
+    ASSERT_EQ(tools.items.size(), 13u);
     EXPECT_EQ(tools.items[6].id, CommandReshape);
-    ASSERT_NE(tools.items[8].submenu, nullptr);
-    EXPECT_EQ(tools.items[8].submenu->at(1).id, CommandPivotEachOwn);
-    EXPECT_EQ(tools.items[9].id, 0);
+    EXPECT_STREQ(tools.items[7].text, "Edit &Curve\tB");
+    ASSERT_NE(tools.items[9].submenu, nullptr);
+    EXPECT_EQ(tools.items[9].submenu->at(1).id, CommandPivotEachOwn);
+    EXPECT_EQ(tools.items[10].id, 0);
+    EXPECT_STREQ(MenuBar129()[1].items.back().text, "&Join Roads");
     EXPECT_STREQ(MenuBar129()[5].items[4].text, "S&plit");
     EXPECT_STREQ(MenuItemText(CommandShowHelp), "Show Help\tF1");
     EXPECT_STREQ(MenuItemText(CommandAppAbout), "&About Marvane...");
@@ -54,7 +56,8 @@ TEST(ResourceTables, ToolbarsHaveOneImageSlotPerButtonAndTheirBands) {
     EXPECT_STREQ(toolbars[1].caption, "Tools");
     EXPECT_EQ(toolbars[1].buttonWidth, 15);
     EXPECT_EQ(toolbars[1].buttonHeight, 16);
-    EXPECT_EQ(ButtonCommands(toolbars[1]).size(), 10u);
+    ASSERT_EQ(ButtonCommands(toolbars[1]).size(), 11u);
+    EXPECT_EQ(ButtonCommands(toolbars[1])[7], CommandEditCurve) << "after Reshape";
     EXPECT_STREQ(toolbars[2].caption, "Z-Order");
     EXPECT_EQ(toolbars[2].band, Band::Top);
     EXPECT_STREQ(toolbars[3].caption, "View control");
@@ -132,7 +135,7 @@ TEST(ResourceTables, MenuKeysAreTheTablesKeys) {
             EXPECT_TRUE(found) << text;
         }
     }
-    EXPECT_EQ(shown, 30);
+    EXPECT_EQ(shown, 31);
     for (int tool : kToolCommands) {
         const std::string text = MenuItemText(tool);
         EXPECT_NE(text.find('\t'), std::string::npos) << text;

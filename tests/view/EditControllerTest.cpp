@@ -799,6 +799,12 @@ TEST_F(SelectionTest, DeleteAndTheDrawingOrderTakeTheWholeSelection) {
         const int steps = document.History().Index();
         document.ChangeDrawingOrder(test.move);
         EXPECT_EQ(Order(), test.once) << test.move;
+        // Undo and redo select the whole block, the members that stayed in place too.
+        document.Undo();
+        EXPECT_EQ(controller->SelectedEntities(), (std::vector<Entity*>{d, b})) << test.move;
+        document.Redo();
+        EXPECT_EQ(Order(), test.once) << test.move;
+        EXPECT_EQ(controller->SelectedEntities().size(), 2u) << test.move;
         document.ChangeDrawingOrder(test.move);
         EXPECT_EQ(Order(), test.twice) << test.move;
         EXPECT_FALSE(document.CanChangeDrawingOrder(test.move)) << test.move;

@@ -29,7 +29,7 @@ TEST(EntitySelection, FollowsTheListAsAPlainListOfFlagsWould) {
         const auto any = [&](int n) {
             return std::uniform_int_distribution<int>(0, std::max(n - 1, 0))(random);
         };
-        switch (any(9)) {
+        switch (any(11)) {
         case 0:
         case 1: {
             const int at = any(size + 1);
@@ -73,6 +73,9 @@ TEST(EntitySelection, FollowsTheListAsAPlainListOfFlagsWould) {
             if (any(50) == 0) {
                 selection.Invert();
                 model.flip();
+            } else if (any(50) == 0) {
+                selection.Clear();
+                model.assign(model.size(), false);
             }
             break;
         case 8:
@@ -82,6 +85,32 @@ TEST(EntitySelection, FollowsTheListAsAPlainListOfFlagsWould) {
                 model.resize(static_cast<std::size_t>(newSize), false);
             }
             break;
+        case 9:
+            if (size > 0) {
+                // A scattered few gone at once.
+                std::vector<int> gone;
+                for (int at = any(4); at < size; at += 1 + any(90)) {
+                    gone.push_back(at);
+                }
+                selection.Removed(gone);
+                for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
+                    model.erase(model.begin() + *it);
+                }
+            }
+            break;
+        case 10: {
+            // A scattered few put in at once (their places as the list stands afterwards).
+            std::vector<int> added;
+            for (int at = any(4); added.size() < 6 && at < size + static_cast<int>(added.size()) + 1;
+                 at += 1 + any(90)) {
+                added.push_back(at);
+            }
+            selection.Inserted(added);
+            for (const int at : added) {
+                model.insert(model.begin() + at, false);
+            }
+            break;
+        }
         }
         ASSERT_EQ(selection.Size(), static_cast<int>(model.size())) << "step " << step;
         const std::vector<int> expected = Selected(model);

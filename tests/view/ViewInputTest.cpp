@@ -7,6 +7,7 @@
 #include "Entity.h"
 #include "FakeOverlayCanvas.h"
 #include "FakeViewWindow.h"
+#include "HistorySteps.h"
 #include "KVPolygon.h"
 #include "LevelExtent.h"
 #include "RecordingShell.h"
@@ -907,8 +908,6 @@ TEST_F(ViewInputTest, SpaceInAMinimisedViewPlacesTheLastPointerPosition) {
     EXPECT_EQ(Points(*Current()), (std::vector<Vector3>{{50, 25, 0}}));
 }
 
-} // namespace
-
 // Three trees of radius 5 along the x axis at 0, 50 and 100, the last one on top, nothing selected,
 // in Select.
 class ViewSelectionTest : public ViewInputTest {
@@ -1072,3 +1071,217 @@ TEST_F(ViewSelectionTest, InsideOutlinesPickTheBuildingOrTreeAboveWhatTheOutline
     Move(At(-31, -30));
     EXPECT_EQ(input.hoveredEntity, nullptr);
 }
+
+// Two roads in the Edit Curve tool: A has a corner joint at (100, 0) and ends at (200, 0), where B
+// begins 6 units off.
+class CurveToolTest : public ViewInputTest {
+protected:
+    CurveToolTest() {
+        a = MakeRoad(
+            {{0, 0, 0}, {25, 50, 0}, {75, 50, 0}, {100, 0, 0}, {125, 50, 0}, {175, 50, 0}, {200, 0, 0}});
+        b = MakeRoad({{206, 0, 0}, {250, -25, 0}, {300, -25, 0}, {350, 0, 0}});
+        Controller().SelectTool(CommandEditCurve);
+        Controller().SelectEntity(nullptr);
+        shell.Clear();
+    }
+
+    Entity* MakeRoad(const std::vector<Vector3>& points) {
+        Controller().BeginCreate("Road");
+        for (const Vector3& p : points) {
+            Current()->InsertPoint(p, -1);
+        }
+        Entity* road = Current();
+        Controller().EndCreate(false);
+        return road;
+    }
+
+    void RightClick(ClientPoint p) {
+        Move(p);
+        Press(p, ButtonRight);
+        Release(p, ButtonRight);
+    }
+
+    // The level as saved and every entity's state, bit for bit.
+    struct Snapshot {
+        std::string bytes;
+        std::vector<std::unique_ptr<Entity>> states;
+    };
+    Snapshot Take() const {
+        Snapshot s{document->Writer().FormatToString(), {}};
+        for (const auto& entity : document->Entities()) {
+            s.states.push_back(CopyEntityState(*entity));
+        }
+        return s;
+    }
+    void ExpectLevel(const Snapshot& s, const std::string& what) const {
+        EXPECT_EQ(document->Writer().FormatToString(), s.bytes) << what;
+        ASSERT_EQ(document->GetEntityCount(), static_cast<int>(s.states.size())) << what;
+        for (int i = 0; i < document->GetEntityCount(); ++i) {
+            EXPECT_TRUE(SameEntityState(*document->GetEntityAt(i), *s.states[i])) << what << ", entity " << i;
+        }
+    }
+
+    Entity* a = nullptr;
+    Entity* b = nullptr;
+};
+
+TEST_F(CurveToolTest, EveryActionIsOneStepThatUndoesToTheLevelBitForBit) {
+    const struct {
+        std::string step;
+        std::function<void()> act;
+        int entities;
+        int pointsOfA;
+    } cases[] = {
+        {"Insert Joint Road01",
+         [&] {
+             Click(At(50, 37));
+             input.MouseDoubleClick(ButtonLeft, At(50, 37), KeyNone);
+             Release(At(50, 37));
+         },
+         2, 10},
+        {"Split Road Here Road01",
+         [&] {
+             RightClick(At(50, 37));
+             input.OnCommand(CommandSplitRoadHere);
+         },
+         3, 4},
+        {"Reverse Road Road01",
+         [&] {
+             RightClick(At(50, 37));
+             input.OnCommand(CommandReverseRoad);
+         },
+         2, 7},
+        {"Smooth Joint Road01",
+         [&] {
+             RightClick(At(102, 3));
+             input.OnCommand(CommandSmoothJoint);
+         },
+         2, 7},
+        {"Make Corner Road01",
+         [&] {
+             RightClick(At(102, 3));
+             input.OnCommand(CommandMakeCorner);
+         },
+         2, 7},
+        {"Remove Joint Road01",
+         [&] {
+             RightClick(At(102, 3));
+             input.OnCommand(CommandRemoveJoint);
+         },
+         2, 4},
+        {"Join Roads Road01",
+         [&] {
+             Controller().SelectEntity(a);
+             Controller().ToggleEntity(b);
+             input.OnCommand(CommandJoinRoads);
+         },
+         1, 10},
+        {"Edit Curve Road01", [&] { Drag(At(100, 0), At(125, 25)); }, 2, 7},
+        // B's start dropped on A's end: the handle beside it turns to continue A.
+        {"Edit Curve Road02",
+         [&] {
+             input.camera.snapToGrid = false;
+             Drag(At(206, 0), At(200, 0));
+             input.camera.snapToGrid = true;
+         },
+         2, 7},
+    };
+    const Snapshot before = Take();
+    for (const auto& c : cases) {
+        const int steps = document->History().Index();
+        c.act();
+        EXPECT_EQ(document->History().Index(), steps + 1) << c.step;
+        EXPECT_EQ(document->History().Step(steps).Name(), c.step);
+        EXPECT_EQ(document->GetEntityCount(), c.entities) << c.step;
+        EXPECT_EQ(a->GetPointCount(), c.pointsOfA) << c.step;
+        const Snapshot after = Take();
+        document->Undo();
+        ExpectLevel(before, "undoing " + c.step);
+        document->Redo();
+        ExpectLevel(after, "redoing " + c.step);
+        document->Undo();
+        Controller().SelectEntity(nullptr);
+    }
+}
+
+TEST_F(CurveToolTest, SplitAndJoinMeetExactlyAndKeepTheFirstRoadsLooks) {
+    a->SetColour({0.25, 0.5, 0.75});
+    a->SetWidth(7.5);
+    RightClick(At(50, 37));
+    input.OnCommand(CommandSplitRoadHere);
+    ASSERT_EQ(document->GetEntityCount(), 3);
+    Entity* second = document->GetEntityAt(document->PositionOf(a) - 1);
+    EXPECT_EQ(second->GetName(), "Road03");
+    EXPECT_EQ(second->GetPoint(0), a->GetPoint(-1)) << "the two meet exactly";
+    EXPECT_EQ(second->GetColour(), a->GetColour());
+    EXPECT_EQ(second->GetWidth(), 7.5);
+
+    // B (second selected) joins A's end, 6 units off: within 10 pixels at zoom 1, not at zoom 2.
+    document->Undo();
+    Controller().SelectEntity(a);
+    Controller().ToggleEntity(b);
+    const int aAt = document->PositionOf(a);
+    input.camera.zoom = 2.0;
+    EXPECT_FALSE(input.GetCommandState(CommandJoinRoads)->enabled);
+    input.camera.zoom = 1.0;
+    ASSERT_TRUE(input.GetCommandState(CommandJoinRoads)->enabled);
+    input.OnCommand(CommandJoinRoads);
+    ASSERT_EQ(document->GetEntityCount(), 1);
+    EXPECT_EQ(document->GetEntityAt(0), a);
+    EXPECT_EQ(a->GetName(), "Road01");
+    EXPECT_EQ(a->GetColour(), Vector3(0.25, 0.5, 0.75));
+    EXPECT_EQ(a->GetWidth(), 7.5);
+    EXPECT_EQ(a->GetPoint(6), Vector3(200, 0, 0)) << "the joint is the first road's end";
+    EXPECT_EQ(a->GetPoint(7), Vector3(244, -25, 0)) << "B's handle moved with its end";
+    EXPECT_EQ(aAt, 1);
+    EXPECT_EQ(Controller().GetCurrentEntity(), a);
+}
+
+TEST_F(CurveToolTest, ADroppedEndJoinsSmoothlyUnlessControlIsHeldOrTheToolIsReshape) {
+    // A arrives at (200, 0) from (175, 50): B's handle must leave along (25, -50).
+    const auto dropB = [&](KeyFlags release) {
+        Move(At(206, 0));
+        Press(At(206, 0));
+        Move(At(200, 0));
+        input.MouseRelease(ButtonLeft, At(200, 0), release);
+    };
+    const double length = std::hypot(250.0 - 206.0, -25.0);
+    input.camera.snapToGrid = false;
+    dropB(KeyNone);
+    ASSERT_EQ(b->GetPoint(0), Vector3(200, 0, 0));
+    const Vector3 handle = b->GetPoint(1) - b->GetPoint(0);
+    EXPECT_NEAR(std::hypot(handle.x, handle.y), length, 1e-9);
+    EXPECT_NEAR(std::atan2(handle.y, handle.x), std::atan2(-50.0, 25.0), 1e-12);
+    document->Undo();
+
+    dropB(KeyControl);
+    EXPECT_EQ(b->GetPoint(1), Vector3(244, -25, 0)) << "a corner: the handle only moved with its end";
+    document->Undo();
+
+    Controller().SelectTool(CommandReshape);
+    dropB(KeyNone);
+    EXPECT_EQ(b->GetPoint(0), Vector3(200, 0, 0));
+    EXPECT_EQ(b->GetPoint(1), Vector3(250, -25, 0)) << "Reshape moves the one point";
+}
+
+TEST_F(CurveToolTest, ThePopupOffersRoadCommandsOverARoadInTheCurveToolOnly) {
+    RightClick(At(50, 37));
+    EXPECT_EQ(input.PopupRoadCommands(), (std::vector<int>{CommandSplitRoadHere, CommandReverseRoad}));
+    RightClick(At(102, 3));
+    EXPECT_EQ(input.PopupRoadCommands(),
+              (std::vector<int>{CommandSplitRoadHere, CommandReverseRoad, CommandSmoothJoint,
+                                CommandMakeCorner, CommandRemoveJoint}));
+    EXPECT_TRUE(input.GetCommandState(CommandRemoveJoint)->enabled);
+    // At B's end there is nothing to split off; B has one segment to keep.
+    RightClick(At(350, 0));
+    EXPECT_FALSE(input.GetCommandState(CommandSplitRoadHere)->enabled);
+    EXPECT_TRUE(input.GetCommandState(CommandReverseRoad)->enabled);
+    RightClick(At(-50, 200));
+    EXPECT_TRUE(input.PopupRoadCommands().empty()) << "over nothing";
+    Controller().SelectTool(CommandReshape);
+    RightClick(At(50, 37));
+    EXPECT_TRUE(input.PopupRoadCommands().empty()) << "another tool";
+    EXPECT_FALSE(input.GetCommandState(CommandSplitRoadHere)->enabled);
+}
+
+} // namespace

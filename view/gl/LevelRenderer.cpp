@@ -490,7 +490,7 @@ int LevelRenderer::Pick(const RenderFrame& frame, const CdocMain& document, Clie
     BoundingBox area;
     area.Set(low.x, low.y, high.x, high.y);
 
-    document.UpdateIndices();
+    document.RenumberStaleIndices();
     Entity* current = controller->GetCurrentEntity();
     const EditMode mode = controller->GetMode();
     // The last thing drawn first: the selection's discs, then the entity being created, then the list

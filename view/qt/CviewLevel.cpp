@@ -50,6 +50,7 @@ KeyFlags KeyFlagsOf(const QMouseEvent& event) {
     flags |= held.testFlag(Qt::MiddleButton) ? KeyMiddleButton : KeyNone;
     flags |= event.modifiers().testFlag(Qt::ShiftModifier) ? KeyShift : KeyNone;
     flags |= event.modifiers().testFlag(Qt::ControlModifier) ? KeyControl : KeyNone;
+    flags |= event.modifiers().testFlag(Qt::AltModifier) ? KeyAlt : KeyNone;
     return flags;
 }
 
@@ -420,6 +421,14 @@ void CviewLevel::mouseReleaseEvent(QMouseEvent* event) {
         input.MouseRelease(*button, PointOf(*event), KeyFlagsOf(*event));
     }
     QOpenGLWidget::mouseReleaseEvent(event);
+}
+
+void CviewLevel::mouseDoubleClickEvent(QMouseEvent* event) {
+    // In place of the second press, which Qt's own handler would make of it.
+    if (const std::optional<MouseButton> button = ButtonOf(event->button())) {
+        input.MouseDoubleClick(*button, PointOf(*event), KeyFlagsOf(*event));
+    }
+    QOpenGLWidget::mousePressEvent(event);
 }
 
 void CviewLevel::mouseMoveEvent(QMouseEvent* event) {
