@@ -69,6 +69,7 @@ void ViewInput::MousePress(MouseButton button, ClientPoint p, KeyFlags keyFlags)
             }
             popupRoad = controller->GetToolId() == CommandEditCurve && IsRoad(hoveredEntity) ? hoveredEntity
                                                                                              : nullptr;
+            popupRoadAt = document.PositionOf(popupRoad);
             popupPosition = camera.ClientToLevel(p, false);
         }
         return;
@@ -498,8 +499,18 @@ bool ViewInput::OnCommand(int commandId) {
 Entity* ViewInput::PopupRoad() const {
     const EditController* controller = Controller();
     if (controller == nullptr || controller->GetMode() != ModeTool || controller->GetTool() != nullptr ||
-        controller->GetToolId() != CommandEditCurve || document.PositionOf(popupRoad) < 0) {
+        controller->GetToolId() != CommandEditCurve || popupRoad == nullptr) {
         return nullptr;
+    }
+    if (document.GetEntityAt(popupRoadAt) != popupRoad) {
+        const auto& entities = document.Entities();
+        const auto found = std::find_if(entities.begin(), entities.end(),
+                                        [this](const auto& e) { return e.get() == popupRoad; });
+        if (found == entities.end()) {
+            popupRoad = nullptr;
+            return nullptr;
+        }
+        popupRoadAt = static_cast<int>(found - entities.begin());
     }
     return popupRoad;
 }

@@ -132,9 +132,11 @@ public:
     bool skipNextDrag = false;
     // The next right-button release opens no popup menu.
     bool suppressPopup = false;
-    // What the last right press was over, with Edit Curve chosen: the road (not owned) and the level
-    // position, for the popup's road commands.
-    Entity* popupRoad = nullptr;
+    // What the last right press was over, with Edit Curve chosen: the road (not owned, and only
+    // compared until it is found in the level: it may have been deleted since), its position in the
+    // list then, and the level position, for the popup's road commands.
+    mutable Entity* popupRoad = nullptr;
+    mutable int popupRoadAt = -1;
     Vector3 popupPosition;
     // A remembered mouse marker is on the screen, with its top-left corner at markerOrigin.
     bool markerShown = false;

@@ -1278,6 +1278,11 @@ TEST_F(CurveToolTest, ThePopupOffersRoadCommandsOverARoadInTheCurveToolOnly) {
     EXPECT_TRUE(input.GetCommandState(CommandReverseRoad)->enabled);
     RightClick(At(-50, 200));
     EXPECT_TRUE(input.PopupRoadCommands().empty()) << "over nothing";
+    RightClick(At(50, 37));
+    document->DeleteSelected();
+    EXPECT_TRUE(input.PopupRoadCommands().empty()) << "the road is gone";
+    EXPECT_TRUE(input.OnCommand(CommandReverseRoad));
+    document->Undo();
     Controller().SelectTool(CommandReshape);
     RightClick(At(50, 37));
     EXPECT_TRUE(input.PopupRoadCommands().empty()) << "another tool";
