@@ -515,9 +515,27 @@ Entity* ViewInput::PopupRoad() const {
     return popupRoad;
 }
 
-int ViewInput::PopupJoint() const {
+const ViewInput::PopupFacts* ViewInput::Facts() const {
     const Entity* road = PopupRoad();
-    return road != nullptr ? JointNear(*road, popupPosition, kSnapPixels / camera.zoom) : -1;
+    if (road == nullptr) {
+        return nullptr;
+    }
+    PopupFacts& f = popupFacts;
+    if (f.road != road || f.revision != road->Revision() || f.zoom != camera.zoom ||
+        f.position != popupPosition) {
+        f = PopupFacts{road, road->Revision(), camera.zoom, popupPosition};
+        f.joint = JointNear(*road, popupPosition, kSnapPixels / camera.zoom);
+        f.split = CanSplitRoadAt(*road, popupPosition);
+        for (const JointEdit edit : {JointEdit::Smooth, JointEdit::Corner, JointEdit::Remove}) {
+            f.edits[static_cast<int>(edit)] = CanEditJoint(*road, f.joint, edit);
+        }
+    }
+    return &f;
+}
+
+int ViewInput::PopupJoint() const {
+    const PopupFacts* facts = Facts();
+    return facts != nullptr ? facts->joint : -1;
 }
 
 std::vector<int> ViewInput::PopupRoadCommands() const {
@@ -568,15 +586,15 @@ std::optional<CommandState> ViewInput::RoadCommandState(int commandId) const {
         const auto pair = SelectedRoadPair();
         return CommandState{pair && RoadsJoin(*pair->first, *pair->second, kSnapPixels / camera.zoom), false};
     }
-    const Entity* road = PopupRoad();
+    const PopupFacts* facts = Facts();
     if (commandId == CommandSplitRoadHere) {
-        return CommandState{road != nullptr && CanSplitRoadAt(*road, popupPosition), false};
+        return CommandState{facts != nullptr && facts->split, false};
     }
     if (commandId == CommandReverseRoad) {
-        return CommandState{road != nullptr, false};
+        return CommandState{facts != nullptr, false};
     }
     if (const std::optional<JointEdit> edit = JointEditOf(commandId)) {
-        return CommandState{road != nullptr && CanEditJoint(*road, PopupJoint(), *edit), false};
+        return CommandState{facts != nullptr && facts->edits[static_cast<int>(*edit)], false};
     }
     return std::nullopt;
 }

@@ -176,6 +176,18 @@ private:
     bool IsInside(ClientPoint point) const;
     // The road the popup's road commands act on, while it is in the level and Edit Curve chosen.
     Entity* PopupRoad() const;
+    // What the popup's road commands can do there, worked out once for the road as it is now.
+    struct PopupFacts {
+        const Entity* road = nullptr;
+        std::uint64_t revision = 0;
+        double zoom = 0.0;
+        Vector3 position;
+        int joint = -1;
+        bool split = false;
+        // By JointEdit.
+        bool edits[3] = {};
+    };
+    const PopupFacts* Facts() const;
     int PopupJoint() const;
     bool RoadCommand(int commandId);
     std::optional<CommandState> RoadCommandState(int commandId) const;
@@ -186,4 +198,5 @@ private:
 
     CdocMain& document;
     ViewWindow& window;
+    mutable PopupFacts popupFacts;
 };
