@@ -440,7 +440,8 @@ void CframeMain::UpdateCommandStates() {
 }
 
 void CframeMain::SetPaneText(int pane, const QString& text) {
-    if (pane >= 0 && pane < static_cast<int>(panes.size())) {
+    // The same text again paints nothing: each repaint flushes the whole window.
+    if (pane >= 0 && pane < static_cast<int>(panes.size()) && panes[pane]->text() != text) {
         panes[pane]->setText(text);
         if (pane >= 1 && pane <= 3) {
             // The whole text shows: the pane grows for it.

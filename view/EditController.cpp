@@ -252,6 +252,42 @@ void EditController::SelectNone() {
     });
 }
 
+void EditController::BeginRectangle(bool add) {
+    rectangleBase = selection;
+    rectangleAdds = add;
+}
+
+void EditController::UpdateRectangle(const std::vector<int>& positions) {
+    if (!rectangleBase) {
+        return;
+    }
+    EntitySelection next;
+    if (rectangleAdds) {
+        next = *rectangleBase;
+    }
+    next.Resize(document.GetEntityCount());
+    for (const int position : positions) {
+        next.Add(position);
+    }
+    if (mode == ModeTool && next == selection) {
+        return;
+    }
+    ChangeSelection([&] {
+        selection = std::move(next);
+        if (currentEntity == nullptr || !selection.Contains(document.PositionOf(currentEntity))) {
+            currentEntity = positions.empty() ? nullptr : document.GetEntityAt(positions.back());
+        }
+    });
+}
+
+void EditController::EndRectangle(bool cancel) {
+    if (cancel && rectangleBase && !(*rectangleBase == selection)) {
+        EntitySelection base = std::move(*rectangleBase);
+        ChangeSelection([&] { selection = std::move(base); });
+    }
+    rectangleBase.reset();
+}
+
 bool EditController::IsSelected(const Entity* entity) const {
     return mode == ModeTool && !selection.Empty() && selection.Contains(document.PositionOf(entity));
 }
@@ -331,12 +367,18 @@ Entity* EditController::TopSelected() const {
 
 void EditController::EntityInserted(CdocMain&, int position, Entity&) {
     selection.Inserted(position);
+    if (rectangleBase) {
+        rectangleBase->Inserted(position);
+    }
     ++selectionRevision;
 }
 
 void EditController::EntityRemoved(CdocMain&, int position, Entity& entity) {
     const bool wasSelected = selection.Contains(position);
     selection.Removed(position);
+    if (rectangleBase) {
+        rectangleBase->Removed(position);
+    }
     ++selectionRevision;
     if (wasSelected) {
         placedPivot.reset();
@@ -350,6 +392,9 @@ void EditController::EntitiesRemoved(CdocMain&, const std::vector<int>& position
                                      const std::vector<Entity*>& entities) {
     const int before = selection.Count();
     selection.Removed(positions);
+    if (rectangleBase) {
+        rectangleBase->Removed(positions);
+    }
     ++selectionRevision;
     if (selection.Count() != before) {
         placedPivot.reset();
@@ -363,17 +408,27 @@ void EditController::EntitiesRemoved(CdocMain&, const std::vector<int>& position
 void EditController::EntitiesInserted(CdocMain&, const std::vector<int>& positions,
                                       const std::vector<Entity*>&) {
     selection.Inserted(positions);
+    if (rectangleBase) {
+        rectangleBase->Inserted(positions);
+    }
     ++selectionRevision;
 }
 
 void EditController::EntityMoved(CdocMain&, int from, int to) {
     selection.Moved(from, to);
+    if (rectangleBase) {
+        rectangleBase->Moved(from, to);
+    }
     ++selectionRevision;
 }
 
 void EditController::EntitiesReset(CdocMain&) {
     selection.Clear();
     selection.Resize(document.GetEntityCount());
+    if (rectangleBase) {
+        rectangleBase->Clear();
+        rectangleBase->Resize(document.GetEntityCount());
+    }
     ++selectionRevision;
     placedPivot.reset();
     if (mode == ModeTool) {

@@ -70,6 +70,15 @@ public:
     void MakeCurrent(Entity* entity);
     void SelectAll();
     void SelectNone();
+    // A selection rectangle being dragged. The selection it starts from is the base, which each update
+    // adds to (add) or replaces, following the level's list as the selection does.
+    void BeginRectangle(bool add);
+    // The selection becomes the base, with add, and the entities at positions (ascending); the current
+    // entity stays when it is still selected, else the last of them becomes current. Nothing is
+    // refreshed when the selection is that already.
+    void UpdateRectangle(const std::vector<int>& positions);
+    // Ends the rectangle; cancelled, the selection is the base again.
+    void EndRectangle(bool cancel);
     // True in the tool mode with at least one entity selected.
     bool HasSelection() const { return mode == ModeTool && !selection.Empty(); }
     int SelectionCount() const { return mode == ModeTool ? selection.Count() : 0; }
@@ -190,6 +199,9 @@ private:
     std::unique_ptr<GroupDrag> group;
     std::unique_ptr<EntitySnap> snap;
     EntitySelection selection;
+    // While a selection rectangle is dragged: the selection it started from.
+    std::optional<EntitySelection> rectangleBase;
+    bool rectangleAdds = false;
     EditorPreferences ownPreferences;
     EditorPreferences* preferences;
     std::optional<Vector3> placedPivot;

@@ -97,7 +97,7 @@ void ViewInput::SelectAndStartTool(EditController& controller, ClientPoint p, Ke
         if (hovered != nullptr) {
             controller.ToggleEntity(hovered);
         } else {
-            StartRectangle(p, true);
+            StartRectangle(controller, p, true);
         }
         return;
     }
@@ -106,7 +106,7 @@ void ViewInput::SelectAndStartTool(EditController& controller, ClientPoint p, Ke
         if (controller.GetCurrentEntity() != nullptr) {
             controller.SelectEntity(nullptr);
         }
-        StartRectangle(p, false);
+        StartRectangle(controller, p, false);
         return;
     }
     if (controller.SelectionCount() > 1 && controller.IsSelected(hovered)) {
@@ -122,7 +122,8 @@ void ViewInput::SelectAndStartTool(EditController& controller, ClientPoint p, Ke
     }
 }
 
-void ViewInput::StartRectangle(ClientPoint p, bool add) {
+void ViewInput::StartRectangle(EditController& controller, ClientPoint p, bool add) {
+    controller.BeginRectangle(add);
     rectangle = SelectionRectangle{};
     rectangle.pressed = true;
     rectangle.add = add;
@@ -138,6 +139,28 @@ void ViewInput::TrackRectangle() {
         rectangle.shown = true;
     }
     ShowRectangle();
+    EditController* controller = Controller();
+    if (const auto corners = RectangleCorners(); corners && controller != nullptr) {
+        controller->UpdateRectangle(RectangleHolds(*corners));
+    }
+}
+
+std::vector<int> ViewInput::RectangleHolds(const std::pair<ClientPoint, ClientPoint>& corners) {
+    // Dragged to the left, it takes whatever it reaches.
+    const bool crossing = corners.second.x < corners.first.x;
+    if (std::optional<std::vector<int>> found =
+            window.EntitiesInRectangle(corners.first, corners.second, crossing)) {
+        return std::move(*found);
+    }
+    const Vector3 end = camera.ClientToLevel(rectangle.end, false);
+    BoundingBox box;
+    box.Set(std::min(rectangle.start.x, end.x), std::min(rectangle.start.y, end.y),
+            std::max(rectangle.start.x, end.x), std::max(rectangle.start.y, end.y));
+    std::vector<int> positions;
+    for (const Entity* entity : EntitiesInBox(document, box, crossing)) {
+        positions.push_back(document.PositionOf(entity));
+    }
+    return positions;
 }
 
 std::optional<std::pair<ClientPoint, ClientPoint>> ViewInput::RectangleCorners() const {
@@ -163,20 +186,14 @@ void ViewInput::ShowRectangle() {
 }
 
 void ViewInput::EndRectangle(EditController& controller, bool cancel) {
+    // The selection followed the rectangle as it was dragged; the release point has the last word.
     const auto corners = RectangleCorners();
-    const SelectionRectangle ended = rectangle;
+    if (!cancel && corners) {
+        controller.UpdateRectangle(RectangleHolds(*corners));
+    }
     rectangle = SelectionRectangle{};
     ShowRectangle();
-    if (cancel || !corners) {
-        return;
-    }
-    const Vector3 end = camera.ClientToLevel(ended.end, false);
-    BoundingBox box;
-    box.Set(std::min(ended.start.x, end.x), std::min(ended.start.y, end.y), std::max(ended.start.x, end.x),
-            std::max(ended.start.y, end.y));
-    // Dragged to the left, it takes whatever it reaches.
-    const bool crossing = corners->second.x < corners->first.x;
-    controller.SelectEntities(EntitiesInBox(document, box, crossing), nullptr, ended.add);
+    controller.EndRectangle(cancel);
 }
 
 void ViewInput::MouseDoubleClick(MouseButton button, ClientPoint p, KeyFlags keyFlags) {
@@ -390,7 +407,7 @@ void ViewInput::Pick(EditController& controller, ClientPoint p, const Vector3& p
     // Not over the current entity: its discs lie on top of everything.
     if (controller.PickInside() &&
         (name < 0 || document.GetEntityAt(name) != controller.GetCurrentEntity())) {
-        name = PickInside(name, position);
+        name = PickInside(name, p, position);
     }
     hoveredEntity = name >= 0 ? document.GetEntityAt(name) : nullptr;
     const bool usable =
@@ -824,21 +841,36 @@ bool ViewInput::ForgetHoveredEntityIfGone() {
     return false;
 }
 
-int ViewInput::PickInside(int picked, const Vector3& position) const {
+int ViewInput::PickInside(int picked, ClientPoint point, const Vector3& position) const {
     const int above = picked < 0 ? document.GetEntityCount() : picked;
-    for (int i = 0; i < above; ++i) {
+    const auto holds = [&](int i) {
         const Entity& entity = *document.GetEntityAt(i);
         const EntityClass* kind = &entity.GetClass();
         if (kind == &Building::Class) {
             BoundingBox box;
-            if (entity.GetBounds(box) && box.Contains(position)) {
-                return i;
-            }
-        } else if (kind == &Tree::Class && entity.GetPointCount() >= 2) {
+            return entity.GetBounds(box) && box.Contains(position);
+        }
+        if (kind == &Tree::Class && entity.GetPointCount() >= 2) {
             const Vector3 centre = entity.GetPoint(0);
-            if ((position - centre).Length() <= (entity.GetPoint(1) - centre).Length()) {
+            return (position - centre).Length() <= (entity.GetPoint(1) - centre).Length();
+        }
+        return false;
+    };
+    // Only the entities drawn near the point can hold it.
+    if (const std::optional<std::vector<int>> near = window.EntitiesNear(point)) {
+        for (const int i : *near) {
+            if (i >= above) {
+                break;
+            }
+            if (holds(i)) {
                 return i;
             }
+        }
+        return picked;
+    }
+    for (int i = 0; i < above; ++i) {
+        if (holds(i)) {
+            return i;
         }
     }
     return picked;

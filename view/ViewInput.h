@@ -146,9 +146,11 @@ private:
     void DrawMouseMarker(ClientPoint point);
     // A left press in the tool mode, at p with key flags k.
     void SelectAndStartTool(EditController& controller, ClientPoint p, KeyFlags k);
-    void StartRectangle(ClientPoint p, bool add);
-    // The rectangle follows the pointer at lastMousePoint.
+    void StartRectangle(EditController& controller, ClientPoint p, bool add);
+    // The rectangle follows the pointer at lastMousePoint, and the selection follows the rectangle.
     void TrackRectangle();
+    // The positions of the entities the rectangle with these corners takes.
+    std::vector<int> RectangleHolds(const std::pair<ClientPoint, ClientPoint>& corners);
     // Ends the rectangle, selecting what it holds unless cancelled.
     void EndRectangle(EditController& controller, bool cancel);
     // Puts the XOR-ed rectangle where RectangleCorners says, or takes it off the screen.
@@ -156,7 +158,7 @@ private:
     void Pick(EditController& controller, ClientPoint point, const Vector3& position);
     // The topmost building or tree above picked (the drawing-order position a pick found, -1 for
     // none) whose rectangle or circle holds position; else picked.
-    int PickInside(int picked, const Vector3& position) const;
+    int PickInside(int picked, ClientPoint point, const Vector3& position) const;
     void Enter(EditController& controller);
     void Escape(EditController& controller);
     void Backspace(EditController& controller);

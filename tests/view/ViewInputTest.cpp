@@ -999,15 +999,18 @@ TEST_F(ViewSelectionTest, TheRectangleIsAnXorOutlineOnceThePointerIsThreePixelsA
     const int invalidations = window.invalidations;
     Move({start.x + 4, start.y}, KeyLeftButton);
     ASSERT_EQ(window.rectanglesOnScreen.size(), 1u);
-    Move({start.x + 40, start.y + 30}, KeyLeftButton);
-    // Moved without a new frame: the old outline was XOR-ed away.
+    Move({start.x + 10, start.y + 8}, KeyLeftButton);
+    // Moved over nothing without a new frame: the old outline was XOR-ed away.
     ASSERT_EQ(window.rectanglesOnScreen.size(), 1u);
-    EXPECT_EQ(window.rectanglesOnScreen.begin()->second, std::make_pair(start.x + 40, start.y + 30));
+    EXPECT_EQ(window.rectanglesOnScreen.begin()->second, std::make_pair(start.x + 10, start.y + 8));
     EXPECT_EQ(window.invalidations, invalidations);
+    // The selection follows the rectangle as it grows over the first tree, before the release.
+    Move({start.x + 40, start.y + 30}, KeyLeftButton);
+    EXPECT_EQ(Selected(), (std::vector<Entity*>{trees[2]}));
     // A new frame carries it again.
     Frame();
     EXPECT_EQ(window.rectanglesOnScreen.size(), 1u);
-    // Escape cancels: the outline goes, the selection stays as the press left it.
+    // Escape cancels: the outline goes, the selection is again as the press left it.
     ASSERT_TRUE(input.OnCommand(CommandEscape));
     EXPECT_TRUE(window.rectanglesOnScreen.empty());
     Release({start.x + 40, start.y + 30});

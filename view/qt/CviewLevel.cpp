@@ -224,6 +224,18 @@ int CviewLevel::PickEntity(ClientPoint point) {
     return entity != nullptr ? entity->pickIndex.value : -1;
 }
 
+std::optional<std::vector<int>> CviewLevel::EntitiesNear(ClientPoint point) {
+    std::vector<int> positions;
+    renderer.EntitiesNear(Frame(), document, point, positions);
+    return positions;
+}
+
+std::optional<std::vector<int>> CviewLevel::EntitiesInRectangle(ClientPoint a, ClientPoint b, bool crossing) {
+    std::vector<int> positions;
+    renderer.EntitiesInRectangle(Frame(), document, a, b, crossing, positions);
+    return positions;
+}
+
 void CviewLevel::OpenPopupMenu(ClientPoint point) {
     emit PopupRequested(mapToGlobal(QPoint(point.x, point.y)));
 }

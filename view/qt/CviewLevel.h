@@ -77,6 +77,8 @@ public:
     void CaptureMouse() override;
     void ReleaseMouse() override;
     int PickEntity(ClientPoint point) override;
+    std::optional<std::vector<int>> EntitiesNear(ClientPoint point) override;
+    std::optional<std::vector<int>> EntitiesInRectangle(ClientPoint a, ClientPoint b, bool crossing) override;
     void OpenPopupMenu(ClientPoint point) override;
     std::optional<double> RunGridStepDialog(double step) override;
     // OverlayCanvas, drawn over the finished frame.
