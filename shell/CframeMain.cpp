@@ -349,6 +349,9 @@ CframeChild* CframeMain::AddLevelWindow(CdocMain& document) {
     connect(child, &CframeChild::IgnoreRequested, this,
             [this](CframeChild* from) { framework.IgnoreDiskChange(from->GetDocument()); });
     framework.ViewAdded(document);
+    if (issues != nullptr) {
+        issues->AwaitFirstFrame(document, *child->View());
+    }
     child->showMaximized();
     child->View()->setFocus();
     return child;
@@ -787,7 +790,7 @@ void CframeMain::RefreshHierarchy() {
         historyPanel->Refresh(GetActiveDocument());
     }
     if (issues != nullptr) {
-        issues->Panel()->Follow(GetActiveDocument());
+        issues->Follow(GetActiveDocument());
     }
     RefreshProperties();
 }
