@@ -15,6 +15,7 @@
 #include "CviewLevel.h"
 #include "EditController.h"
 #include "EditorServices.h"
+#include "Entity.h"
 #include "FrameworkCommands.h"
 #include "LevelGenerator.h"
 #include "LevelRecovery.h"
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -166,6 +168,267 @@ void BM_SelectInTreeWithViews(benchmark::State& state) {
     CloseAll(editor);
 }
 BENCHMARK(BM_SelectInTreeWithViews)->Unit(benchmark::kMillisecond);
+
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Runs the event loop until the view has shown a frame and then the rest of it when it is drawn in
+// parts; the milliseconds from start to its first part and to its last, or nothing on a timeout.
+std::optional<std::pair<double, double>> FrameFrom(CviewLevel& view, Clock::time_point start) {
+    if (!WaitForFrame(view)) {
+        return std::nullopt;
+    }
+    const double first = MillisecondsSince(start);
+    while (view.Drawing()) {
+        if (!WaitForFrame(view)) {
+            return std::nullopt;
+        }
+    }
+    return std::make_pair(first, MillisecondsSince(start));
+}
+
+void SendMouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButtons held,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), QPointF(widget.mapToGlobal(at)), button, held, modifiers);
+    QApplication::sendEvent(&widget, &event);
+}
+
+// Movements of a Translate drag of range(0) selected entities with real mouse events, each timed
+// until its frame is on the screen (the iteration time: the first part of a frame drawn in parts;
+// "whole_ms" until its last part). The selection is a square block of the level's middle (all of it
+// for 100,000), fitted in the view.
+void BM_TranslateDragFrame(benchmark::State& state) {
+    Editor& editor = Shared();
+    CdocMain* document = Open(editor, LevelPath(40));
+    CviewLevel* view = editor.frame.ActiveView();
+    if (document == nullptr || view == nullptr) {
+        state.SkipWithError("the level did not open");
+        return;
+    }
+    EditController& controller = *EditController::Of(*document);
+    const auto count =
+        std::min<std::size_t>(static_cast<std::size_t>(state.range(0)), document->Entities().size());
+    std::vector<std::pair<double, Entity*>> byDistance;
+    for (const auto& entity : document->Entities()) {
+        const Vector3 p = entity->GetPivot();
+        byDistance.emplace_back(std::max(std::abs(p.x), std::abs(p.y)), entity.get());
+    }
+    std::nth_element(byDistance.begin(), byDistance.begin() + static_cast<std::ptrdiff_t>(count - 1),
+                     byDistance.end());
+    std::vector<Entity*> block;
+    for (std::size_t i = 0; i < count; ++i) {
+        block.push_back(byDistance[i].second);
+    }
+    editor.frame.OnCommand(CommandTranslate);
+    controller.SelectEntities(block, nullptr, false);
+    editor.frame.OnCommand(CommandFitSelection);
+    FrameFrom(*view, Clock::now());
+    // A press where the pick finds a selected entity.
+    std::optional<QPoint> press;
+    for (const Entity* entity : block) {
+        ClientPoint c;
+        if (view->Frame().camera.LevelToClient(entity->GetPivot(), c) && c.x > 50 && c.y > 50 &&
+            c.x < view->width() - 50 && c.y < view->height() - 50) {
+            const int name = view->PickEntity(c);
+            if (name >= 0 && controller.IsSelected(document->GetEntityAt(name))) {
+                press = QPoint(c.x, c.y);
+                break;
+            }
+        }
+    }
+    if (!press) {
+        state.SkipWithError("no selected entity to press on");
+        CloseAll(editor);
+        return;
+    }
+    // The same frame without a drag, and without the selection, for comparison.
+    const auto stillFrame = [&] {
+        double ms = 0.0;
+        for (int i = 0; i < 5; ++i) {
+            const auto start = Clock::now();
+            view->Invalidate();
+            ms += FrameFrom(*view, start).value_or(std::make_pair(0.0, 0.0)).second / 5.0;
+        }
+        return ms;
+    };
+    state.counters["still_frame_ms"] = stillFrame();
+    controller.SelectEntity(controller.GetCurrentEntity());
+    state.counters["unselected_frame_ms"] = stillFrame();
+    controller.SelectEntities(block, nullptr, false);
+    SendMouse(*view, QEvent::MouseMove, *press, Qt::NoButton);
+    SendMouse(*view, QEvent::MouseButtonPress, *press, Qt::LeftButton);
+    FrameFrom(*view, Clock::now());
+    double whole = 0.0;
+    int step = 0;
+    for (auto _ : state) {
+        step = step % 2 + 1;
+        const auto start = Clock::now();
+        SendMouse(*view, QEvent::MouseMove, *press + QPoint(12 * step, 7 * step), Qt::LeftButton);
+        const auto times = FrameFrom(*view, start);
+        if (!times) {
+            state.SkipWithError("the frame did not show");
+            break;
+        }
+        state.SetIterationTime(times->first / 1000.0);
+        whole += times->second;
+    }
+    state.counters["whole_ms"] = benchmark::Counter(
+        whole / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)));
+    state.counters["selected"] = static_cast<double>(controller.SelectionCount());
+    SendMouse(*view, QEvent::MouseButtonRelease, *press + QPoint(12 * step, 7 * step), Qt::NoButton);
+    QApplication::processEvents();
+    CloseAll(editor);
+}
+BENCHMARK(BM_TranslateDragFrame)
+    ->ArgName("selected")
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A selection rectangle dragged over the whole fitted 100,000-entity level with real mouse events:
+// each movement timed until its frame is on the screen, the selection following live. Dragged right
+// from the top left (a window selection) or left from the top right (a crossing one).
+void BM_SelectionRectangleMovement(benchmark::State& state) {
+    Editor& editor = Shared();
+    CdocMain* document = Open(editor, LevelPath());
+    CviewLevel* view = editor.frame.ActiveView();
+    if (document == nullptr || view == nullptr) {
+        state.SkipWithError("the level did not open");
+        return;
+    }
+    EditController& controller = *EditController::Of(*document);
+    editor.frame.OnCommand(CommandSelect);
+    editor.frame.OnCommand(CommandFitLevel);
+    FrameFrom(*view, Clock::now());
+    // Room around the level to press in.
+    editor.frame.OnCommand(CommandZoomOut);
+    FrameFrom(*view, Clock::now());
+    const bool crossing = state.range(0) != 0;
+    const int w = view->width();
+    const int h = view->height();
+    const QPoint press = crossing ? QPoint(w - 3, 3) : QPoint(3, 3);
+    const QPoint far = crossing ? QPoint(3, h - 3) : QPoint(w - 3, h - 3);
+    SendMouse(*view, QEvent::MouseMove, press, Qt::NoButton);
+    if (view->PickEntity({press.x(), press.y()}) >= 0) {
+        state.SkipWithError("the press is over an entity");
+        CloseAll(editor);
+        return;
+    }
+    SendMouse(*view, QEvent::MouseButtonPress, press, Qt::LeftButton);
+    QApplication::processEvents();
+    double handled = 0.0;
+    int step = 0;
+    for (auto _ : state) {
+        step = step % 2 + 1;
+        const auto start = Clock::now();
+        SendMouse(*view, QEvent::MouseMove, far - QPoint(crossing ? -4 * step : 4 * step, 4 * step),
+                  Qt::LeftButton);
+        handled += MillisecondsSince(start);
+        const auto times = FrameFrom(*view, start);
+        if (!times) {
+            state.SkipWithError("the frame did not show");
+            break;
+        }
+        state.SetIterationTime(times->first / 1000.0);
+    }
+    state.counters["handled_ms"] = benchmark::Counter(
+        handled / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)));
+    SendMouse(*view, QEvent::MouseButtonRelease, far, Qt::NoButton);
+    QApplication::processEvents();
+    state.counters["selected"] = static_cast<double>(controller.SelectionCount());
+    CloseAll(editor);
+}
+BENCHMARK(BM_SelectionRectangleMovement)
+    ->ArgName("crossing")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A click on a row of the hierarchy tree with all its 100,000 rows selected, with everything it sets
+// off, until the level view's frame is on the screen: a plain click (the selection becomes that row)
+// or a Ctrl+click (that row leaves the selection, or comes back).
+void BM_TreeClickWith100kSelected(benchmark::State& state) {
+    Editor& editor = Shared();
+    CdocMain* document = Open(editor, LevelPath());
+    CviewLevel* view = editor.frame.ActiveView();
+    auto* tree = editor.frame.findChild<CtreeLevelHierarchy*>();
+    if (document == nullptr || view == nullptr) {
+        state.SkipWithError("the level did not open");
+        return;
+    }
+    EditController& controller = *EditController::Of(*document);
+    const bool control = state.range(0) != 0;
+    QWidget* viewport = tree->viewport();
+    const int rowHeight = tree->RowHeight();
+    editor.frame.OnCommand(CommandSelectAll);
+    FrameFrom(*view, Clock::now());
+    int row = 3;
+    for (auto _ : state) {
+        if (!control) {
+            state.PauseTiming();
+            editor.frame.OnCommand(CommandSelectAll);
+            FrameFrom(*view, Clock::now());
+            state.ResumeTiming();
+        }
+        const QPoint at(40, row * rowHeight + rowHeight / 2);
+        const auto start = Clock::now();
+        const Qt::KeyboardModifiers modifiers = control ? Qt::ControlModifier : Qt::NoModifier;
+        SendMouse(*viewport, QEvent::MouseButtonPress, at, Qt::LeftButton, modifiers);
+        SendMouse(*viewport, QEvent::MouseButtonRelease, at, Qt::NoButton, modifiers);
+        if (!FrameFrom(*view, start)) {
+            state.SkipWithError("the frame did not show");
+            break;
+        }
+        row = row == 3 ? 6 : 3;
+    }
+    state.counters["selected_after"] = static_cast<double>(controller.SelectionCount());
+    CloseAll(editor);
+}
+BENCHMARK(BM_TreeClickWith100kSelected)->ArgName("ctrl")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Select All, then Select None, of a million entities from the menu command, each timed until the
+// next frame of the level view is on the screen, the panels refreshed and painted on the way.
+void BM_SelectAllAndNoneOfAMillionToTheFrame(benchmark::State& state) {
+    Editor& editor = Shared();
+    const std::string p =
+        (std::filesystem::temp_directory_path() / "marvane-frame-bench-million.kv").string();
+    GenerateLevel(p, 1000000, 40);
+    CdocMain* document = Open(editor, QString::fromStdString(p));
+    CviewLevel* view = editor.frame.ActiveView();
+    if (document == nullptr || view == nullptr) {
+        state.SkipWithError("the level did not open");
+        return;
+    }
+    EditController& controller = *EditController::Of(*document);
+    double all = 0.0;
+    double none = 0.0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        editor.frame.OnCommand(CommandSelectAll);
+        const auto selected = FrameFrom(*view, start);
+        const int count = controller.SelectionCount();
+        start = Clock::now();
+        editor.frame.OnCommand(CommandSelectNone);
+        const auto cleared = FrameFrom(*view, start);
+        if (!selected || !cleared || count != document->GetEntityCount()) {
+            state.SkipWithError("the selection did not show");
+            break;
+        }
+        all += selected->first;
+        none += cleared->first;
+    }
+    const auto n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["select_all_ms"] = all / n;
+    state.counters["select_none_ms"] = none / n;
+    CloseAll(editor);
+}
+BENCHMARK(BM_SelectAllAndNoneOfAMillionToTheFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // How long an autosave holds up the interface: the longest turn of the event loop while the level's
 // text is made in slices (the first slice included), the text handed to the writer thread, which

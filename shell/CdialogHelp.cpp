@@ -32,7 +32,10 @@ const char* const kTutorial[] = {
     "The arrow keys move the selected entity by one grid step, with Shift by ten grid steps, with Alt by "
     "one unit.",
     "Each tool has a letter, shown in the Tools menu: Select E, Translate T, Rotate R, Scale C, Move pivot "
-    "point M, Change width W, Reshape H, Texture scale X.",
+    "point M, Change width W, Reshape H, Edit Curve B, Texture scale X.",
+    "Edit Curve drags a road's joints with their handles and keeps smooth joints smooth (Alt breaks one); "
+    "a double click on a road adds a joint, and a right click offers splitting, reversing and the joint's "
+    "own commands.",
     "Ctrl+Z (or Alt+Backspace) undoes the last change, Ctrl+Y (or Ctrl+Shift+Z) redoes it. The History "
     "panel under the hierarchy lists the steps; a click on one goes back or forward to it.",
     "Ctrl + mouse wheel (or a touchpad pinch) zooms about the pointer; Ctrl++ and Ctrl+- zoom about the "

@@ -443,7 +443,8 @@ void CframeMain::UpdateCommandStates() {
 }
 
 void CframeMain::SetPaneText(int pane, const QString& text) {
-    if (pane >= 0 && pane < static_cast<int>(panes.size())) {
+    // The same text again paints nothing: each repaint flushes the whole window.
+    if (pane >= 0 && pane < static_cast<int>(panes.size()) && panes[pane]->text() != text) {
         panes[pane]->setText(text);
         if (pane >= 1 && pane <= 3) {
             // The whole text shows: the pane grows for it.
@@ -525,6 +526,8 @@ std::optional<CommandState> CframeMain::QueryFrameCommand(int id) {
                                       (id == CommandPivotEachOwn)};
     case CommandPickInside:
         return CommandState{true, services.Preferences().pickInside};
+    case CommandSnapToEntities:
+        return CommandState{true, services.Preferences().snapToEntities};
     default:
         return std::nullopt;
     }
@@ -611,10 +614,13 @@ void CframeMain::OnFrameCommand(int id) {
         break;
     case CommandPivotSelectionCentre:
     case CommandPivotEachOwn:
-    case CommandPickInside: {
+    case CommandPickInside:
+    case CommandSnapToEntities: {
         EditorPreferences& preferences = services.Preferences();
         if (id == CommandPickInside) {
             preferences.pickInside = !preferences.pickInside;
+        } else if (id == CommandSnapToEntities) {
+            preferences.snapToEntities = !preferences.snapToEntities;
         } else {
             preferences.pivot =
                 id == CommandPivotEachOwn ? PivotChoice::EachOwn : PivotChoice::SelectionCentre;
@@ -1009,6 +1015,7 @@ void CframeMain::LoadPreferences(EditorPreferences& preferences) {
                 ? PivotChoice::EachOwn
                 : PivotChoice::SelectionCentre;
         preferences.pickInside = settings->value(QStringLiteral("View/PickInside"), true).toBool();
+        preferences.snapToEntities = settings->value(QStringLiteral("Snap/Entities"), true).toBool();
     }
 }
 
@@ -1018,6 +1025,7 @@ void CframeMain::SavePreferences(const EditorPreferences& preferences) {
                                                               ? QStringLiteral("EachOwn")
                                                               : QStringLiteral("SelectionCentre"));
         settings->setValue(QStringLiteral("View/PickInside"), preferences.pickInside);
+        settings->setValue(QStringLiteral("Snap/Entities"), preferences.snapToEntities);
     }
 }
 

@@ -181,6 +181,18 @@ void EntitySelection::Close(int position) {
     low = std::min(low, from);
 }
 
+bool EntitySelection::operator==(const EntitySelection& other) const {
+    if (size != other.size || count != other.count) {
+        return false;
+    }
+    // Outside both runs of words that may hold bits, both are zero.
+    const std::size_t from = std::min(low, other.low);
+    const std::size_t to = std::max(high, other.high);
+    return std::equal(words.begin() + static_cast<std::ptrdiff_t>(from),
+                      words.begin() + static_cast<std::ptrdiff_t>(to),
+                      other.words.begin() + static_cast<std::ptrdiff_t>(from));
+}
+
 std::vector<int> EntitySelection::Positions() const {
     std::vector<int> positions;
     positions.reserve(static_cast<std::size_t>(count));

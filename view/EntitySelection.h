@@ -41,6 +41,9 @@ public:
     // The entry at from now stands at to, those in between shifted by one towards from.
     void Moved(int from, int to);
 
+    // The same positions of a list of the same size selected.
+    bool operator==(const EntitySelection& other) const;
+
     // The selected positions, from the top of the drawing order.
     std::vector<int> Positions() const;
     // The first and the last selected position; -1 when none is selected.

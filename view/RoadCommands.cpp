@@ -24,6 +24,15 @@ std::unique_ptr<Entity> WithPoints(const Entity& road, const std::vector<Vector3
     return state;
 }
 
+// The two ends of a road with the points beside them: one segment that begins and ends as the road.
+std::vector<Vector3> EndsOf(const Entity& road) {
+    const int n = road.GetPointCount();
+    if (n < 4) {
+        return {};
+    }
+    return {road.GetPoint(0), road.GetPoint(1), road.GetPoint(n - 2), road.GetPoint(n - 1)};
+}
+
 bool ApplyPoints(CdocMain& document, Entity& road, const char* action, const std::vector<Vector3>& points,
                  bool recentre) {
     document.Apply(MakeEntityStateStep(StepName(action, road), road, WithPoints(road, points, recentre)));
@@ -143,7 +152,8 @@ bool CanEditJoint(const Entity& road, int joint, JointEdit edit) {
         return false;
     }
     std::vector<Vector3> points = RoadPoints(road);
-    return ChangeJoint(points, joint, edit);
+    // Any inner joint can go; only the fit would take time.
+    return edit == JointEdit::Remove ? IsInnerJoint(points, joint) : ChangeJoint(points, joint, edit);
 }
 
 bool EditJoint(CdocMain& document, Entity& road, int joint, JointEdit edit) {
@@ -161,7 +171,7 @@ std::optional<RoadJoin> RoadsJoin(const Entity& first, const Entity& second, dou
     if (!IsRoad(&first) || !IsRoad(&second) || &first == &second) {
         return std::nullopt;
     }
-    const std::optional<RoadJoin> join = NearestRoadJoin(RoadPoints(first), RoadPoints(second));
+    const std::optional<RoadJoin> join = NearestRoadJoin(EndsOf(first), EndsOf(second));
     if (!join || !(join->gap <= tolerance)) {
         return std::nullopt;
     }

@@ -35,6 +35,59 @@ Vector3 ViewInput::ClientToLevel(ClientPoint point) const {
     return camera.ClientToLevel(point, ViewCamera::SnapRuleApplies(Controller()));
 }
 
+Vector3 ViewInput::PlacingPosition(ClientPoint p, KeyFlags keyFlags) {
+    EditController* controller = Controller();
+    if (controller == nullptr || controller->GetMode() != ModeCreate ||
+        controller->GetCurrentEntity() == nullptr) {
+        return ClientToLevel(p);
+    }
+    placingSnap.reset();
+    if (controller->SnapToEntities() && !(keyFlags & KeyAlt)) {
+        // The entity being created is not in the level yet, so it never snaps to itself.
+        if (const auto target =
+                controller->Snap().Find(camera.ClientToLevel(p, false), kSnapPixels / camera.zoom)) {
+            placingSnap = PlacingSnap{controller->GetCurrentEntity(), target->position, target->Label()};
+            return target->position;
+        }
+    }
+    return ClientToLevel(p);
+}
+
+const ViewInput::PlacingSnap* ViewInput::CurrentPlacingSnap() const {
+    const EditController* controller = Controller();
+    if (!placingSnap || controller == nullptr || controller->GetMode() != ModeCreate ||
+        controller->GetCurrentEntity() != placingSnap->creating) {
+        return nullptr;
+    }
+    return &*placingSnap;
+}
+
+std::optional<ViewInput::SnapMarker> ViewInput::SnapMarkerShown() const {
+    const EditController* controller = Controller();
+    std::optional<SnapMarker> marker;
+    Vector3 position;
+    if (const PlacingSnap* placing = CurrentPlacingSnap()) {
+        position = placing->position;
+        marker = SnapMarker{{}, placing->label};
+    } else if (const SnapTarget* target = controller ? controller->ToolSnap() : nullptr) {
+        position = target->position;
+        marker = SnapMarker{{}, target->Label()};
+    }
+    if (marker && !camera.LevelToClient(position, marker->centre)) {
+        return std::nullopt;
+    }
+    return marker;
+}
+
+ClientPoint ViewInput::MarkerCentre(ClientPoint point) const {
+    ClientPoint centre;
+    if (const PlacingSnap* placing = CurrentPlacingSnap();
+        placing && camera.LevelToClient(placing->position, centre)) {
+        return centre;
+    }
+    return camera.SnappedClientPoint(point, ViewCamera::SnapRuleApplies(Controller()));
+}
+
 void ViewInput::Resize(int width, int height) {
     camera.Resize(width, height);
     ToolFollowsView();
@@ -69,11 +122,12 @@ void ViewInput::MousePress(MouseButton button, ClientPoint p, KeyFlags keyFlags)
             }
             popupRoad = controller->GetToolId() == CommandEditCurve && IsRoad(hoveredEntity) ? hoveredEntity
                                                                                              : nullptr;
+            popupRoadAt = document.PositionOf(popupRoad);
             popupPosition = camera.ClientToLevel(p, false);
         }
         return;
     }
-    const Vector3 position = ClientToLevel(p);
+    const Vector3 position = PlacingPosition(p, keyFlags);
     if (controller->GetMode() == ModeCreate) {
         Entity* e = controller->GetCurrentEntity();
         if (e != nullptr && e->GetPointCount() != e->GetMaxPoints()) {
@@ -96,7 +150,7 @@ void ViewInput::SelectAndStartTool(EditController& controller, ClientPoint p, Ke
         if (hovered != nullptr) {
             controller.ToggleEntity(hovered);
         } else {
-            StartRectangle(p, true);
+            StartRectangle(controller, p, true);
         }
         return;
     }
@@ -105,7 +159,7 @@ void ViewInput::SelectAndStartTool(EditController& controller, ClientPoint p, Ke
         if (controller.GetCurrentEntity() != nullptr) {
             controller.SelectEntity(nullptr);
         }
-        StartRectangle(p, false);
+        StartRectangle(controller, p, false);
         return;
     }
     if (controller.SelectionCount() > 1 && controller.IsSelected(hovered)) {
@@ -116,12 +170,14 @@ void ViewInput::SelectAndStartTool(EditController& controller, ClientPoint p, Ke
     if (controller.StartTool()) {
         // Snapped now that a tool is live.
         const Vector3 start = ClientToLevel(p);
+        toolPressPosition = camera.ClientToLevel(p, false);
         controller.BeginTool(p, camera.LevelToClientAnywhere(controller.ToolCentre(*hovered)), start, window,
                              *hovered);
     }
 }
 
-void ViewInput::StartRectangle(ClientPoint p, bool add) {
+void ViewInput::StartRectangle(EditController& controller, ClientPoint p, bool add) {
+    controller.BeginRectangle(add);
     rectangle = SelectionRectangle{};
     rectangle.pressed = true;
     rectangle.add = add;
@@ -137,6 +193,28 @@ void ViewInput::TrackRectangle() {
         rectangle.shown = true;
     }
     ShowRectangle();
+    EditController* controller = Controller();
+    if (const auto corners = RectangleCorners(); corners && controller != nullptr) {
+        controller->UpdateRectangle(RectangleHolds(*corners));
+    }
+}
+
+std::vector<int> ViewInput::RectangleHolds(const std::pair<ClientPoint, ClientPoint>& corners) {
+    // Dragged to the left, it takes whatever it reaches.
+    const bool crossing = corners.second.x < corners.first.x;
+    if (std::optional<std::vector<int>> found =
+            window.EntitiesInRectangle(corners.first, corners.second, crossing)) {
+        return std::move(*found);
+    }
+    const Vector3 end = camera.ClientToLevel(rectangle.end, false);
+    BoundingBox box;
+    box.Set(std::min(rectangle.start.x, end.x), std::min(rectangle.start.y, end.y),
+            std::max(rectangle.start.x, end.x), std::max(rectangle.start.y, end.y));
+    std::vector<int> positions;
+    for (const Entity* entity : EntitiesInBox(document, box, crossing)) {
+        positions.push_back(document.PositionOf(entity));
+    }
+    return positions;
 }
 
 std::optional<std::pair<ClientPoint, ClientPoint>> ViewInput::RectangleCorners() const {
@@ -162,20 +240,14 @@ void ViewInput::ShowRectangle() {
 }
 
 void ViewInput::EndRectangle(EditController& controller, bool cancel) {
+    // The selection followed the rectangle as it was dragged; the release point has the last word.
     const auto corners = RectangleCorners();
-    const SelectionRectangle ended = rectangle;
+    if (!cancel && corners) {
+        controller.UpdateRectangle(RectangleHolds(*corners));
+    }
     rectangle = SelectionRectangle{};
     ShowRectangle();
-    if (cancel || !corners) {
-        return;
-    }
-    const Vector3 end = camera.ClientToLevel(ended.end, false);
-    BoundingBox box;
-    box.Set(std::min(ended.start.x, end.x), std::min(ended.start.y, end.y), std::max(ended.start.x, end.x),
-            std::max(ended.start.y, end.y));
-    // Dragged to the left, it takes whatever it reaches.
-    const bool crossing = corners->second.x < corners->first.x;
-    controller.SelectEntities(EntitiesInBox(document, box, crossing), nullptr, ended.add);
+    controller.EndRectangle(cancel);
 }
 
 void ViewInput::MouseDoubleClick(MouseButton button, ClientPoint p, KeyFlags keyFlags) {
@@ -203,7 +275,7 @@ void ViewInput::MouseRelease(MouseButton button, ClientPoint p, KeyFlags keyFlag
     if (button == ButtonMiddle) {
         window.ReleaseMouse();
     } else if (controller != nullptr && button == ButtonLeft) {
-        const Vector3 position = ClientToLevel(p);
+        const Vector3 position = PlacingPosition(p, keyFlags);
         if (controller->GetMode() == ModeCreate) {
             Entity* e = controller->GetCurrentEntity();
             if (dragged) {
@@ -258,7 +330,8 @@ void ViewInput::MouseMove(ClientPoint p, KeyFlags keyFlags) {
 
 void ViewInput::FollowPointer(bool viewMoved) {
     const ClientPoint p = lastMousePoint;
-    const Vector3 position = ClientToLevel(p);
+    const std::optional<PlacingSnap> snapBefore = placingSnap;
+    const Vector3 position = PlacingPosition(p, lastKeyFlags);
     if (buttons != 0 && position != lastMousePosition) {
         dragged = true;
     }
@@ -283,6 +356,9 @@ void ViewInput::FollowPointer(bool viewMoved) {
                 e->SetPoint(position, -1);
             }
             window.Invalidate();
+        } else if (snapBefore.has_value() || placingSnap.has_value()) {
+            // The snap marker and its label come with a new frame, which carries the mouse marker.
+            window.Invalidate();
         } else if (!viewMoved) {
             // A new frame after the view moved carries the marker already.
             DrawMouseMarker(p);
@@ -296,7 +372,16 @@ void ViewInput::FollowPointer(bool viewMoved) {
                 skipNextDrag = viewMoved;
             } else if (controller->GetTool() != nullptr) {
                 controller->UseCursor(0, window);
-                document.Shell().SetMessageText(controller->TrackTool(p, position, lastKeyFlags));
+                std::optional<EditController::DragSnapping> snapping;
+                if (controller->SnapToEntities()) {
+                    snapping = EditController::DragSnapping{
+                        camera.ClientToLevel(p, false) - toolPressPosition, kSnapPixels / camera.zoom};
+                }
+                document.Shell().SetMessageText(controller->TrackTool(p, position, lastKeyFlags, snapping));
+                if (const SnapTarget* target = controller->ToolSnap()) {
+                    window.SetPaneText(1,
+                                       FormatStatus("%.3f,%.3f", {target->position.x, target->position.y}));
+                }
             }
         } else {
             Pick(*controller, p, position);
@@ -389,7 +474,7 @@ void ViewInput::Pick(EditController& controller, ClientPoint p, const Vector3& p
     // Not over the current entity: its discs lie on top of everything.
     if (controller.PickInside() &&
         (name < 0 || document.GetEntityAt(name) != controller.GetCurrentEntity())) {
-        name = PickInside(name, position);
+        name = PickInside(name, p, position);
     }
     hoveredEntity = name >= 0 ? document.GetEntityAt(name) : nullptr;
     const bool usable =
@@ -493,15 +578,43 @@ bool ViewInput::OnCommand(int commandId) {
 Entity* ViewInput::PopupRoad() const {
     const EditController* controller = Controller();
     if (controller == nullptr || controller->GetMode() != ModeTool || controller->GetTool() != nullptr ||
-        controller->GetToolId() != CommandEditCurve || document.PositionOf(popupRoad) < 0) {
+        controller->GetToolId() != CommandEditCurve || popupRoad == nullptr) {
         return nullptr;
+    }
+    if (document.GetEntityAt(popupRoadAt) != popupRoad) {
+        const auto& entities = document.Entities();
+        const auto found = std::find_if(entities.begin(), entities.end(),
+                                        [this](const auto& e) { return e.get() == popupRoad; });
+        if (found == entities.end()) {
+            popupRoad = nullptr;
+            return nullptr;
+        }
+        popupRoadAt = static_cast<int>(found - entities.begin());
     }
     return popupRoad;
 }
 
-int ViewInput::PopupJoint() const {
+const ViewInput::PopupFacts* ViewInput::Facts() const {
     const Entity* road = PopupRoad();
-    return road != nullptr ? JointNear(*road, popupPosition, kSnapPixels / camera.zoom) : -1;
+    if (road == nullptr) {
+        return nullptr;
+    }
+    PopupFacts& f = popupFacts;
+    if (f.road != road || f.revision != road->Revision() || f.zoom != camera.zoom ||
+        f.position != popupPosition) {
+        f = PopupFacts{road, road->Revision(), camera.zoom, popupPosition};
+        f.joint = JointNear(*road, popupPosition, kSnapPixels / camera.zoom);
+        f.split = CanSplitRoadAt(*road, popupPosition);
+        for (const JointEdit edit : {JointEdit::Smooth, JointEdit::Corner, JointEdit::Remove}) {
+            f.edits[static_cast<int>(edit)] = CanEditJoint(*road, f.joint, edit);
+        }
+    }
+    return &f;
+}
+
+int ViewInput::PopupJoint() const {
+    const PopupFacts* facts = Facts();
+    return facts != nullptr ? facts->joint : -1;
 }
 
 std::vector<int> ViewInput::PopupRoadCommands() const {
@@ -552,15 +665,15 @@ std::optional<CommandState> ViewInput::RoadCommandState(int commandId) const {
         const auto pair = SelectedRoadPair();
         return CommandState{pair && RoadsJoin(*pair->first, *pair->second, kSnapPixels / camera.zoom), false};
     }
-    const Entity* road = PopupRoad();
+    const PopupFacts* facts = Facts();
     if (commandId == CommandSplitRoadHere) {
-        return CommandState{road != nullptr && CanSplitRoadAt(*road, popupPosition), false};
+        return CommandState{facts != nullptr && facts->split, false};
     }
     if (commandId == CommandReverseRoad) {
-        return CommandState{road != nullptr, false};
+        return CommandState{facts != nullptr, false};
     }
     if (const std::optional<JointEdit> edit = JointEditOf(commandId)) {
-        return CommandState{road != nullptr && CanEditJoint(*road, PopupJoint(), *edit), false};
+        return CommandState{facts != nullptr && facts->edits[static_cast<int>(*edit)], false};
     }
     return std::nullopt;
 }
@@ -696,7 +809,7 @@ void ViewInput::Backspace(EditController& controller) {
         --placedPoints;
         if (e->GetPointCount() > 1) {
             // The new last point becomes the floating one.
-            e->SetPoint(ClientToLevel(lastMousePoint), -1);
+            e->SetPoint(PlacingPosition(lastMousePoint, lastKeyFlags), -1);
         } else {
             e->ClearPoints();
             placedPoints = 0;
@@ -709,7 +822,7 @@ void ViewInput::Backspace(EditController& controller) {
 void ViewInput::Space(EditController& controller) {
     if (controller.GetMode() == ModeCreate) {
         if (Entity* e = controller.GetCurrentEntity()) {
-            e->InsertPoint(ClientToLevel(lastMousePoint), -1);
+            e->InsertPoint(PlacingPosition(lastMousePoint, lastKeyFlags), -1);
             ++placedPoints;
             controller.RefreshCommandStates();
             window.Invalidate();
@@ -757,15 +870,14 @@ std::optional<ClientPoint> ViewInput::FrameDrawn() {
     if (e == nullptr || e->GetPointCount() != 0) {
         return std::nullopt;
     }
-    const ClientPoint centre =
-        camera.SnappedClientPoint(lastMousePoint, ViewCamera::SnapRuleApplies(controller));
+    const ClientPoint centre = MarkerCentre(lastMousePoint);
     markerOrigin = {centre.x - kMarkerSize / 2, centre.y - kMarkerSize / 2};
     markerShown = true;
     return markerOrigin;
 }
 
 void ViewInput::DrawMouseMarker(ClientPoint point) {
-    const ClientPoint centre = camera.SnappedClientPoint(point, ViewCamera::SnapRuleApplies(Controller()));
+    const ClientPoint centre = MarkerCentre(point);
     if (markerShown) {
         window.XorMouseMarker(markerOrigin);
     }
@@ -790,21 +902,36 @@ bool ViewInput::ForgetHoveredEntityIfGone() {
     return false;
 }
 
-int ViewInput::PickInside(int picked, const Vector3& position) const {
+int ViewInput::PickInside(int picked, ClientPoint point, const Vector3& position) const {
     const int above = picked < 0 ? document.GetEntityCount() : picked;
-    for (int i = 0; i < above; ++i) {
+    const auto holds = [&](int i) {
         const Entity& entity = *document.GetEntityAt(i);
         const EntityClass* kind = &entity.GetClass();
         if (kind == &Building::Class) {
             BoundingBox box;
-            if (entity.GetBounds(box) && box.Contains(position)) {
-                return i;
-            }
-        } else if (kind == &Tree::Class && entity.GetPointCount() >= 2) {
+            return entity.GetBounds(box) && box.Contains(position);
+        }
+        if (kind == &Tree::Class && entity.GetPointCount() >= 2) {
             const Vector3 centre = entity.GetPoint(0);
-            if ((position - centre).Length() <= (entity.GetPoint(1) - centre).Length()) {
+            return (position - centre).Length() <= (entity.GetPoint(1) - centre).Length();
+        }
+        return false;
+    };
+    // Only the entities drawn near the point can hold it.
+    if (const std::optional<std::vector<int>> near = window.EntitiesNear(point)) {
+        for (const int i : *near) {
+            if (i >= above) {
+                break;
+            }
+            if (holds(i)) {
                 return i;
             }
+        }
+        return picked;
+    }
+    for (int i = 0; i < above; ++i) {
+        if (holds(i)) {
+            return i;
         }
     }
     return picked;

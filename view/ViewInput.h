@@ -3,6 +3,7 @@
 #include "BoundingBox.h"
 
 #include "CommandStates.h"
+#include "EntitySnap.h"
 #include "KeyFlags.h"
 #include "PixelPoint.h"
 #include "Vector3.h"
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -85,12 +87,24 @@ public:
 
     // The level position of a client point, snapped when the snapping rule applies.
     Vector3 ClientToLevel(ClientPoint point) const;
+    // Where a point placed at a client point goes: while an entity is being created, with
+    // View > Snap to Entities on and Alt (in keyFlags) not held, onto the target within
+    // kSnapPixels of the pointer (EntitySnap), else ClientToLevel.
+    Vector3 PlacingPosition(ClientPoint point, KeyFlags keyFlags);
+
+    // The marker of the target a placing or a drag snaps to now: its client point and its label.
+    struct SnapMarker {
+        ClientPoint centre;
+        std::string label;
+    };
+    std::optional<SnapMarker> SnapMarkerShown() const;
     // The document's controller, or null between closing a level's contents and the next one.
     EditController* Controller() const;
 
     // The width and height of a marker in logical pixels.
     static constexpr int kMarkerSize = 6;
-    // How near, in pixels, two road ends lie for Join Roads, and the pointer to a joint for the popup.
+    // How near, in pixels, a target lies to the pointer for entity snapping, two road ends for Join
+    // Roads, and the pointer to a joint for the popup; the same at any zoom.
     static constexpr double kSnapPixels = 10.0;
 
     ViewCamera camera;
@@ -132,9 +146,20 @@ public:
     bool skipNextDrag = false;
     // The next right-button release opens no popup menu.
     bool suppressPopup = false;
-    // What the last right press was over, with Edit Curve chosen: the road (not owned) and the level
-    // position, for the popup's road commands.
-    Entity* popupRoad = nullptr;
+    // The target the latest placing position snapped to, for the entity being created then.
+    struct PlacingSnap {
+        const Entity* creating = nullptr;
+        Vector3 position;
+        std::string label;
+    };
+    std::optional<PlacingSnap> placingSnap;
+    // The unsnapped level position of the press that began the live tool.
+    Vector3 toolPressPosition;
+    // What the last right press was over, with Edit Curve chosen: the road (not owned, and only
+    // compared until it is found in the level: it may have been deleted since), its position in the
+    // list then, and the level position, for the popup's road commands.
+    mutable Entity* popupRoad = nullptr;
+    mutable int popupRoadAt = -1;
     Vector3 popupPosition;
     // A remembered mouse marker is on the screen, with its top-left corner at markerOrigin.
     bool markerShown = false;
@@ -142,11 +167,18 @@ public:
 
 private:
     void DrawMouseMarker(ClientPoint point);
+    // The client point the mouse marker for the pointer at point goes on: the placing's snap target,
+    // or the grid point, or point itself.
+    ClientPoint MarkerCentre(ClientPoint point) const;
+    // The placing snap that holds for the entity being created now, if any.
+    const PlacingSnap* CurrentPlacingSnap() const;
     // A left press in the tool mode, at p with key flags k.
     void SelectAndStartTool(EditController& controller, ClientPoint p, KeyFlags k);
-    void StartRectangle(ClientPoint p, bool add);
-    // The rectangle follows the pointer at lastMousePoint.
+    void StartRectangle(EditController& controller, ClientPoint p, bool add);
+    // The rectangle follows the pointer at lastMousePoint, and the selection follows the rectangle.
     void TrackRectangle();
+    // The positions of the entities the rectangle with these corners takes.
+    std::vector<int> RectangleHolds(const std::pair<ClientPoint, ClientPoint>& corners);
     // Ends the rectangle, selecting what it holds unless cancelled.
     void EndRectangle(EditController& controller, bool cancel);
     // Puts the XOR-ed rectangle where RectangleCorners says, or takes it off the screen.
@@ -154,7 +186,7 @@ private:
     void Pick(EditController& controller, ClientPoint point, const Vector3& position);
     // The topmost building or tree above picked (the drawing-order position a pick found, -1 for
     // none) whose rectangle or circle holds position; else picked.
-    int PickInside(int picked, const Vector3& position) const;
+    int PickInside(int picked, ClientPoint point, const Vector3& position) const;
     void Enter(EditController& controller);
     void Escape(EditController& controller);
     void Backspace(EditController& controller);
@@ -174,6 +206,18 @@ private:
     bool IsInside(ClientPoint point) const;
     // The road the popup's road commands act on, while it is in the level and Edit Curve chosen.
     Entity* PopupRoad() const;
+    // What the popup's road commands can do there, worked out once for the road as it is now.
+    struct PopupFacts {
+        const Entity* road = nullptr;
+        std::uint64_t revision = 0;
+        double zoom = 0.0;
+        Vector3 position;
+        int joint = -1;
+        bool split = false;
+        // By JointEdit.
+        bool edits[3] = {};
+    };
+    const PopupFacts* Facts() const;
     int PopupJoint() const;
     bool RoadCommand(int commandId);
     std::optional<CommandState> RoadCommandState(int commandId) const;
@@ -184,4 +228,5 @@ private:
 
     CdocMain& document;
     ViewWindow& window;
+    mutable PopupFacts popupFacts;
 };

@@ -204,3 +204,56 @@ TEST_F(Picking, AnEmptyLevelOrNoControllerFindsNothing) {
     document->DeleteContents();
     EXPECT_EQ(renderer.Pick(frame, *document, {100, 100}, hits), 0);
 }
+
+// A rectangle dragged to the left takes what its pixels reach of the pictures as drawn, not of their
+// bounds; one dragged to the right only what lies wholly inside it.
+TEST_F(Picking, SelectionRectanglesTakeDrawnShapesWhenCrossingAndWholeExtentsOtherwise) {
+    Road& road = Add<Road>({{-80, -60, 0}, {-60, -40, 0}, {-40, -20, 0}, {-20, 0, 0}});
+    road.SetWidth(6);
+    Add<Tree>({{40, 40, 0}, {60, 40, 0}});
+    Add<KVPolygon>({{0, -60, 0}, {60, -60, 0}, {0, 0, 0}});
+    FollowTrees();
+    const auto taken = [&](int left, int bottom, int right, int top, bool crossing) {
+        std::vector<int> positions;
+        renderer.EntitiesInRectangle(frame, *document, At(left, top), At(right, bottom), crossing, positions);
+        return positions;
+    };
+    struct Case {
+        int left, bottom, right, top;
+        bool crossing;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        // Within the bounds of each, away from its picture: the road's bend side, the circle's
+        // corner, the triangle's open corner.
+        {-80, -10, -70, 0, true, {}},
+        {57, 57, 62, 62, true, {}},
+        {50, -8, 58, 0, true, {}},
+        // Over the pictures.
+        {-52, -32, -48, -28, true, {0}},
+        {55, 36, 62, 44, true, {1}},
+        {2, -58, 6, -54, true, {2}},
+        {-100, -80, 100, 80, true, {0, 1, 2}},
+        // Wholly inside, or not.
+        {15, 15, 65, 65, false, {1}},
+        {25, 15, 65, 65, false, {}},
+        {-100, -80, 100, 80, false, {0, 1, 2}},
+        {-52, -32, -48, -28, false, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(taken(c.left, c.bottom, c.right, c.top, c.crossing), c.expected)
+            << c.left << " " << c.bottom << " " << c.right << " " << c.top << " crossing " << c.crossing;
+    }
+}
+
+// What a pick looks at near a point, through the index: only what may be drawn there.
+TEST_F(Picking, TheEntitiesNearAPointAreWhatMayBeDrawnThere) {
+    Add<Building>({{-30, -30, 0}, {30, 30, 0}});
+    Add<Building>({{50, 50, 0}, {70, 60, 0}});
+    Add<Tree>({{0, 0, 0}, {10, 0, 0}});
+    std::vector<int> near;
+    renderer.EntitiesNear(frame, *document, At(0, 0), near);
+    EXPECT_EQ(near, (std::vector<int>{0, 2}));
+    renderer.EntitiesNear(frame, *document, At(60, 55), near);
+    EXPECT_EQ(near, (std::vector<int>{1}));
+}

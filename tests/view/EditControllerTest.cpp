@@ -490,6 +490,35 @@ protected:
     Entity* c = nullptr;
 };
 
+// The selection a Ctrl rectangle adds to follows the list while it is dragged, and comes back when
+// the rectangle is cancelled. Top first: c b a.
+TEST_F(SelectionTest, ARectangleAddsToTheSelectionItStartedFromAsTheListChanges) {
+    controller->SelectEntity(b);
+    controller->BeginRectangle(true);
+    Entity* d = Create("Tree", {{50, 50, 0}, {55, 50, 0}});
+    controller->SelectEntity(b);
+    controller->UpdateRectangle({0});
+    EXPECT_EQ(controller->SelectedEntities(), (std::vector<Entity*>{d, b}));
+    EXPECT_EQ(controller->GetCurrentEntity(), b);
+    shell.Clear();
+    controller->UpdateRectangle({0});
+    EXPECT_FALSE(shell.Has("hierarchy")) << "the same selection again refreshes nothing";
+    controller->UpdateRectangle({0, 3});
+    EXPECT_EQ(controller->SelectedEntities(), (std::vector<Entity*>{d, b, a}));
+    document.Undo();
+    controller->UpdateRectangle({0});
+    EXPECT_EQ(controller->SelectedEntities(), (std::vector<Entity*>{c, b}));
+    controller->EndRectangle(true);
+    EXPECT_EQ(controller->SelectedEntities(), (std::vector<Entity*>{b}));
+    // Without Ctrl each update replaces the selection.
+    controller->BeginRectangle(false);
+    controller->UpdateRectangle({0, 2});
+    controller->UpdateRectangle({2});
+    controller->EndRectangle(false);
+    EXPECT_EQ(controller->SelectedEntities(), (std::vector<Entity*>{a}));
+    EXPECT_EQ(controller->GetCurrentEntity(), a);
+}
+
 TEST_F(SelectionTest, ToggleAddsAndTakesOutWithTheLastClickedCurrent) {
     controller->SelectEntity(a);
     controller->ToggleEntity(c);

@@ -7,6 +7,7 @@
 #include "EditController.h"
 #include "Entity.h"
 #include "GridDrawing.h"
+#include "LevelExtent.h"
 #include "ParallelChunks.h"
 #include "PickTest.h"
 #include "PixelLayer.h"
@@ -312,7 +313,7 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     }
     endEntities();
     if (frame.drawMarkers) {
-        DrawSelectionOutlines(frame, document);
+        DrawSelectionOutlines(frame, document, drawList);
     }
     bool forget = true;
     if (frame.drawMarkers && current) {
@@ -489,34 +490,103 @@ int LevelRenderer::Pick(const RenderFrame& frame, const CdocMain& document, Clie
             hits.push_back(static_cast<unsigned>(current->pickIndex.value));
         }
     }
-    // As the frame draws them: what is a pixel is the pixel that holds its centre.
     const DetailScale scale = ScaleOf(frame);
     cache.Query(area, scale, pickList, view);
     for (std::size_t i = 0; i < pickList.Size(); ++i) {
-        const auto position = static_cast<int>(pickList.Position(i));
-        bool hit = false;
-        switch (pickList.Class(i)) {
-        case DrawClass::Pixel: {
-            const Vector3 c = cache.ReachAt(position).bounds.Centre();
-            const WindowPoint at = map.ToWindow(static_cast<float>(c.x), static_cast<float>(c.y));
-            const double x = std::floor(at.x);
-            const double y = std::floor(at.y);
-            hit = x < box.x1 && x + 1.0 > box.x0 && y < box.y1 && y + 1.0 > box.y0;
-            break;
-        }
-        case DrawClass::Hairline:
-            BuildRoadCentreLine(cache.EntityAt(position), scale.hairline, centreLine);
-            hit = GeometryHits(centreLine, map, box);
-            break;
-        case DrawClass::Full:
-            hit = GeometryHits(cache.GeometryAt(position), map, box);
-            break;
-        }
-        if (hit) {
-            hits.push_back(static_cast<unsigned>(cache.EntityAt(position).pickIndex.value));
+        if (ListedHits(pickList, i, map, box, scale)) {
+            hits.push_back(static_cast<unsigned>(
+                cache.EntityAt(static_cast<int>(pickList.Position(i))).pickIndex.value));
         }
     }
     return static_cast<int>(hits.size());
+}
+
+bool LevelRenderer::ListedHits(const DrawList& list, std::size_t i, const LevelWindowMap& map,
+                               const PickBox& box, const DetailScale& scale) {
+    const auto position = static_cast<int>(list.Position(i));
+    // As the frame draws them: what is a pixel is the pixel that holds its centre.
+    switch (list.Class(i)) {
+    case DrawClass::Pixel: {
+        const Vector3 c = cache.ReachAt(position).bounds.Centre();
+        const WindowPoint at = map.ToWindow(static_cast<float>(c.x), static_cast<float>(c.y));
+        const double x = std::floor(at.x);
+        const double y = std::floor(at.y);
+        return x < box.x1 && x + 1.0 > box.x0 && y < box.y1 && y + 1.0 > box.y0;
+    }
+    case DrawClass::Hairline:
+        BuildRoadCentreLine(cache.EntityAt(position), scale.hairline, centreLine);
+        return GeometryHits(centreLine, map, box);
+    case DrawClass::Full:
+        return GeometryHits(cache.GeometryAt(position), map, box);
+    }
+    return false;
+}
+
+bool LevelRenderer::QueryRectangle(const RenderFrame& frame, const CdocMain& document, const PickBox& box,
+                                   BoundingBox& area) {
+    const ViewCamera& camera = frame.camera;
+    const LevelWindowMap map = camera.WindowMap();
+    if (camera.clientWidth <= 0 || camera.clientHeight <= 0 || !map.Shows()) {
+        return false;
+    }
+    cache.Update(document);
+    const Vector3 low = map.ToLevel({box.x0, box.y0});
+    const Vector3 high = map.ToLevel({box.x1, box.y1});
+    area.Set(std::min(low.x, high.x), std::min(low.y, high.y), std::max(low.x, high.x),
+             std::max(low.y, high.y));
+    cache.Query(area, ScaleOf(frame), pickList, ViewOf(frame));
+    return true;
+}
+
+void LevelRenderer::EntitiesNear(const RenderFrame& frame, const CdocMain& document, ClientPoint point,
+                                 std::vector<int>& out) {
+    out.clear();
+    const double cx = point.x;
+    const double cy = frame.camera.clientHeight - point.y;
+    BoundingBox area;
+    if (!QueryRectangle(frame, document, {cx - 1.0, cy - 1.0, cx + 1.0, cy + 1.0}, area)) {
+        return;
+    }
+    for (std::size_t i = 0; i < pickList.Size(); ++i) {
+        out.push_back(static_cast<int>(pickList.Position(i)));
+    }
+}
+
+void LevelRenderer::EntitiesInRectangle(const RenderFrame& frame, const CdocMain& document, ClientPoint a,
+                                        ClientPoint b, bool crossing, std::vector<int>& out) {
+    out.clear();
+    const int height = frame.camera.clientHeight;
+    // The pixels the outline covers and those within it.
+    const PickBox box{
+        static_cast<double>(std::min(a.x, b.x)), static_cast<double>(height - std::max(a.y, b.y) - 1),
+        static_cast<double>(std::max(a.x, b.x) + 1), static_cast<double>(height - std::min(a.y, b.y))};
+    BoundingBox area;
+    if (!QueryRectangle(frame, document, box, area)) {
+        return;
+    }
+    const LevelWindowMap map = frame.camera.WindowMap();
+    const DetailScale scale = ScaleOf(frame);
+    for (std::size_t i = 0; i < pickList.Size(); ++i) {
+        const auto position = static_cast<int>(pickList.Position(i));
+        bool taken = false;
+        if (crossing) {
+            taken = ListedHits(pickList, i, map, box, scale);
+        } else {
+            // Where the control points reach holds the extent: wholly inside or wholly outside it
+            // decides at once.
+            const BoundingBox& reach = cache.ReachAt(position).bounds;
+            if (area.left <= reach.left && reach.right <= area.right && area.bottom <= reach.bottom &&
+                reach.top <= area.top) {
+                taken = true;
+            } else if (BoundingBox extent; EntityExtent(cache.EntityAt(position), extent)) {
+                taken = area.left <= extent.left && extent.right <= area.right &&
+                        area.bottom <= extent.bottom && extent.top <= area.top;
+            }
+        }
+        if (taken) {
+            out.push_back(position);
+        }
+    }
 }
 
 void LevelRenderer::PrepareContext() {

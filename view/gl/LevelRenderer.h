@@ -4,6 +4,7 @@
 #include "DetailLevel.h"
 #include "DrawList.h"
 #include "GeometryBatch.h"
+#include "PickTest.h"
 #include "PixelLayer.h"
 #include "RenderCache.h"
 #include "RenderFrame.h"
@@ -38,6 +39,15 @@ public:
              std::vector<unsigned>& hits);
     // The document's entity named by the first pick name, or null.
     Entity* PickEntity(const RenderFrame& frame, const CdocMain& document, ClientPoint point);
+    // The positions, in drawing order, of the entities whose picture may reach the 2 by 2 pixel square
+    // around the client point: all that a pick there looks at, found through the cells of the index.
+    void EntitiesNear(const RenderFrame& frame, const CdocMain& document, ClientPoint point,
+                      std::vector<int>& out);
+    // The positions, in drawing order, of the entities a selection rectangle with the client corners a
+    // and b (its outline's pixels, either way round) takes: with crossing, those whose picture as the
+    // frame draws it reaches the rectangle; otherwise those whose whole extent (EntityExtent) lies in it.
+    void EntitiesInRectangle(const RenderFrame& frame, const CdocMain& document, ClientPoint a, ClientPoint b,
+                             bool crossing, std::vector<int>& out);
 
     // XORs the 6 by 6 marker at a client point (colour 0xRRGGBB) into the current framebuffer; with
     // remember, the remembered mouse marker is XORed away first and this one is remembered.
@@ -89,6 +99,14 @@ public:
     void PrepareContext();
 
 private:
+    // Whether the item i of list, which holds what may reach box (window pixels), has its picture
+    // there as the frame draws it.
+    bool ListedHits(const DrawList& list, std::size_t i, const LevelWindowMap& map, const PickBox& box,
+                    const DetailScale& scale);
+    // Lists in pickList what may reach box (window pixels), the level area of which goes to area; false
+    // when the view shows nothing.
+    bool QueryRectangle(const RenderFrame& frame, const CdocMain& document, const PickBox& box,
+                        BoundingBox& area);
     // The level area a frame of the view draws (its rows only, when limited) and its scale.
     DrawnView ViewOf(const RenderFrame& frame) const;
     DetailScale ScaleOf(const RenderFrame& frame) const;

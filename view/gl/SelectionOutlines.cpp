@@ -2,8 +2,10 @@
 
 #include "Building.h"
 #include "CdocMain.h"
+#include "DrawList.h"
 #include "EditController.h"
 #include "Entity.h"
+#include "EntitySelection.h"
 #include "KVPolygon.h"
 #include "LevelExtent.h"
 #include "RenderFrame.h"
@@ -58,41 +60,29 @@ void EndClientPixels() {
 }
 
 // Level positions to client pixels through the camera's own conversion, which saturates far away.
+// The outlines of a whole selection are gathered as line segments and dots and go to GL in two
+// draws: a begin and end an entity would cost more than its few vertices.
 class Outline {
 public:
     explicit Outline(const ViewCamera& camera_) : camera(camera_) {}
 
-    void Vertex(const Vector3& p) {
-        const ClientPoint c = camera.LevelToClientAnywhere(p);
-        glVertex2d(c.x + 0.5, c.y + 0.5);
-    }
-    void Loop(const std::vector<Vector3>& points) {
-        glBegin(GL_LINE_LOOP);
-        for (const Vector3& p : points) {
-            Vertex(p);
-        }
-        glEnd();
-    }
-    void Strip(const std::vector<Vector3>& points) {
-        glBegin(GL_LINE_STRIP);
-        for (const Vector3& p : points) {
-            Vertex(p);
-        }
-        glEnd();
-    }
+    void Dot(const Vector3& p) { Add(dots, p); }
+    void Loop(const std::vector<Vector3>& points) { Path(points.data(), points.size(), true); }
+    void Strip(const std::vector<Vector3>& points) { Path(points.data(), points.size(), false); }
     void Box(const BoundingBox& b) {
-        Loop(
-            {{b.left, b.bottom, 0.0}, {b.right, b.bottom, 0.0}, {b.right, b.top, 0.0}, {b.left, b.top, 0.0}});
+        const Vector3 corners[] = {
+            {b.left, b.bottom, 0.0}, {b.right, b.bottom, 0.0}, {b.right, b.top, 0.0}, {b.left, b.top, 0.0}};
+        Path(corners, 4, true);
     }
     void Circle(const Vector3& centre, double radius) {
         const double pixels = radius * camera.zoom;
         const int steps = static_cast<int>(std::clamp(pixels, 8.0, 512.0));
-        glBegin(GL_LINE_LOOP);
+        ring.clear();
         for (int i = 0; i < steps; ++i) {
             const double a = 2.0 * std::numbers::pi * i / steps;
-            Vertex({centre.x + radius * std::cos(a), centre.y + radius * std::sin(a), 0.0});
+            ring.push_back({centre.x + radius * std::cos(a), centre.y + radius * std::sin(a), 0.0});
         }
-        glEnd();
+        Path(ring.data(), ring.size(), true);
     }
     void Road(const Entity& road) {
         const std::vector<RoadStripVertex> strip = BuildRoadStrip(road.Points(), road.GetWidth(), 1.0);
@@ -101,23 +91,61 @@ public:
             return;
         }
         // The two sides, joined at the ends.
-        glBegin(GL_LINE_LOOP);
+        ring.clear();
         for (std::size_t i = 0; i < strip.size(); i += 2) {
-            Vertex({strip[i].x, strip[i].y, 0.0});
+            ring.push_back({strip[i].x, strip[i].y, 0.0});
         }
         for (std::size_t i = strip.size() - 1; i < strip.size(); i -= 2) {
-            Vertex({strip[i].x, strip[i].y, 0.0});
+            ring.push_back({strip[i].x, strip[i].y, 0.0});
         }
-        glEnd();
+        Path(ring.data(), ring.size(), true);
+    }
+    void Draw() const {
+        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        if (!lines.empty()) {
+            glVertexPointer(2, GL_FLOAT, 0, lines.data());
+            glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines.size() / 2));
+        }
+        if (!dots.empty()) {
+            glVertexPointer(2, GL_FLOAT, 0, dots.data());
+            glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(dots.size() / 2));
+        }
+        glPopClientAttrib();
     }
 
 private:
+    void Add(std::vector<float>& to, const Vector3& p) const {
+        const ClientPoint c = camera.LevelToClientAnywhere(p);
+        to.push_back(static_cast<float>(c.x) + 0.5f);
+        to.push_back(static_cast<float>(c.y) + 0.5f);
+    }
+    // The segments between successive points, and back to the first for a closed path. A path of
+    // one point is that pixel.
+    void Path(const Vector3* points, std::size_t count, bool closed) {
+        if (count == 1) {
+            Dot(points[0]);
+            return;
+        }
+        for (std::size_t i = 0; i + 1 < count; ++i) {
+            Add(lines, points[i]);
+            Add(lines, points[i + 1]);
+        }
+        if (closed && count > 2) {
+            Add(lines, points[count - 1]);
+            Add(lines, points[0]);
+        }
+    }
+
     const ViewCamera& camera;
+    std::vector<float> lines;
+    std::vector<float> dots;
+    std::vector<Vector3> ring;
 };
 
 } // namespace
 
-void DrawSelectionOutlines(const RenderFrame& frame, const CdocMain& document) {
+void DrawSelectionOutlines(const RenderFrame& frame, const CdocMain& document, const DrawList& mayShow) {
     const EditController* controller = EditController::Of(document);
     if (controller == nullptr || controller->SelectionCount() < 2) {
         return;
@@ -128,8 +156,8 @@ void DrawSelectionOutlines(const RenderFrame& frame, const CdocMain& document) {
     const double unit = 1.0 / std::max(camera.zoom, 1e-300);
     BeginClientPixels(frame);
     Outline outline(camera);
-    std::vector<Vector3> dots;
-    controller->Selection().ForEach([&](int position) {
+    const EntitySelection& selection = controller->Selection();
+    const auto draw = [&](int position) {
         const Entity* entity = document.GetEntityAt(position);
         BoundingBox box;
         if (entity == nullptr || !EntityExtent(*entity, box) || box.right < view.left ||
@@ -137,15 +165,12 @@ void DrawSelectionOutlines(const RenderFrame& frame, const CdocMain& document) {
             return;
         }
         if (box.right - box.left < unit && box.top - box.bottom < unit) {
-            dots.push_back(box.Centre());
+            outline.Dot(box.Centre());
             return;
         }
         const EntityClass* kind = &entity->GetClass();
         if (kind == &Building::Class) {
-            BoundingBox bounds;
-            if (entity->GetBounds(bounds)) {
-                outline.Box(bounds);
-            }
+            outline.Box(box);
         } else if (kind == &Tree::Class) {
             outline.Circle(box.Centre(), (box.right - box.left) * 0.5);
         } else if (kind == &KVPolygon::Class) {
@@ -155,14 +180,19 @@ void DrawSelectionOutlines(const RenderFrame& frame, const CdocMain& document) {
         } else {
             outline.Strip(entity->Points());
         }
-    });
-    if (!dots.empty()) {
-        glBegin(GL_POINTS);
-        for (const Vector3& dot : dots) {
-            outline.Vertex(dot);
+    };
+    // A large selection zoomed in: only the few that may show are looked at.
+    if (mayShow.Size() < static_cast<std::size_t>(selection.Count())) {
+        for (std::size_t i = 0; i < mayShow.Size(); ++i) {
+            const auto position = static_cast<int>(mayShow.Position(i));
+            if (selection.Contains(position)) {
+                draw(position);
+            }
         }
-        glEnd();
+    } else {
+        selection.ForEach(draw);
     }
+    outline.Draw();
     // The pivot Rotate and Scale turn the selection about: a cross 15 pixels across.
     if (const std::optional<Vector3> pivot = controller->GroupPivot();
         pivot && controller->GetPivotChoice() == PivotChoice::SelectionCentre) {
