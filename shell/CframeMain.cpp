@@ -58,6 +58,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 namespace {
@@ -189,13 +190,19 @@ void CframeMain::ShowWithSavedState() {
 }
 
 bool CframeMain::LayoutIsSound() const {
+    // Only these have a View item to show them again.
+    const std::set<const QWidget*> toggled{historyRebar, propertiesRebar, issues->Rebar(),
+                                           commands->Toolbar(128)};
+    const auto hiddenForGood = [&](const QWidget* widget) {
+        return toggled.count(widget) == 0 && !widget->isVisibleTo(this);
+    };
     for (const auto& [panel, side] : panelSides) {
-        if (panel->isFloating() || dockWidgetArea(panel) != side) {
+        if (panel->isFloating() || dockWidgetArea(panel) != side || hiddenForGood(panel)) {
             return false;
         }
     }
     for (const QToolBar* band : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
-        if (band->isFloating() || !band->isAreaAllowed(toolBarArea(band))) {
+        if (band->isFloating() || !band->isAreaAllowed(toolBarArea(band)) || hiddenForGood(band)) {
             return false;
         }
     }
@@ -349,6 +356,9 @@ CframeChild* CframeMain::AddLevelWindow(CdocMain& document) {
     connect(child, &CframeChild::IgnoreRequested, this,
             [this](CframeChild* from) { framework.IgnoreDiskChange(from->GetDocument()); });
     framework.ViewAdded(document);
+    if (issues != nullptr) {
+        issues->AwaitFirstFrame(document, *child->View());
+    }
     child->showMaximized();
     child->View()->setFocus();
     return child;
@@ -523,6 +533,8 @@ std::optional<CommandState> CframeMain::QueryFrameCommand(int id) {
                                       (id == CommandPivotEachOwn)};
     case CommandPickInside:
         return CommandState{true, services.Preferences().pickInside};
+    case CommandSnapToEntities:
+        return CommandState{true, services.Preferences().snapToEntities};
     default:
         return std::nullopt;
     }
@@ -609,10 +621,13 @@ void CframeMain::OnFrameCommand(int id) {
         break;
     case CommandPivotSelectionCentre:
     case CommandPivotEachOwn:
-    case CommandPickInside: {
+    case CommandPickInside:
+    case CommandSnapToEntities: {
         EditorPreferences& preferences = services.Preferences();
         if (id == CommandPickInside) {
             preferences.pickInside = !preferences.pickInside;
+        } else if (id == CommandSnapToEntities) {
+            preferences.snapToEntities = !preferences.snapToEntities;
         } else {
             preferences.pivot =
                 id == CommandPivotEachOwn ? PivotChoice::EachOwn : PivotChoice::SelectionCentre;
@@ -788,7 +803,7 @@ void CframeMain::RefreshHierarchy() {
         historyPanel->Refresh(GetActiveDocument());
     }
     if (issues != nullptr) {
-        issues->Panel()->Follow(GetActiveDocument());
+        issues->Follow(GetActiveDocument());
     }
     RefreshProperties();
 }
@@ -800,7 +815,8 @@ void CframeMain::MovePane(bool forward) {
     if (CviewLevel* view = ActiveView()) {
         panes.push_back(view);
     }
-    for (QWidget* panel : {static_cast<QWidget*>(entityList), static_cast<QWidget*>(hierarchyTree),
+    // The hierarchy's pane holds its filter box too, so that F6 leads on from the box.
+    for (QWidget* panel : {static_cast<QWidget*>(entityList), rightRebar->PanelWindow(),
                            static_cast<QWidget*>(propertiesPanel), static_cast<QWidget*>(historyPanel),
                            static_cast<QWidget*>(issues->Panel())}) {
         if (panel != nullptr && panel->isVisible()) {
@@ -1007,6 +1023,7 @@ void CframeMain::LoadPreferences(EditorPreferences& preferences) {
                 ? PivotChoice::EachOwn
                 : PivotChoice::SelectionCentre;
         preferences.pickInside = settings->value(QStringLiteral("View/PickInside"), true).toBool();
+        preferences.snapToEntities = settings->value(QStringLiteral("Snap/Entities"), true).toBool();
     }
 }
 
@@ -1016,6 +1033,7 @@ void CframeMain::SavePreferences(const EditorPreferences& preferences) {
                                                               ? QStringLiteral("EachOwn")
                                                               : QStringLiteral("SelectionCentre"));
         settings->setValue(QStringLiteral("View/PickInside"), preferences.pickInside);
+        settings->setValue(QStringLiteral("Snap/Entities"), preferences.snapToEntities);
     }
 }
 

@@ -207,15 +207,15 @@ def reshape(c):
 
 
 def edit_curve(c):
-    # Two segments meeting smoothly at a joint, its handles on one line through it.
+    # A road's S bend with its joint in the middle, the joint's handles on one line through it.
+    c.line(2, 7, 12, 7, "d")
     for i in range(41):
         t = i / 40
-        x = (1 - t) ** 3 * 1 + 3 * (1 - t) ** 2 * t * 2 + 3 * (1 - t) * t * t * 12 + t ** 3 * 13
-        y = (1 - t) ** 3 * 14 + 3 * (1 - t) ** 2 * t * 4 + 3 * (1 - t) * t * t * 12 + t ** 3 * 2
+        x = (1 - t) ** 3 * 1 + 3 * (1 - t) ** 2 * t * 1 + 3 * (1 - t) * t * t * 13 + t ** 3 * 13
+        y = (1 - t) ** 3 * 14 + 3 * (1 - t) ** 2 * t * 1 + 3 * (1 - t) * t * t * 13 + t ** 3 * 0
         c.plot(x, y, "k")
-    c.line(2, 11, 12, 5, "d")
-    c.rect(1, 10, 2, 11, "o", "o"); c.rect(12, 4, 13, 5, "o", "o")
-    c.rect(6, 7, 8, 9, "b", "b")
+    c.rect(1, 6, 2, 7, "o", "o"); c.rect(12, 6, 13, 7, "o", "o")
+    c.rect(6, 6, 8, 8, "b", "b")
 
 
 def texture_scale(c):
@@ -249,6 +249,14 @@ def snap(c):
     grid(c, 4)
     c.rect(8, 8, 10, 10, "r", "r")
     c.line(12, 12, 10, 10, "k"); c.line(14, 14, 11, 11, "k")
+
+
+def snap_entities(c):
+    # A road's end meeting another's, the target marked.
+    c.line(0, 11, 7, 7, "d"); c.line(0, 12, 7, 8, "d")
+    c.line(8, 7, 15, 2, "d"); c.line(8, 8, 15, 3, "d")
+    c.rect(5, 5, 10, 10, "r", None)
+    c.line(10, 14, 13, 11, "k")
 
 
 def increase_grid(c):
@@ -418,7 +426,7 @@ STRIPS = [
     ("tools.xpm", "tools_toolbar", 15, 16,
      [select, translate, rotate, scale, move_pivot, change_width, reshape, edit_curve, texture_scale, flip_vertical,
       flip_horizontal]),
-    ("view.xpm", "view_toolbar", 16, 15, [snap, increase_grid, decrease_grid, specify_grid]),
+    ("view.xpm", "view_toolbar", 16, 15, [snap, snap_entities, increase_grid, decrease_grid, specify_grid]),
     ("order.xpm", "order_toolbar", 16, 15, [move_to_top, move_up, move_down, move_to_bottom]),
 ]
 

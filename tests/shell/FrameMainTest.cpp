@@ -1,5 +1,6 @@
 #include "CdialogColourTextureBar.h"
 #include "CdocMain.h"
+#include "CframeChild.h"
 #include "ClistboxEntities.h"
 #include "CommandIds.h"
 #include "CrebarVertical.h"
@@ -13,6 +14,7 @@
 #include "IssuesDock.h"
 #include "IssuesPanel.h"
 #include "KeyboardLocks.h"
+#include "LevelIssues.h"
 #include "PropertiesPanel.h"
 #include "TempDir.h"
 #include "TextureBinding.h"
@@ -279,6 +281,23 @@ private slots:
         QCOMPARE(EditController::Of(*first)->GetPivotChoice(), PivotChoice::SelectionCentre);
     }
 
+    void SnappingToEntitiesHoldsForEveryLevelAndIsKept() {
+        CdocMain* first = frame->NewLevel();
+        CdocMain* second = frame->NewLevel();
+        QVERIFY(frame->QueryFrameCommand(CommandSnapToEntities)->checked);
+        QVERIFY(frame->OnCommand(CommandSnapToEntities));
+        QVERIFY(!frame->QueryFrameCommand(CommandSnapToEntities)->checked);
+        for (CdocMain* level : {first, second}) {
+            QVERIFY(!EditController::Of(*level)->SnapToEntities());
+        }
+        QSettings settings(QStringLiteral("Zarnik"), QStringLiteral("Marvane"));
+        QCOMPARE(settings.value(QStringLiteral("Snap/Entities")).toBool(), false);
+        QVERIFY(frame->OnCommand(CommandSnapToEntities));
+        QVERIFY(EditController::Of(*first)->SnapToEntities());
+        settings.sync();
+        QCOMPARE(settings.value(QStringLiteral("Snap/Entities")).toBool(), true);
+    }
+
     void SavingWritesTheLevelToItsFile() {
         TempDir dir;
         const std::string source = TempDir::Read("levels/crossroads.kv");
@@ -410,6 +429,24 @@ private slots:
         QCOMPARE(frame->ActiveView(), active);
     }
 
+    void ALevelIsCheckedFromItsFirstFrameOn() {
+        IssuesPanel* panel = frame->Issues()->Panel();
+        // Hidden, the level's window draws no frame: the level is not checked yet.
+        frame->hide();
+        QVERIFY(frame->OpenLevel("levels/town.kv"));
+        QCOMPARE(frame->MdiArea()->subWindowList().size(), 1);
+        CdocMain& document =
+            qobject_cast<CframeChild*>(frame->MdiArea()->subWindowList().front())->GetDocument();
+        frame->Issues()->Follow(&document);
+        QCOMPARE(panel->IssuesOf(document), nullptr);
+        // Shown, it is checked; a second window of the level does not hold its checks up again.
+        frame->show();
+        QTRY_VERIFY(panel->IssuesOf(document) != nullptr);
+        QVERIFY(panel->IssuesOf(document)->WaitForCurrent(10.0));
+        QVERIFY(frame->OnCommand(CommandWindowNew));
+        QVERIFY(panel->IssuesOf(document) != nullptr);
+    }
+
     void F6LeadsFromTheViewThroughThePanelsAndShiftF6Back() {
         QVERIFY(frame->OpenLevel("levels/town.kv"));
         CviewLevel* view = frame->ActiveView();
@@ -436,6 +473,11 @@ private slots:
         QCOMPARE(QApplication::focusWidget()->accessibleName(), QStringLiteral("Colour"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(tree));
+        // From the tree's filter box on to the panel after the tree's.
+        tree->FocusFilter();
+        QTRY_VERIFY(tree->FilterBox()->hasFocus());
+        QTest::keyClick(tree->FilterBox(), Qt::Key_F6);
+        QTRY_COMPARE(QApplication::focusWidget(), field);
     }
 
     void CascadedAndTiledWindowsShowTheirLevels() {
