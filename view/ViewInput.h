@@ -90,7 +90,8 @@ public:
 
     // The width and height of a marker in logical pixels.
     static constexpr int kMarkerSize = 6;
-    // How near, in pixels, two road ends lie for Join Roads, and the pointer to a joint for the popup.
+    // How near, in pixels, two road ends lie for Join Roads, and a road's joint or end to the pointer
+    // for the popup's joint commands, a split and a double click to take that joint or end.
     static constexpr double kSnapPixels = 10.0;
 
     ViewCamera camera;
