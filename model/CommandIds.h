@@ -42,6 +42,8 @@ enum CommandId : int {
     CommandPivotSelectionCentre = 188,
     CommandPivotEachOwn = 189,
     CommandPickInside = 190,
+    // View > Snap to Entities, handled by the main frame.
+    CommandSnapToEntities = 191,
     // The road curve tool, and its edits of roads, handled by the active view.
     CommandEditCurve = 200,
     CommandJoinRoads = 201,

@@ -523,6 +523,8 @@ std::optional<CommandState> CframeMain::QueryFrameCommand(int id) {
                                       (id == CommandPivotEachOwn)};
     case CommandPickInside:
         return CommandState{true, services.Preferences().pickInside};
+    case CommandSnapToEntities:
+        return CommandState{true, services.Preferences().snapToEntities};
     default:
         return std::nullopt;
     }
@@ -609,10 +611,13 @@ void CframeMain::OnFrameCommand(int id) {
         break;
     case CommandPivotSelectionCentre:
     case CommandPivotEachOwn:
-    case CommandPickInside: {
+    case CommandPickInside:
+    case CommandSnapToEntities: {
         EditorPreferences& preferences = services.Preferences();
         if (id == CommandPickInside) {
             preferences.pickInside = !preferences.pickInside;
+        } else if (id == CommandSnapToEntities) {
+            preferences.snapToEntities = !preferences.snapToEntities;
         } else {
             preferences.pivot =
                 id == CommandPivotEachOwn ? PivotChoice::EachOwn : PivotChoice::SelectionCentre;
@@ -1007,6 +1012,7 @@ void CframeMain::LoadPreferences(EditorPreferences& preferences) {
                 ? PivotChoice::EachOwn
                 : PivotChoice::SelectionCentre;
         preferences.pickInside = settings->value(QStringLiteral("View/PickInside"), true).toBool();
+        preferences.snapToEntities = settings->value(QStringLiteral("Snap/Entities"), true).toBool();
     }
 }
 
@@ -1016,6 +1022,7 @@ void CframeMain::SavePreferences(const EditorPreferences& preferences) {
                                                               ? QStringLiteral("EachOwn")
                                                               : QStringLiteral("SelectionCentre"));
         settings->setValue(QStringLiteral("View/PickInside"), preferences.pickInside);
+        settings->setValue(QStringLiteral("Snap/Entities"), preferences.snapToEntities);
     }
 }
 

@@ -36,6 +36,7 @@ bool IsCheckable(int id) {
     case CommandPivotSelectionCentre:
     case CommandPivotEachOwn:
     case CommandPickInside:
+    case CommandSnapToEntities:
         return true;
     default:
         return false;

@@ -69,6 +69,8 @@ const std::map<int, const char*> kStrings = {
     {CommandMovePivot, "Move an entity's pivot point"},
     {CommandChangeWidth, "Change width of an entity"},
     {CommandSnapToGrid, "Snap to grid"},
+    {CommandSnapToEntities,
+     "Snap to road ends, control points and corners near the pointer\nSnap to Entities"},
     {CommandIncreaseGrid, "Increase grid resolution"},
     {CommandDecreaseGrid, "Decrease grid resolution"},
     {CommandSpecifyGrid, "Specify grid resolution"},
@@ -178,6 +180,7 @@ const std::vector<Menu>& MenuBar129() {
           {CommandViewProperties, "&Properties"},
           {0, ""},
           {CommandSnapToGrid, "Snap to grid\tS"},
+          {CommandSnapToEntities, "Snap to &Entities"},
           {CommandIncreaseGrid, "Increase grid resolution\tNum+"},
           {CommandDecreaseGrid, "Decrease grid resolution\tNum-"},
           {CommandSpecifyGrid, "Specify grid resolution"},
@@ -247,7 +250,8 @@ const std::vector<Toolbar>& Toolbars() {
          16,
          15,
          Band::Bottom,
-         {CommandSnapToGrid, CommandIncreaseGrid, CommandDecreaseGrid, CommandSpecifyGrid}},
+         {CommandSnapToGrid, CommandSnapToEntities, CommandIncreaseGrid, CommandDecreaseGrid,
+          CommandSpecifyGrid}},
     };
     return toolbars;
 }

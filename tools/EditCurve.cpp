@@ -65,7 +65,7 @@ void EditCurve::Track(ClientPoint point, const Vector3& position, KeyFlags keyFl
     const std::vector<Vector3> before = PointsOf(*backup);
     std::vector<Vector3> points = before;
     const int i = pointIndex;
-    points[i] = before[i] + d;
+    points[i] = pinned && pinned->index == i ? pinned->position : before[i] + d;
     if (i % 3 == 0) {
         for (const int handle : {i - 1, i + 1}) {
             if (handle >= 0 && handle < count) {

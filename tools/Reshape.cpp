@@ -30,7 +30,8 @@ void Reshape::Track(ClientPoint point, const Vector3& position, KeyFlags keyFlag
     if (HasEntity() && pointIndex >= 0 && pointIndex < backup->GetPointCount() &&
         pointIndex < entity->GetPointCount()) {
         const Vector3 d = position - startPosition;
-        entity->SetPoint(backup->GetPoint(pointIndex) + d, pointIndex);
+        const bool pin = pinned && pinned->index == pointIndex;
+        entity->SetPoint(pin ? pinned->position : backup->GetPoint(pointIndex) + d, pointIndex);
         statusText = FormatStatus("Translating control point %i by %.2f,%.2f",
                                   {static_cast<double>(pointIndex + 1), d.x, d.y});
         if (keyFlags & KeyShift) {
@@ -40,6 +41,13 @@ void Reshape::Track(ClientPoint point, const Vector3& position, KeyFlags keyFlag
         }
     }
     Tool::Track(point, position, 0);
+}
+
+std::vector<Tool::DragPoint> Reshape::DraggedPoints() const {
+    if (!HasEntity() || pointIndex < 0 || pointIndex >= backup->GetPointCount()) {
+        return {};
+    }
+    return {{pointIndex, backup->GetPoint(pointIndex)}};
 }
 
 bool Reshape::CanUseOn(const Entity& target, ClientPoint, const Vector3& position, double zoom) const {

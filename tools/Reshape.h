@@ -10,6 +10,8 @@ public:
     void Begin(ClientPoint startPoint, ClientPoint pivotPoint, const Vector3& startPosition, ToolView* view,
                Entity* entity) override;
     void Track(ClientPoint point, const Vector3& position, KeyFlags keyFlags) override;
+    // The point being moved.
+    std::vector<DragPoint> DraggedPoints() const override;
     // Near a control point: within 2 pixels of one in x and in y.
     bool CanUseOn(const Entity& entity, ClientPoint point, const Vector3& position,
                   double zoom) const override;

@@ -40,7 +40,12 @@ void Tool::Revert() {
     }
 }
 
+std::vector<Tool::DragPoint> Tool::DraggedPoints() const {
+    return {};
+}
+
 void Tool::Reset() {
+    pinned.reset();
     Revert();
     if (HasEntity()) {
         // The status text becomes that of a movement back to the press point, which is where the

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Base of the interactive tools. A tool changes one entity for the length of one press: Begin keeps a
 // backup copy, every Track recomputes the entity from that copy, Revert puts the copy back.
@@ -41,6 +42,23 @@ public:
     virtual bool CanUseOn(const Entity& entity, ClientPoint point, const Vector3& position,
                           double zoom) const;
 
+    // A point a drag moves by the pointer's displacement: a control point's index, or kPivot for the
+    // pivot, and where it stood at the press (or, pinned, where it goes).
+    struct DragPoint {
+        int index = 0;
+        Vector3 position;
+    };
+    static constexpr int kPivot = -2;
+    // The points a drag of this tool moves by the displacement, which may snap to what lies near
+    // them; none for a tool that moves no point that way.
+    virtual std::vector<DragPoint> DraggedPoints() const;
+    // The next movements put one of the dragged points exactly at the pinned position (a snap
+    // target's own coordinates), the others moving by the displacement they are given; none
+    // releases it. A reset releases it too.
+    void Pin(std::optional<DragPoint> pinned_) { pinned = pinned_; }
+    // The entity as it was at the press; null before Begin.
+    const Entity* Backup() const { return backup.get(); }
+
 protected:
     // True once Begin has taken an entity, so that entity and backup may be used.
     bool HasEntity() const { return entity != nullptr && backup != nullptr; }
@@ -62,4 +80,5 @@ protected:
     std::unique_ptr<Entity> backup;
     std::string statusText;
     std::optional<Vector3> centre;
+    std::optional<DragPoint> pinned;
 };

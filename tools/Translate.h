@@ -7,4 +7,6 @@ class Translate : public Tool {
 public:
     CursorShape GetCursor() const override;
     void Track(ClientPoint point, const Vector3& position, KeyFlags keyFlags) override;
+    // Every control point.
+    std::vector<DragPoint> DraggedPoints() const override;
 };

@@ -10,9 +10,16 @@ void TranslatePivot::Track(ClientPoint point, const Vector3& position, KeyFlags)
     if (HasEntity()) {
         const Vector3 d = position - startPosition;
         statusText = FormatStatus("Translating pivot point by %.2f,%.2f", {d.x, d.y});
-        entity->SetPivot(backup->GetPivot() + d);
+        entity->SetPivot(pinned && pinned->index == kPivot ? pinned->position : backup->GetPivot() + d);
     }
     Tool::Track(point, position, 0);
+}
+
+std::vector<Tool::DragPoint> TranslatePivot::DraggedPoints() const {
+    if (!HasEntity()) {
+        return {};
+    }
+    return {{kPivot, backup->GetPivot()}};
 }
 
 bool TranslatePivot::CanUseOn(const Entity& target, ClientPoint, const Vector3& position, double zoom) const {

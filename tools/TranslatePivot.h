@@ -7,6 +7,8 @@ class TranslatePivot : public Tool {
 public:
     CursorShape GetCursor() const override;
     void Track(ClientPoint point, const Vector3& position, KeyFlags keyFlags) override;
+    // The pivot.
+    std::vector<DragPoint> DraggedPoints() const override;
     // Near the pivot: within 10 pixels of it in x and in y.
     bool CanUseOn(const Entity& entity, ClientPoint point, const Vector3& position,
                   double zoom) const override;

@@ -455,6 +455,8 @@ struct EditController::GroupDrag {
     double leadScale = 0.0;
     Entity* lead = nullptr;
     int changing = 0;
+    // The lead's point the latest movement put onto a snap target.
+    std::optional<Tool::DragPoint> pin;
 };
 
 bool EditController::StartTool() {
@@ -540,20 +542,90 @@ void EditController::BeginTool(ClientPoint point, ClientPoint pivotPoint, const 
         return;
     }
     tool->Begin(point, pivotPoint, start, &view, &pressed);
+    toolStart = start;
+    toolSnap.reset();
     if (group) {
         group->start = start;
     }
 }
 
-std::string EditController::TrackTool(ClientPoint point, const Vector3& position, KeyFlags keyFlags) {
+std::string EditController::TrackTool(ClientPoint point, const Vector3& position, KeyFlags keyFlags,
+                                      const std::optional<DragSnapping>& snapping) {
     if (!tool) {
         return std::string();
     }
-    tool->Track(point, position, keyFlags);
+    toolSnap.reset();
+    const std::optional<Tool::DragPoint> pin =
+        snapping && !(keyFlags & KeyAlt) ? SnapDrag(*snapping) : std::nullopt;
+    // Snapped, the drag moves by what takes the snapping point onto the target; the tool then puts
+    // that point exactly there, which adding the offset to it need not.
+    const Vector3 moved = pin ? toolStart + (pin->position - DraggedStart(pin->index)) : position;
+    tool->Pin(pin);
+    tool->Track(point, moved, keyFlags);
     if (group) {
-        FollowGroup(position, keyFlags);
+        group->pin = pin;
+        FollowGroup(moved, keyFlags);
+        if (pin && group->toolId == CommandTranslate) {
+            group->lead->ReplacePoint(pin->position, pin->index);
+        } else if (pin && group->toolId == CommandMovePivot) {
+            placedPivot = pin->position;
+        }
     }
     return ToolStatusText();
+}
+
+std::vector<Tool::DragPoint> EditController::DraggedPoints() const {
+    // A selection's pivot, not the pressed entity's own, is what Move pivot point drags then.
+    if (group && group->toolId == CommandMovePivot) {
+        return {{Tool::kPivot, group->centre}};
+    }
+    return tool->DraggedPoints();
+}
+
+Vector3 EditController::DraggedStart(int index) const {
+    for (const Tool::DragPoint& p : DraggedPoints()) {
+        if (p.index == index) {
+            return p.position;
+        }
+    }
+    return toolStart;
+}
+
+std::optional<Tool::DragPoint> EditController::SnapDrag(const DragSnapping& snapping) {
+    const std::vector<Tool::DragPoint> points = DraggedPoints();
+    if (points.empty() || currentEntity == nullptr) {
+        return std::nullopt;
+    }
+    std::vector<Vector3> moved;
+    moved.reserve(points.size());
+    bool pivot = false;
+    for (const Tool::DragPoint& p : points) {
+        moved.push_back(p.position + snapping.offset);
+        pivot = pivot || p.index == Tool::kPivot;
+    }
+    // Never onto what the drag moves: the dragged point, the entity, or the whole selection. A
+    // pivot is no target, so it may go onto its own entity's points.
+    SnapExclusion exclude;
+    if (group && !pivot) {
+        exclude.entities = [this](const Entity& e) { return selection.Contains(document.PositionOf(&e)); };
+    } else if (!pivot) {
+        exclude.entity = currentEntity;
+        exclude.pointIndex = points.size() == 1 ? points.front().index : -1;
+        // Nor onto a point that moves with the dragged one (a joint's handles in Edit Curve).
+        const Entity* before = tool->Backup();
+        for (int k = 0;
+             before != nullptr && k < currentEntity->GetPointCount() && k < before->GetPointCount(); ++k) {
+            if (!(currentEntity->GetPoint(k) == before->GetPoint(k))) {
+                exclude.points.push_back(k);
+            }
+        }
+    }
+    const auto found = Snap().FindForPoints(moved, snapping.radius, exclude);
+    if (!found) {
+        return std::nullopt;
+    }
+    toolSnap = found->target;
+    return Tool::DragPoint{points[found->handle].index, found->target.position};
 }
 
 void EditController::FollowGroup(const Vector3& position, KeyFlags keyFlags) {
@@ -817,5 +889,15 @@ void EditController::CommitGroup() {
         return;
     }
     const std::string name = GroupStepName(ToolStepName(g->toolId), g->places.Entities().size());
+    if (g->pin && g->toolId == CommandTranslate) {
+        // The motion computes the snapped point as its old place plus the offset; the lead then
+        // takes the state it has now, that point exactly on its target.
+        std::unique_ptr<Entity> exact = CopyEntityState(*g->lead);
+        std::vector<std::unique_ptr<HistoryStep>> steps;
+        steps.push_back(MakeMotionStep(name, std::move(g->places), m));
+        steps.push_back(MakeEntityStateStep(name, *g->lead, std::move(exact)));
+        document.Apply(MakeCompositeStep(name, std::move(steps)));
+        return;
+    }
     document.Apply(MakeMotionStep(name, std::move(g->places), m));
 }

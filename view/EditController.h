@@ -6,8 +6,10 @@
 #include "DocumentObserver.h"
 #include "EditorPreferences.h"
 #include "EntitySelection.h"
+#include "EntitySnap.h"
 #include "KeyFlags.h"
 #include "PixelPoint.h"
+#include "Tool.h"
 #include "Vector3.h"
 
 #include <chrono>
@@ -20,9 +22,8 @@
 
 class Entity;
 class EntityChange;
-class EntitySnap;
+
 class EntityRegistry;
-class Tool;
 class ToolRegistry;
 class ToolView;
 
@@ -98,6 +99,9 @@ public:
     // View > Pick Inside Outlines.
     bool PickInside() const { return preferences->pickInside; }
     void SetPickInside(bool pickInside) { preferences->pickInside = pickInside; }
+    // View > Snap to Entities.
+    bool SnapToEntities() const { return preferences->snapToEntities; }
+    void SetSnapToEntities(bool on) { preferences->snapToEntities = on; }
     // The centre Rotate and Scale use for a selection of several: the pivot placed with Move pivot
     // point since the selection last changed, else the centre of the selection's bounds. Nothing
     // without a selection of several.
@@ -121,9 +125,22 @@ public:
     // press was, pivotPoint the client point of ToolCentre.
     void BeginTool(ClientPoint point, ClientPoint pivotPoint, const Vector3& start, ToolView& view,
                    Entity& pressed);
-    // A drag movement: the live tool follows, and the rest of the selection with it. Returns the
-    // status text.
-    std::string TrackTool(ClientPoint point, const Vector3& position, KeyFlags keyFlags);
+    // How a drag movement may snap to entities: the pointer's displacement since the press, not
+    // snapped to the grid, and the snap distance in level units.
+    struct DragSnapping {
+        Vector3 offset;
+        double radius = 0.0;
+    };
+    // A drag movement: the live tool follows, and the rest of the selection with it. With snapping
+    // (and Alt not held) the points the tool drags, moved by its offset, snap to the best target
+    // within its radius: the drag then moves by what takes that point exactly onto the target, else
+    // to position as before. Translate snaps by the pressed entity's control points (a selection of
+    // several moving by the same offset, never snapping to a selected entity), Reshape by its point
+    // (not to itself), Move pivot point by the pivot. Returns the status text.
+    std::string TrackTool(ClientPoint point, const Vector3& position, KeyFlags keyFlags,
+                          const std::optional<DragSnapping>& snapping = std::nullopt);
+    // The target the latest movement of the live tool snapped to; nothing without a live tool.
+    const SnapTarget* ToolSnap() const { return tool && toolSnap ? &*toolSnap : nullptr; }
     // Backspace during a drag: the tool and the whole selection back as they were at the press.
     void ResetTool();
     // The live tool's status text, with the number of entities it changes when more than one.
@@ -166,6 +183,11 @@ private:
     struct GroupDrag;
     void StartGroup();
     void FollowGroup(const Vector3& position, KeyFlags keyFlags);
+    // The point the movement pins onto a target, if it snaps.
+    std::optional<Tool::DragPoint> SnapDrag(const DragSnapping& snapping);
+    // The points the live drag moves, and where the one of index stood at the press.
+    std::vector<Tool::DragPoint> DraggedPoints() const;
+    Vector3 DraggedStart(int index) const;
     void RevertGroup();
     void CommitGroup();
     // After the set changed: the group pivot is forgotten, the panels, views and command states
@@ -198,6 +220,9 @@ private:
     std::string toolStepName;
     std::unique_ptr<GroupDrag> group;
     std::unique_ptr<EntitySnap> snap;
+    std::optional<SnapTarget> toolSnap;
+    // The live tool's start position, as given to BeginTool.
+    Vector3 toolStart;
     EntitySelection selection;
     // While a selection rectangle is dragged: the selection it started from.
     std::optional<EntitySelection> rectangleBase;

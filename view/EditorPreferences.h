@@ -9,4 +9,6 @@ struct EditorPreferences {
     PivotChoice pivot = PivotChoice::SelectionCentre;
     // A click inside a building's rectangle or a tree's circle picks it, as well as its outline.
     bool pickInside = true;
+    // Placing and dragging snap to road ends, control points and corners near the pointer.
+    bool snapToEntities = true;
 };

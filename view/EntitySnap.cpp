@@ -78,7 +78,8 @@ std::string SnapTarget::Label() const {
 
 bool SnapExclusion::Excludes(const Entity& candidate, int point) const {
     if (&candidate == entity &&
-        (pointIndex == -1 || point == pointIndex || &candidate.GetClass() == &Building::Class)) {
+        (pointIndex == -1 || point == pointIndex || &candidate.GetClass() == &Building::Class ||
+         std::find(points.begin(), points.end(), point) != points.end())) {
         return true;
     }
     return entities && entities(candidate);

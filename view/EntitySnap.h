@@ -46,6 +46,8 @@ struct SnapExclusion {
     int pointIndex = -1;
     // Every entity for which this holds, too (a selection being moved).
     std::function<bool(const Entity&)> entities;
+    // More control points of entity: those a drag moves along with the dragged one.
+    std::vector<int> points;
 
     bool Excludes(const Entity& candidate, int point) const;
 };

@@ -35,6 +35,59 @@ Vector3 ViewInput::ClientToLevel(ClientPoint point) const {
     return camera.ClientToLevel(point, ViewCamera::SnapRuleApplies(Controller()));
 }
 
+Vector3 ViewInput::PlacingPosition(ClientPoint p, KeyFlags keyFlags) {
+    EditController* controller = Controller();
+    if (controller == nullptr || controller->GetMode() != ModeCreate ||
+        controller->GetCurrentEntity() == nullptr) {
+        return ClientToLevel(p);
+    }
+    placingSnap.reset();
+    if (controller->SnapToEntities() && !(keyFlags & KeyAlt)) {
+        // The entity being created is not in the level yet, so it never snaps to itself.
+        if (const auto target =
+                controller->Snap().Find(camera.ClientToLevel(p, false), kSnapPixels / camera.zoom)) {
+            placingSnap = PlacingSnap{controller->GetCurrentEntity(), target->position, target->Label()};
+            return target->position;
+        }
+    }
+    return ClientToLevel(p);
+}
+
+const ViewInput::PlacingSnap* ViewInput::CurrentPlacingSnap() const {
+    const EditController* controller = Controller();
+    if (!placingSnap || controller == nullptr || controller->GetMode() != ModeCreate ||
+        controller->GetCurrentEntity() != placingSnap->creating) {
+        return nullptr;
+    }
+    return &*placingSnap;
+}
+
+std::optional<ViewInput::SnapMarker> ViewInput::SnapMarkerShown() const {
+    const EditController* controller = Controller();
+    std::optional<SnapMarker> marker;
+    Vector3 position;
+    if (const PlacingSnap* placing = CurrentPlacingSnap()) {
+        position = placing->position;
+        marker = SnapMarker{{}, placing->label};
+    } else if (const SnapTarget* target = controller ? controller->ToolSnap() : nullptr) {
+        position = target->position;
+        marker = SnapMarker{{}, target->Label()};
+    }
+    if (marker && !camera.LevelToClient(position, marker->centre)) {
+        return std::nullopt;
+    }
+    return marker;
+}
+
+ClientPoint ViewInput::MarkerCentre(ClientPoint point) const {
+    ClientPoint centre;
+    if (const PlacingSnap* placing = CurrentPlacingSnap();
+        placing && camera.LevelToClient(placing->position, centre)) {
+        return centre;
+    }
+    return camera.SnappedClientPoint(point, ViewCamera::SnapRuleApplies(Controller()));
+}
+
 void ViewInput::Resize(int width, int height) {
     camera.Resize(width, height);
     ToolFollowsView();
@@ -74,7 +127,7 @@ void ViewInput::MousePress(MouseButton button, ClientPoint p, KeyFlags keyFlags)
         }
         return;
     }
-    const Vector3 position = ClientToLevel(p);
+    const Vector3 position = PlacingPosition(p, keyFlags);
     if (controller->GetMode() == ModeCreate) {
         Entity* e = controller->GetCurrentEntity();
         if (e != nullptr && e->GetPointCount() != e->GetMaxPoints()) {
@@ -117,6 +170,7 @@ void ViewInput::SelectAndStartTool(EditController& controller, ClientPoint p, Ke
     if (controller.StartTool()) {
         // Snapped now that a tool is live.
         const Vector3 start = ClientToLevel(p);
+        toolPressPosition = camera.ClientToLevel(p, false);
         controller.BeginTool(p, camera.LevelToClientAnywhere(controller.ToolCentre(*hovered)), start, window,
                              *hovered);
     }
@@ -221,7 +275,7 @@ void ViewInput::MouseRelease(MouseButton button, ClientPoint p, KeyFlags keyFlag
     if (button == ButtonMiddle) {
         window.ReleaseMouse();
     } else if (controller != nullptr && button == ButtonLeft) {
-        const Vector3 position = ClientToLevel(p);
+        const Vector3 position = PlacingPosition(p, keyFlags);
         if (controller->GetMode() == ModeCreate) {
             Entity* e = controller->GetCurrentEntity();
             if (dragged) {
@@ -276,7 +330,8 @@ void ViewInput::MouseMove(ClientPoint p, KeyFlags keyFlags) {
 
 void ViewInput::FollowPointer(bool viewMoved) {
     const ClientPoint p = lastMousePoint;
-    const Vector3 position = ClientToLevel(p);
+    const std::optional<PlacingSnap> snapBefore = placingSnap;
+    const Vector3 position = PlacingPosition(p, lastKeyFlags);
     if (buttons != 0 && position != lastMousePosition) {
         dragged = true;
     }
@@ -301,6 +356,9 @@ void ViewInput::FollowPointer(bool viewMoved) {
                 e->SetPoint(position, -1);
             }
             window.Invalidate();
+        } else if (snapBefore.has_value() || placingSnap.has_value()) {
+            // The snap marker and its label come with a new frame, which carries the mouse marker.
+            window.Invalidate();
         } else if (!viewMoved) {
             // A new frame after the view moved carries the marker already.
             DrawMouseMarker(p);
@@ -314,7 +372,16 @@ void ViewInput::FollowPointer(bool viewMoved) {
                 skipNextDrag = viewMoved;
             } else if (controller->GetTool() != nullptr) {
                 controller->UseCursor(0, window);
-                document.Shell().SetMessageText(controller->TrackTool(p, position, lastKeyFlags));
+                std::optional<EditController::DragSnapping> snapping;
+                if (controller->SnapToEntities()) {
+                    snapping = EditController::DragSnapping{
+                        camera.ClientToLevel(p, false) - toolPressPosition, kSnapPixels / camera.zoom};
+                }
+                document.Shell().SetMessageText(controller->TrackTool(p, position, lastKeyFlags, snapping));
+                if (const SnapTarget* target = controller->ToolSnap()) {
+                    window.SetPaneText(1,
+                                       FormatStatus("%.3f,%.3f", {target->position.x, target->position.y}));
+                }
             }
         } else {
             Pick(*controller, p, position);
@@ -742,7 +809,7 @@ void ViewInput::Backspace(EditController& controller) {
         --placedPoints;
         if (e->GetPointCount() > 1) {
             // The new last point becomes the floating one.
-            e->SetPoint(ClientToLevel(lastMousePoint), -1);
+            e->SetPoint(PlacingPosition(lastMousePoint, lastKeyFlags), -1);
         } else {
             e->ClearPoints();
             placedPoints = 0;
@@ -755,7 +822,7 @@ void ViewInput::Backspace(EditController& controller) {
 void ViewInput::Space(EditController& controller) {
     if (controller.GetMode() == ModeCreate) {
         if (Entity* e = controller.GetCurrentEntity()) {
-            e->InsertPoint(ClientToLevel(lastMousePoint), -1);
+            e->InsertPoint(PlacingPosition(lastMousePoint, lastKeyFlags), -1);
             ++placedPoints;
             controller.RefreshCommandStates();
             window.Invalidate();
@@ -803,15 +870,14 @@ std::optional<ClientPoint> ViewInput::FrameDrawn() {
     if (e == nullptr || e->GetPointCount() != 0) {
         return std::nullopt;
     }
-    const ClientPoint centre =
-        camera.SnappedClientPoint(lastMousePoint, ViewCamera::SnapRuleApplies(controller));
+    const ClientPoint centre = MarkerCentre(lastMousePoint);
     markerOrigin = {centre.x - kMarkerSize / 2, centre.y - kMarkerSize / 2};
     markerShown = true;
     return markerOrigin;
 }
 
 void ViewInput::DrawMouseMarker(ClientPoint point) {
-    const ClientPoint centre = camera.SnappedClientPoint(point, ViewCamera::SnapRuleApplies(Controller()));
+    const ClientPoint centre = MarkerCentre(point);
     if (markerShown) {
         window.XorMouseMarker(markerOrigin);
     }

@@ -3,6 +3,7 @@
 #include "BoundingBox.h"
 
 #include "CommandStates.h"
+#include "EntitySnap.h"
 #include "KeyFlags.h"
 #include "PixelPoint.h"
 #include "Vector3.h"
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -85,13 +87,25 @@ public:
 
     // The level position of a client point, snapped when the snapping rule applies.
     Vector3 ClientToLevel(ClientPoint point) const;
+    // Where a point placed at a client point goes: while an entity is being created, with
+    // View > Snap to Entities on and Alt (in keyFlags) not held, onto the target within
+    // kSnapPixels of the pointer (EntitySnap), else ClientToLevel.
+    Vector3 PlacingPosition(ClientPoint point, KeyFlags keyFlags);
+
+    // The marker of the target a placing or a drag snaps to now: its client point and its label.
+    struct SnapMarker {
+        ClientPoint centre;
+        std::string label;
+    };
+    std::optional<SnapMarker> SnapMarkerShown() const;
     // The document's controller, or null between closing a level's contents and the next one.
     EditController* Controller() const;
 
     // The width and height of a marker in logical pixels.
     static constexpr int kMarkerSize = 6;
-    // How near, in pixels, two road ends lie for Join Roads, and a road's joint or end to the pointer
-    // for the popup's joint commands, a split and a double click to take that joint or end.
+    // How near, in pixels, a target lies to the pointer for entity snapping, two road ends for Join
+    // Roads, and a road's joint or end to the pointer for the popup's joint commands, a split and a
+    // double click to take that joint or end; the same at any zoom.
     static constexpr double kSnapPixels = 10.0;
 
     ViewCamera camera;
@@ -133,6 +147,15 @@ public:
     bool skipNextDrag = false;
     // The next right-button release opens no popup menu.
     bool suppressPopup = false;
+    // The target the latest placing position snapped to, for the entity being created then.
+    struct PlacingSnap {
+        const Entity* creating = nullptr;
+        Vector3 position;
+        std::string label;
+    };
+    std::optional<PlacingSnap> placingSnap;
+    // The unsnapped level position of the press that began the live tool.
+    Vector3 toolPressPosition;
     // What the last right press was over, with Edit Curve chosen: the road (not owned, and only
     // compared until it is found in the level: it may have been deleted since), its position in the
     // list then, and the level position, for the popup's road commands.
@@ -145,6 +168,11 @@ public:
 
 private:
     void DrawMouseMarker(ClientPoint point);
+    // The client point the mouse marker for the pointer at point goes on: the placing's snap target,
+    // or the grid point, or point itself.
+    ClientPoint MarkerCentre(ClientPoint point) const;
+    // The placing snap that holds for the entity being created now, if any.
+    const PlacingSnap* CurrentPlacingSnap() const;
     // A left press in the tool mode, at p with key flags k.
     void SelectAndStartTool(EditController& controller, ClientPoint p, KeyFlags k);
     void StartRectangle(EditController& controller, ClientPoint p, bool add);

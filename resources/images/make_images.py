@@ -251,6 +251,14 @@ def snap(c):
     c.line(12, 12, 10, 10, "k"); c.line(14, 14, 11, 11, "k")
 
 
+def snap_entities(c):
+    # A road's end meeting another's, the target marked.
+    c.line(0, 11, 7, 7, "d"); c.line(0, 12, 7, 8, "d")
+    c.line(8, 7, 15, 2, "d"); c.line(8, 8, 15, 3, "d")
+    c.rect(5, 5, 10, 10, "r", None)
+    c.line(10, 14, 13, 11, "k")
+
+
 def increase_grid(c):
     grid(c, 2, "g")
     c.rect(8, 0, 14, 6, "k", "w")
@@ -418,7 +426,7 @@ STRIPS = [
     ("tools.xpm", "tools_toolbar", 15, 16,
      [select, translate, rotate, scale, move_pivot, change_width, reshape, edit_curve, texture_scale, flip_vertical,
       flip_horizontal]),
-    ("view.xpm", "view_toolbar", 16, 15, [snap, increase_grid, decrease_grid, specify_grid]),
+    ("view.xpm", "view_toolbar", 16, 15, [snap, snap_entities, increase_grid, decrease_grid, specify_grid]),
     ("order.xpm", "order_toolbar", 16, 15, [move_to_top, move_up, move_down, move_to_bottom]),
 ]
 

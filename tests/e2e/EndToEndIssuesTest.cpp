@@ -75,6 +75,8 @@ private slots:
         // The Move tool drags Road02 one unit to the right, off the grid: its start leaves Road01's end.
         QVERIFY(editor.Frame().OnCommand(CommandSnapToGrid));
         QTRY_VERIFY(!editor.Frame().CommandAction(CommandSnapToGrid)->isChecked());
+        // One unit away, the end would snap back onto Road01's.
+        editor.Controller()->SetSnapToEntities(false);
         QVERIFY(editor.Frame().OnCommand(CommandTranslate));
         Drag(editor, QStringLiteral("Road02"), 225, 226);
         QCOMPARE(road02->GetPoint(0).x, 151.0);

@@ -177,6 +177,8 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.Camera().snapToGrid = false;
+        // The level's own corners lie under the pixels tried, which must place exactly there.
+        editor.Controller()->SetSnapToEntities(false);
         const QPoint onScreen = editor.Frame().screen()->geometry().center();
         struct Size {
             int width, height;

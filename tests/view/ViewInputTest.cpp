@@ -4,6 +4,7 @@
 #include "CommandIds.h"
 #include "EditController.h"
 #include "EditorServices.h"
+#include "EntityRegistry.h"
 #include "Entity.h"
 #include "FakeOverlayCanvas.h"
 #include "FakeViewWindow.h"
@@ -18,6 +19,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -1276,6 +1278,197 @@ TEST_F(CurveToolTest, ThePopupOffersRoadCommandsOverARoadInTheCurveToolOnly) {
     RightClick(At(50, 37));
     EXPECT_TRUE(input.PopupRoadCommands().empty()) << "another tool";
     EXPECT_FALSE(input.GetCommandState(CommandSplitRoadHere)->enabled);
+}
+
+// A level for snapping: Road01 starts at A, whose coordinates a sum of the offsets cannot give back
+// exactly; Road02 and Road03 lie apart from it.
+class ViewSnapTest : public ViewInputTest {
+protected:
+    static constexpr Vector3 A{0.1 + 0.2, 1.0 / 3.0, 0.0};
+
+    ViewSnapTest() {
+        road01 = AddRoad({A, {10, 0, 0}, {20, 0, 0}, {30, 0, 0}});
+        road02 = AddRoad({{100, 100, 0}, {110, 100, 0}, {120, 100, 0}, {130, 100, 0}});
+        road03 = AddRoad({{100, 200, 0}, {110, 200, 0}, {120, 200, 0}, {130, 200, 0}});
+        document->SetModifiedFlag(false);
+    }
+    Entity* AddRoad(const std::vector<Vector3>& points) {
+        std::unique_ptr<Entity> road = document->Registry().CreateEntity("Road");
+        for (const Vector3& p : points) {
+            road->InsertPoint(p, -1);
+        }
+        road->RecalculatePivot();
+        document->AssignNameAndNumber(*road);
+        Entity* added = road.get();
+        document->Apply(MakeInsertionStep("Add", 0, std::move(road)));
+        return added;
+    }
+    ClientPoint ClientOf(const Vector3& p) {
+        ClientPoint c;
+        EXPECT_TRUE(input.camera.LevelToClient(p, c));
+        return c;
+    }
+    static bool Same(const Vector3& a, const Vector3& b) {
+        return std::memcmp(&a.x, &b.x, sizeof(double)) == 0 && std::memcmp(&a.y, &b.y, sizeof(double)) == 0;
+    }
+    std::string Marker() const {
+        const auto marker = input.SnapMarkerShown();
+        return marker ? marker->label : "none";
+    }
+
+    Entity* road01 = nullptr;
+    Entity* road02 = nullptr;
+    Entity* road03 = nullptr;
+};
+
+TEST_F(ViewSnapTest, APlacedPointSnapsWithinTenPixelsAtAnyZoomOntoTheTargetsOwnNumbers) {
+    for (const double zoom : {0.25, 1.0, 4.0}) {
+        SCOPED_TRACE(zoom);
+        input.camera.ZoomAboutCentre(zoom);
+        Controller().BeginCreate("Tree");
+        const ClientPoint end = ClientOf(A);
+        Move({end.x - 9, end.y});
+        EXPECT_EQ(window.panes[1], "0.300,0.333");
+        EXPECT_EQ(Marker(), "Road01 end");
+        EXPECT_EQ(input.SnapMarkerShown()->centre, end);
+        // Before the first point the mouse marker sits on the target too.
+        Frame();
+        EXPECT_EQ(window.markersOnScreen.count(
+                      {end.x - ViewInput::kMarkerSize / 2, end.y - ViewInput::kMarkerSize / 2}),
+                  1u);
+        Press({end.x - 9, end.y});
+        Release({end.x - 9, end.y});
+        ASSERT_EQ(Current()->GetPointCount(), 1);
+        EXPECT_TRUE(Same(Current()->GetPoint(0), A));
+        // Beyond ten pixels the grid holds again, and the marker goes.
+        Move({end.x - 12, end.y + 1});
+        EXPECT_EQ(Marker(), "none");
+        EXPECT_EQ(Current()->GetPoint(1), input.ClientToLevel({end.x - 12, end.y + 1}));
+        input.OnCommand(CommandEscape);
+        input.camera.ZoomAboutCentre(1.0);
+    }
+}
+
+TEST_F(ViewSnapTest, AltOrTheUncheckedAidLeavesThePointerOnTheGridAsBefore) {
+    Controller().BeginCreate("Building");
+    const ClientPoint end = ClientOf(A);
+    Move({end.x + 3, end.y}, KeyAlt);
+    EXPECT_EQ(Marker(), "none");
+    EXPECT_EQ(window.panes[1], "0.000,0.000");
+    Controller().SetSnapToEntities(false);
+    Move({end.x + 3, end.y});
+    EXPECT_EQ(Marker(), "none");
+    Press({end.x + 3, end.y});
+    EXPECT_EQ(Current()->GetPoint(0), Vector3(0, 0, 0));
+    input.OnCommand(CommandEscape);
+    Release({end.x + 3, end.y});
+
+    // A drag with Alt held: the grid's displacement, as before.
+    Controller().SetSnapToEntities(true);
+    Controller().SelectTool(CommandReshape);
+    Move(At(100, 100));
+    Press(At(100, 100));
+    Move(At(31, 0), KeyAlt);
+    EXPECT_EQ(road02->GetPoint(0), Vector3(25, 0, 0));
+    EXPECT_EQ(Marker(), "none");
+    Move(At(31, 0));
+    EXPECT_EQ(road02->GetPoint(0), Vector3(30, 0, 0));
+    EXPECT_EQ(Marker(), "Road01 end");
+    EXPECT_EQ(window.panes[1], "30.000,0.000");
+    Release(At(31, 0));
+    EXPECT_EQ(Marker(), "none");
+}
+
+TEST_F(ViewSnapTest, ReshapeSnapsTheDraggedPointAndMayCloseALoopButNeverOntoItself) {
+    input.camera.snapToGrid = false;
+    Controller().SelectTool(CommandReshape);
+    // Road02's end onto its own start: a loop.
+    Move(At(130, 100));
+    Press(At(130, 100));
+    Move(At(104, 104));
+    EXPECT_EQ(Marker(), "Road02 end");
+    EXPECT_EQ(road02->GetPoint(3), Vector3(100, 100, 0));
+    input.OnCommand(CommandEscape);
+    Release(At(104, 104));
+
+    // A point barely moved does not snap back onto its own place (at zoom 2 its neighbours, 10
+    // units away, lie beyond the reach of 5).
+    input.camera.ZoomAboutCentre(2.0);
+    const ClientPoint second = ClientOf({110, 100, 0});
+    Move(second);
+    Press(second);
+    Move({second.x + 2, second.y});
+    EXPECT_EQ(Marker(), "none");
+    EXPECT_EQ(road02->GetPoint(1), Vector3(111, 100, 0));
+    Release({second.x + 2, second.y});
+}
+
+TEST_F(ViewSnapTest, TranslateLandsTheNearestPointExactlyAndUndoAndRedoKeepIt) {
+    Controller().SelectTool(CommandTranslate);
+    const std::vector<Vector3> before = Points(*road02);
+    Move(At(130, 100));
+    Press(At(130, 100));
+    Move(At(60, 50));
+    Move(At(2, 1));
+    EXPECT_EQ(Marker(), "Road01 end");
+    EXPECT_EQ(window.panes[1], "0.300,0.333");
+    EXPECT_TRUE(Same(road02->GetPoint(3), A));
+    // The others by the one offset that took point 4 there.
+    const Vector3 d = road02->GetPoint(0) - before[0];
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(road02->GetPoint(i), before[i] + d) << i;
+    }
+    EXPECT_NEAR(d.x, A.x - 130, 1e-12);
+    EXPECT_NEAR(d.y, A.y - 100, 1e-12);
+    Release(At(2, 1));
+    const std::vector<Vector3> after = Points(*road02);
+    document->Undo();
+    EXPECT_EQ(Points(*road02), before);
+    document->Redo();
+    EXPECT_TRUE(Same(road02->GetPoint(3), A));
+    EXPECT_EQ(Points(*road02), after);
+}
+
+TEST_F(ViewSnapTest, ASelectionMovesByOneOffsetSnappingByThePressedEntity) {
+    Controller().SelectTool(CommandTranslate);
+    Controller().SelectEntities({road02, road03}, road02, false);
+    const std::vector<Vector3> before02 = Points(*road02), before03 = Points(*road03);
+    Move(At(130, 100));
+    Press(At(130, 100));
+    Move(At(2, 1));
+    EXPECT_EQ(Marker(), "Road01 end");
+    EXPECT_TRUE(Same(road02->GetPoint(3), A));
+    const Vector3 d = road03->GetPoint(0) - before03[0];
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(road03->GetPoint(i), before03[i] + d) << i;
+    }
+    EXPECT_EQ(road02->GetPoint(0), before02[0] + d);
+    // Not onto a selected entity: Road03's start, where Road02's end would come, is no target.
+    Move(At(104, 204 - 100 + 100));
+    EXPECT_NE(Marker(), "Road03 end");
+    Move(At(2, 1));
+    Release(At(2, 1));
+    const std::vector<Vector3> after02 = Points(*road02), after03 = Points(*road03);
+    EXPECT_TRUE(Same(after02[3], A));
+    document->Undo();
+    EXPECT_EQ(Points(*road02), before02);
+    EXPECT_EQ(Points(*road03), before03);
+    document->Redo();
+    EXPECT_TRUE(Same(road02->GetPoint(3), A));
+    EXPECT_EQ(Points(*road03), after03);
+}
+
+TEST_F(ViewSnapTest, MovePivotPointPutsThePivotOnATarget) {
+    Controller().SelectTool(CommandMovePivot);
+    const ClientPoint pivot = ClientOf(road02->GetPivot());
+    const ClientPoint to = ClientOf({10, 0, 0});
+    Move(pivot);
+    Press(pivot);
+    Move({to.x + 2, to.y - 2});
+    EXPECT_EQ(Marker(), "Road01 point 2");
+    EXPECT_EQ(road02->GetPivot(), Vector3(10, 0, 0));
+    Release({to.x + 2, to.y - 2});
+    EXPECT_EQ(road02->GetPivot(), Vector3(10, 0, 0));
 }
 
 } // namespace

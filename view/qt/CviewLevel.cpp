@@ -374,6 +374,21 @@ void CviewLevel::DrawIssuePlace(const RenderFrame& frame) {
     p.drawLine(centre.x, centre.y + kRadius / 2, centre.x, centre.y + kRadius + 4);
 }
 
+void CviewLevel::DrawSnapMarker() {
+    const std::optional<ViewInput::SnapMarker> marker = input.SnapMarkerShown();
+    if (!marker) {
+        return;
+    }
+    // A square on the target and its name beside it, in logical pixels, whatever the zoom.
+    const int half = kSnapMarkerSize / 2;
+    QPainter& p = Painter();
+    p.setPen(QPen(kSnapMarkerColour, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(marker->centre.x - half, marker->centre.y - half, kSnapMarkerSize, kSnapMarkerSize);
+    p.drawText(QPoint(marker->centre.x + half + 4, marker->centre.y - half - 2),
+               QString::fromStdString(marker->label));
+}
+
 void CviewLevel::paintGL() {
     // The widget also paints while it is being placed in its window, still hidden; drawing textures
     // then has crashed the software renderer. The frame is drawn once the view is shown.
@@ -398,6 +413,7 @@ void CviewLevel::paintGL() {
         frameInvalid = renderer.Drawing();
         if (!frameInvalid) {
             DrawIssuePlace(frame);
+            DrawSnapMarker();
         }
         if (frameInvalid) {
             QTimer::singleShot(0, this, [this] { update(); });

@@ -7,6 +7,7 @@
 #include "ViewInput.h"
 #include "ViewWindow.h"
 
+#include <QColor>
 #include <QOpenGLWidget>
 #include <QPen>
 #include <QPoint>
@@ -49,6 +50,9 @@ public:
     // How long one paint of a frame may draw, in milliseconds: a frame that needs longer is drawn in
     // parts, one paint each, with the events that come between them handled meanwhile.
     static constexpr double kFrameBudgetMs = 150.0;
+    // The snap marker: a square of this many logical pixels a side, in this colour.
+    static constexpr int kSnapMarkerSize = 10;
+    static inline const QColor kSnapMarkerColour{255, 160, 0};
     // True while the last frame is shown only in part and its rest is still to be drawn.
     bool Drawing() const { return renderer.Drawing(); }
 
@@ -114,6 +118,8 @@ protected:
 private:
     void CheckContext();
     void DrawIssuePlace(const RenderFrame& frame);
+    // The marker and label of the target a placing or a drag snaps to, on the finished frame.
+    void DrawSnapMarker();
     void ReportContextError(const QString& step);
     void ReleaseContext();
     QPainter& Painter();
