@@ -138,7 +138,7 @@ LevelImageResult RenderLevelImage(CdocMain& document, const LevelImageOptions& o
             renderer.LimitToRows(first, last - first);
             renderer.Render(frame, document, markers);
             if (options.overlay) {
-                options.overlay(frame.camera);
+                options.overlay(frame, renderer.ViewOf(frame));
             }
             glPixelStorei(GL_PACK_ALIGNMENT, 4);
             for (int row = first; row < last; ++row) {

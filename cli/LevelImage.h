@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ViewCamera.h"
+#include "EntityGeometry.h"
+#include "RenderFrame.h"
 
 #include "BoundingBox.h"
 
@@ -24,8 +25,9 @@ struct LevelImageOptions {
     bool grid = true;
     // Fitted to this area of the level instead of the whole level.
     std::optional<BoundingBox> area;
-    // Drawn over the level in every band, in the frame's projection (pixels about the view's centre).
-    std::function<void(const ViewCamera&)> overlay;
+    // Drawn over the level in every band, in the frame's projection (pixels about the view's centre),
+    // given the level area the band shows.
+    std::function<void(const RenderFrame&, const DrawnView&)> overlay;
 };
 
 // The camera of such a view: the projection of a view's first SetProjection moved by the centre (at

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 bool EntityExtent(const Entity& entity, BoundingBox& out) {
@@ -26,6 +27,15 @@ bool EntityExtent(const Entity& entity, BoundingBox& out) {
     }
     out = box;
     return true;
+}
+
+bool OutsideDrawableRange(const Entity& entity) {
+    BoundingBox box;
+    if (!EntityExtent(entity, box)) {
+        return false;
+    }
+    const double size = std::max({-box.left, box.right, -box.bottom, box.top});
+    return !(size < std::numeric_limits<float>::max() * 0.5);
 }
 
 namespace {

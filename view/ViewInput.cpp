@@ -481,7 +481,12 @@ void ViewInput::Pick(EditController& controller, ClientPoint p, const Vector3& p
         hoveredEntity != nullptr &&
         controller.GetTools().CanUseTool(controller.GetToolId(), hoveredEntity, p, position, camera.zoom);
     controller.UseCursor(usable ? 0 : -1, window);
-    window.SetPaneText(2, hoveredEntity ? hoveredEntity->GetName() : std::string());
+    std::string text = hoveredEntity ? hoveredEntity->GetName() : std::string();
+    if (hoveredEntity && OutsideDrawableRange(*hoveredEntity)) {
+        // Drawn only as a marker at the view's edge: say why it looks nothing like itself.
+        text += ": outside the drawable range";
+    }
+    window.SetPaneText(2, text);
 }
 
 bool ViewInput::OnCommand(int commandId) {

@@ -161,6 +161,34 @@ TEST_F(VersionControlCommands, DiffPictureMarksEachDifferenceInItsColour) {
     EXPECT_EQ(far, 0);
 }
 
+TEST_F(VersionControlCommands, DiffPictureMarksWhatIsSmallerThanAPixelAsASquareOfItsLineWidth) {
+    // Fitted to the removed building, the added tree's circle is a hundredth of a pixel, at the
+    // image's centre, where two of the bands the image is drawn in meet.
+    const std::string before = dir.Write("wide.kv", "Building 0 0 0 null 1.0 2 0 0 100000 100000\r\n");
+    const std::string after = dir.Write("dot.kv", "Tree 1 1 1 null 1.0 2 50000 50000 50001 50000\r\n");
+    const std::string png = dir.File("dot.png");
+    ASSERT_EQ(Tool({"diff", before, after, "--png", png, "--size", "400x200"}).status, 1);
+    const QImage image(QString::fromStdString(png));
+    ASSERT_EQ(image.size(), QSize(400, 200));
+    QRect green;
+    int greens = 0;
+    int red = 0;
+    for (int row = 0; row < image.height(); ++row) {
+        for (int column = 0; column < image.width(); ++column) {
+            const QRgb c = image.pixel(column, row);
+            if (c == qRgb(0, 255, 0)) {
+                green |= QRect(column, row, 1, 1);
+                ++greens;
+            }
+            red += c == qRgb(255, 0, 0);
+        }
+    }
+    EXPECT_EQ(green.size(), QSize(3, 3));
+    EXPECT_EQ(greens, 9);
+    EXPECT_LE((green.center() - QPoint(200, 100)).manhattanLength(), 2);
+    EXPECT_GT(red, 4 * 150);
+}
+
 TEST_F(VersionControlCommands, MergeWritesOursUnlessToldOtherwiseAndKeepsItOnTrouble) {
     const std::string base = dir.Write("base.kv", kOld);
     const std::string ours = dir.Write("ours.kv", std::string(kOld) + "Tree 1 2 3 null 1.0 2 5 5 6 6\r\n");

@@ -205,6 +205,56 @@ TEST_F(Picking, AnEmptyLevelOrNoControllerFindsNothing) {
     EXPECT_EQ(renderer.Pick(frame, *document, {100, 100}, hits), 0);
 }
 
+TEST_F(Picking, WhatLiesBeyondTheDrawableRangeIsAMarkerAtTheViewsEdgeThatPicksFindFirst) {
+    KVPolygon& ground = Add<KVPolygon>({{-100, -100, 0}, {100, -100, 0}, {100, 100, 0}, {-100, 100, 0}});
+    ground.SetColour({0, 0, 1});
+    Tree& east = Add<Tree>({{1e300, 0, 0}, {1e300, 10, 0}});
+    east.SetColour({1, 0, 0});
+    Sign& southWest = Add<Sign>({{-1e300, -1e300, 0}, {-1e300, -1e300 + 1e290, 0}});
+    southWest.SetColour({0, 1, 0});
+    // Zoomed out a road narrower than a pixel is drawn as a hairline: it gets the same marker.
+    Road& north = Add<Road>({{-3e299, 1e300, 0}, {-1e299, 1e300, 0}, {1e299, 1e300, 0}, {3e299, 1e300, 0}});
+    north.SetColour({1, 1, 0});
+    north.SetWidth(20);
+    FollowTrees();
+    frame.drawGrid = false;
+    const int w = frame.camera.clientWidth;
+    const int h = frame.camera.clientHeight;
+    for (const double zoom : {1.0, 1.0 / 1000}) {
+        for (const bool keep : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "zoom " << zoom << (keep ? ", kept" : ", fresh"));
+            renderer.KeepGeometry(keep);
+            frame.camera = ViewCamera();
+            frame.camera.Resize(w, h);
+            frame.camera.ZoomAboutCentre(zoom);
+            Render();
+            // Each a white frame round its colour, as far towards the entity as the view reaches.
+            const ClientPoint eastAt{w - 5, h / 2};
+            const ClientPoint southWestAt{4, h - 5};
+            const ClientPoint northAt{w / 2, 4};
+            for (const auto& [at, colour] : {std::pair{eastAt, 0xFF0000u}, std::pair{southWestAt, 0x00FF00u},
+                                             std::pair{northAt, 0xFFFF00u}}) {
+                EXPECT_EQ(Client(at.x, at.y), colour);
+                EXPECT_EQ(Client(at.x + 3, at.y - 3), colour);
+                EXPECT_EQ(Client(at.x - 4, at.y + 4), 0xFFFFFFu);
+                EXPECT_EQ(Client(at.x + 4, at.y - 4), 0xFFFFFFu);
+            }
+            // The level itself is drawn as ever: in full, under the markers that reach it (the north one
+            // whole, four columns of the two at the sides), or zoomed out as the one pixel it covers.
+            const std::vector<unsigned> pixels = Pixels();
+            EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0x0000FFu),
+                      zoom == 1.0 ? 200 * h - 81 - 2 * 4 * 9 : 1);
+            renderer.KeepGeometry(true);
+            EXPECT_EQ(renderer.PickEntity(frame, *document, eastAt), &east);
+            EXPECT_EQ(renderer.PickEntity(frame, *document, {southWestAt.x - 4, southWestAt.y + 4}),
+                      &southWest);
+            EXPECT_EQ(renderer.PickEntity(frame, *document, northAt), &north);
+            EXPECT_EQ(renderer.PickEntity(frame, *document, {eastAt.x - 6, eastAt.y}),
+                      zoom == 1.0 ? &ground : nullptr);
+        }
+    }
+}
+
 // A rectangle dragged to the left takes what its pixels reach of the pictures as drawn, not of their
 // bounds; one dragged to the right only what lies wholly inside it.
 TEST_F(Picking, SelectionRectanglesTakeDrawnShapesWhenCrossingAndWholeExtentsOtherwise) {

@@ -14,6 +14,7 @@
 #include "RecordingShell.h"
 #include "StatusText.h"
 #include "Tool.h"
+#include "Tree.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,35 @@ protected:
     FakeViewWindow window;
     ViewInput input;
 };
+
+TEST_F(ViewInputTest, PaneTwoSaysWhenTheEntityUnderThePointerLiesOutsideTheDrawableRange) {
+    Entity* near = PlaceTree(0, 0, 50);
+    Controller().SelectTool(CommandMovePivot);
+    // Beyond half the single-precision range GL draws nothing of an entity; just within, it does.
+    const std::vector<std::pair<double, std::string>> cases = {
+        {1e300, ": outside the drawable range"},
+        {-1e300, ": outside the drawable range"},
+        {1.71e38, ": outside the drawable range"},
+        {1.69e38, ""},
+    };
+    for (const auto& [at, note] : cases) {
+        auto far = std::make_unique<Tree>();
+        far->InsertPoint({at, 0, 0}, -1);
+        far->InsertPoint({at, 10, 0}, -1);
+        far->RecalculatePivot();
+        Entity* placed = far.get();
+        document->InsertEntity(0, std::move(far));
+        document->AssignNameAndNumber(*placed);
+        window.pick = [](ClientPoint p) { return p.x > 700 ? 0 : -1; };
+        Move({790, 300});
+        EXPECT_EQ(input.hoveredEntity, placed);
+        EXPECT_EQ(window.panes[2], placed->GetName() + note) << at;
+        window.pick = [](ClientPoint p) { return p.x < 700 ? 1 : -1; };
+        Move(At(0, 0));
+        EXPECT_EQ(window.panes[2], near->GetName());
+        document->TakeEntity(0);
+    }
+}
 
 TEST_F(ViewInputTest, TwoPointKindsArePlacedByTwoClicksOrOneDrag) {
     for (const char* kind : {"Tree", "Sign", "Building"}) {

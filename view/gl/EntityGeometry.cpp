@@ -464,8 +464,8 @@ bool MayReach(const Entity& entity, const BoundingBox& area, double unitsPerPixe
         return true;
     }
     box.Inflate(Vector3(units + pixels * unitsPerPixelX, units + pixels * unitsPerPixelY, 0.0));
-    if (!std::isfinite(box.left) || !std::isfinite(box.right) || !std::isfinite(box.bottom) ||
-        !std::isfinite(box.top)) {
+    // What ReachOf cannot bound may draw anywhere, as a marker if not otherwise.
+    if (!(std::max({-box.left, box.right, -box.bottom, box.top}) < std::numeric_limits<float>::max() * 0.5)) {
         return true;
     }
     return box.left <= area.right && area.left <= box.right && box.bottom <= area.top &&

@@ -101,7 +101,8 @@ int TreeRingStep(const Entity& tree, double pixelsPerUnit);
 // Where the geometry BuildEntityGeometry would build may lie; far cheaper than building it.
 GeometryReach ReachOf(const Entity& entity);
 // False when nothing the entity draws, lines as wide as the normal pass draws them, can reach the area
-// (level units); unitsPerPixel converts pixel widths to level units.
+// (level units); unitsPerPixel converts pixel widths to level units. True for what ReachOf cannot bound
+// (beyond half the single-precision range, or not finite).
 bool MayReach(const Entity& entity, const BoundingBox& area, double unitsPerPixelX, double unitsPerPixelY);
 
 // The texture binding a textured part is drawn with, when the entity has one that draws a texture.

@@ -28,14 +28,14 @@ constexpr unsigned kPivotColour = 0x408000;
 constexpr int kMarkerSize = 6;
 constexpr double kDiscRadius = 2.0;
 constexpr int kDiscSlices = 10;
-// How many vertices a frame gathers before it draws them.
-constexpr std::size_t kBatchVertices = 1 << 18;
 // Gathering the pixels of a zoomed-out frame is shared among threads when there are this many for
 // each, handed out in runs (a hairline costs far more than a pixel).
 constexpr std::size_t kPixelsPerThread = 16384;
 constexpr std::size_t kMaxPixelThreads = 8;
 constexpr std::size_t kRoadsPerThread = 2048;
 constexpr std::size_t kPixelRun = 1024;
+// An entity beyond the drawable range is a square this many pixels from its centre to its sides.
+constexpr int kFarMarkerHalf = 4;
 // How many entities a frame with a time budget draws between looks at the clock.
 constexpr int kEntitiesPerCheck = 256;
 
@@ -148,6 +148,17 @@ bool ClipSegment(WindowPoint& a, WindowPoint& b, WindowPoint low, WindowPoint hi
     return true;
 }
 
+// The client pixel at the centre of the marker of an entity beyond the drawable range: the pixel of its
+// extent's centre, as far as the view reaches towards it, with the whole marker inside the view.
+ClientPoint FarMarkerCentre(const ViewCamera& camera, const Entity& entity) {
+    BoundingBox box;
+    EntityExtent(entity, box);
+    const ClientPoint at = camera.LevelToClientAnywhere(box.Centre());
+    return {
+        std::clamp(at.x, kFarMarkerHalf, std::max(kFarMarkerHalf, camera.clientWidth - 1 - kFarMarkerHalf)),
+        std::clamp(at.y, kFarMarkerHalf, std::max(kFarMarkerHalf, camera.clientHeight - 1 - kFarMarkerHalf))};
+}
+
 } // namespace
 
 void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, MarkerState& markers,
@@ -187,6 +198,7 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     const DrawnView view = ViewOf(frame);
     const DetailScale scale = ScaleOf(frame);
     if (!resuming) {
+        farEntities.clear();
         if (keepGeometry) {
             cache.Query(view.area, scale, drawList, view);
         } else {
@@ -225,8 +237,8 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         windowKnown = &window;
     }
     // A batch holds a copy of what it draws: drawn in parts, a frame takes no more memory than a part.
-    // Each part is flushed, so that GL rasterises it on its own threads while the next is gathered
-    // and holds no more than a part either.
+    // Each part is flushed, so that GL rasterises it on its own threads while the next is gathered,
+    // and GL holds no more than two parts either.
     const auto drawBatch = [&] {
         batch.Draw(ratio, windowKnown);
         batch.Clear(layered);
@@ -234,9 +246,9 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     const auto drawFull = [&](Entity& entity, const EntityGeometry& geometry, float z) {
         if (geometry.known) {
             batch.Add(geometry, DrawnBinding(entity), z);
-            if (batch.VertexCount() >= kBatchVertices) {
+            if (batch.VertexCount() >= kDrawPartVertices) {
                 drawBatch();
-                glFlush();
+                throttle.Part();
             }
             return;
         }
@@ -272,21 +284,30 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
             DrawLayer(frame, document, layerFirst, layerLast, depth);
         }
         const std::size_t i = count - 1 - drawn;
-        if (drawList.Class(i) == DrawClass::Full) {
+        const DrawClass kind = drawList.Class(i);
+        if (kind == DrawClass::Full) {
             const float z =
                 depth ? PixelLayer::EyeZ(static_cast<std::uint32_t>(drawn - layerFirst + 1)) : 0.0f;
             Entity& entity = ItemEntity(document, i);
+            const EntityGeometry* geometry = &scratch;
             if (keepGeometry) {
-                drawFull(entity, cache.GeometryAt(static_cast<int>(drawList.Position(i))), z);
+                geometry = &cache.GeometryAt(static_cast<int>(drawList.Position(i)));
             } else {
                 BuildEntityGeometry(entity, scratch, view);
-                drawFull(entity, scratch, z);
             }
+            drawFull(entity, *geometry, z);
+            // Geometry without bounds is empty or not finite: only then may it lie beyond the range.
+            if (!geometry->hasBounds && OutsideDrawableRange(entity)) {
+                farEntities.push_back(&entity);
+            }
+        } else if (kind == DrawClass::Hairline && OutsideDrawableRange(ItemEntity(document, i))) {
+            farEntities.push_back(&ItemEntity(document, i));
         }
         ++drawn;
     }
     const auto endEntities = [&] {
         batch.Draw(ratio, windowKnown);
+        throttle.Release();
         glPopMatrix();
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_DEPTH_TEST);
@@ -312,6 +333,7 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         }
     }
     endEntities();
+    DrawFarMarkers(frame);
     if (frame.drawMarkers) {
         DrawSelectionOutlines(frame, document, drawList);
     }
@@ -492,10 +514,30 @@ int LevelRenderer::Pick(const RenderFrame& frame, const CdocMain& document, Clie
     }
     const DetailScale scale = ScaleOf(frame);
     cache.Query(area, scale, pickList, view);
+    // The markers of what lies beyond the drawable range are drawn over the list, the top one last.
+    std::size_t markersEnd = hits.size();
+    const auto markerHit = [&](const Entity& entity) {
+        if (!OutsideDrawableRange(entity)) {
+            return false;
+        }
+        const ClientPoint c = FarMarkerCentre(camera, entity);
+        const double x0 = c.x - kFarMarkerHalf;
+        const double top = camera.clientHeight - (c.y - kFarMarkerHalf);
+        const double y0 = top - (2 * kFarMarkerHalf + 1);
+        if (x0 < box.x1 && x0 + 2 * kFarMarkerHalf + 1 > box.x0 && y0 < box.y1 && top > box.y0) {
+            hits.insert(hits.begin() + static_cast<std::ptrdiff_t>(markersEnd++),
+                        static_cast<unsigned>(entity.pickIndex.value));
+        }
+        return true;
+    };
     for (std::size_t i = 0; i < pickList.Size(); ++i) {
+        const auto position = static_cast<int>(pickList.Position(i));
+        if (pickList.Class(i) != DrawClass::Pixel && !cache.ReachAt(position).bounded &&
+            markerHit(cache.EntityAt(position))) {
+            continue;
+        }
         if (ListedHits(pickList, i, map, box, scale)) {
-            hits.push_back(static_cast<unsigned>(
-                cache.EntityAt(static_cast<int>(pickList.Position(i))).pickIndex.value));
+            hits.push_back(static_cast<unsigned>(cache.EntityAt(position).pickIndex.value));
         }
     }
     return static_cast<int>(hits.size());
@@ -589,6 +631,46 @@ void LevelRenderer::EntitiesInRectangle(const RenderFrame& frame, const CdocMain
     }
 }
 
+void LevelRenderer::DrawFarMarkers(const RenderFrame& frame) const {
+    if (farEntities.empty()) {
+        return;
+    }
+    const ViewCamera& camera = frame.camera;
+    const ViewViewport viewport = camera.GetViewport(frame.devicePixelRatio);
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
+    glViewport(0, 0, viewport.width, viewport.height);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, camera.clientWidth, camera.clientHeight, 0.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    if (rowCount > 0) {
+        glEnable(GL_SCISSOR_TEST);
+    }
+    // A white frame around the entity's own colour, so that it shows on any ground.
+    for (const Entity* entity : farEntities) {
+        const ClientPoint c = FarMarkerCentre(camera, *entity);
+        glColor3ub(255, 255, 255);
+        glRecti(c.x - kFarMarkerHalf, c.y - kFarMarkerHalf, c.x + kFarMarkerHalf + 1,
+                c.y + kFarMarkerHalf + 1);
+        const std::uint32_t colour = PackedColour(entity->GetColour());
+        glColor4ubv(reinterpret_cast<const GLubyte*>(&colour));
+        glRecti(c.x - kFarMarkerHalf + 1, c.y - kFarMarkerHalf + 1, c.x + kFarMarkerHalf,
+                c.y + kFarMarkerHalf);
+    }
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopAttrib();
+}
+
 void LevelRenderer::PrepareContext() {
     if (contextPrepared) {
         return;
@@ -601,6 +683,7 @@ void LevelRenderer::PrepareContext() {
 
 void LevelRenderer::ReleaseContext() {
     contextPrepared = false;
+    throttle.Release();
     textures.Release();
     layer.Release();
 }

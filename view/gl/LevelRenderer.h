@@ -3,6 +3,7 @@
 #include "ContextTextures.h"
 #include "DetailLevel.h"
 #include "DrawList.h"
+#include "DrawThrottle.h"
 #include "GeometryBatch.h"
 #include "PickTest.h"
 #include "PixelLayer.h"
@@ -98,6 +99,9 @@ public:
     // that a frame does not clear; call it with the context current and able to draw.
     void PrepareContext();
 
+    // The level area a frame of the view draws (its rows only, when limited) and its scale.
+    DrawnView ViewOf(const RenderFrame& frame) const;
+
 private:
     // Whether the item i of list, which holds what may reach box (window pixels), has its picture
     // there as the frame draws it.
@@ -107,8 +111,6 @@ private:
     // when the view shows nothing.
     bool QueryRectangle(const RenderFrame& frame, const CdocMain& document, const PickBox& box,
                         BoundingBox& area);
-    // The level area a frame of the view draws (its rows only, when limited) and its scale.
-    DrawnView ViewOf(const RenderFrame& frame) const;
     DetailScale ScaleOf(const RenderFrame& frame) const;
     // Draws the pixels and hairlines of the list's items drawn from first to last (counted from the
     // bottom of the drawing order) as one image, each at its rank from the first.
@@ -120,6 +122,9 @@ private:
     // The entity the list's item i names, and where it may reach.
     Entity& ItemEntity(const CdocMain& document, std::size_t i) const;
     GeometryReach ItemReach(const CdocMain& document, std::size_t i) const;
+    // Draws the frame's entities beyond the drawable range as markers at the view's edge, or where they
+    // lie when that is in view.
+    void DrawFarMarkers(const RenderFrame& frame) const;
     void DrawPointMarker(const RenderFrame& frame, MarkerState& markers, const Vector3& position,
                          unsigned colour) const;
 
@@ -154,11 +159,14 @@ private:
     ContextTextures textures;
     PixelLayer layer;
     GeometryBatch batch;
+    DrawThrottle throttle;
     EntityGeometry scratch;
     EntityGeometry centreLine;
     // What the frame draws, and what a pick tests (picks may come between the parts of a frame).
     DrawList drawList;
     DrawList pickList;
+    // The entities of the frame that lie beyond the drawable range.
+    std::vector<const Entity*> farEntities;
     // A centre line for each thread that plots hairlines into the layer.
     std::vector<EntityGeometry> roadLines;
     std::vector<std::uint32_t> rankColours;
