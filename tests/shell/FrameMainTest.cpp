@@ -281,6 +281,23 @@ private slots:
         QCOMPARE(EditController::Of(*first)->GetPivotChoice(), PivotChoice::SelectionCentre);
     }
 
+    void SnappingToEntitiesHoldsForEveryLevelAndIsKept() {
+        CdocMain* first = frame->NewLevel();
+        CdocMain* second = frame->NewLevel();
+        QVERIFY(frame->QueryFrameCommand(CommandSnapToEntities)->checked);
+        QVERIFY(frame->OnCommand(CommandSnapToEntities));
+        QVERIFY(!frame->QueryFrameCommand(CommandSnapToEntities)->checked);
+        for (CdocMain* level : {first, second}) {
+            QVERIFY(!EditController::Of(*level)->SnapToEntities());
+        }
+        QSettings settings(QStringLiteral("Zarnik"), QStringLiteral("Marvane"));
+        QCOMPARE(settings.value(QStringLiteral("Snap/Entities")).toBool(), false);
+        QVERIFY(frame->OnCommand(CommandSnapToEntities));
+        QVERIFY(EditController::Of(*first)->SnapToEntities());
+        settings.sync();
+        QCOMPARE(settings.value(QStringLiteral("Snap/Entities")).toBool(), true);
+    }
+
     void SavingWritesTheLevelToItsFile() {
         TempDir dir;
         const std::string source = TempDir::Read("levels/crossroads.kv");
@@ -456,6 +473,11 @@ private slots:
         QCOMPARE(QApplication::focusWidget()->accessibleName(), QStringLiteral("Colour"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(tree));
+        // From the tree's filter box on to the panel after the tree's.
+        tree->FocusFilter();
+        QTRY_VERIFY(tree->FilterBox()->hasFocus());
+        QTest::keyClick(tree->FilterBox(), Qt::Key_F6);
+        QTRY_COMPARE(QApplication::focusWidget(), field);
     }
 
     void CascadedAndTiledWindowsShowTheirLevels() {
