@@ -73,7 +73,6 @@ PropertiesPanel::PropertiesPanel(const TextureLibrary& library_, QWidget* parent
     for (int i = 0; i < library.GetTextureCount(); ++i) {
         texture->addItem(QFileInfo(QString::fromStdString(library.GetTexturePath(i))).fileName());
     }
-    texture->setPlaceholderText(QString::fromUtf8(NumberField::kMixedText));
     form->addRow(QStringLiteral("Texture"), texture);
     connect(texture, &QComboBox::activated, this, &PropertiesPanel::ChooseTexture);
 
@@ -176,6 +175,11 @@ void PropertiesPanel::Refresh(CdocMain* shown) {
                 textureIndex = i + 1;
             }
         }
+    }
+    // Without a selection the combo shows nothing, not "(mixed)".
+    const QString placeholder = any ? QString::fromUtf8(NumberField::kMixedText) : QString();
+    if (texture->placeholderText() != placeholder) {
+        texture->setPlaceholderText(placeholder);
     }
     if (texture->currentIndex() != textureIndex) {
         texture->setCurrentIndex(textureIndex);

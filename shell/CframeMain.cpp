@@ -58,6 +58,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 namespace {
@@ -189,13 +190,19 @@ void CframeMain::ShowWithSavedState() {
 }
 
 bool CframeMain::LayoutIsSound() const {
+    // Only these have a View item to show them again.
+    const std::set<const QWidget*> toggled{historyRebar, propertiesRebar, issues->Rebar(),
+                                           commands->Toolbar(128)};
+    const auto hiddenForGood = [&](const QWidget* widget) {
+        return toggled.count(widget) == 0 && !widget->isVisibleTo(this);
+    };
     for (const auto& [panel, side] : panelSides) {
-        if (panel->isFloating() || dockWidgetArea(panel) != side) {
+        if (panel->isFloating() || dockWidgetArea(panel) != side || hiddenForGood(panel)) {
             return false;
         }
     }
     for (const QToolBar* band : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
-        if (band->isFloating() || !band->isAreaAllowed(toolBarArea(band))) {
+        if (band->isFloating() || !band->isAreaAllowed(toolBarArea(band)) || hiddenForGood(band)) {
             return false;
         }
     }

@@ -175,7 +175,8 @@ private:
 
     // Window/Geometry and Window/State of the settings file, written as the window closes.
     void SaveWindowState() const;
-    // Every panel docked at the side it was made at, every band on its own rebar.
+    // Every panel docked at the side it was made at, every band on its own rebar, and none hidden
+    // that the View menu cannot show again.
     bool LayoutIsSound() const;
 
     // Tools/Pivot and View/PickInside of the settings file.

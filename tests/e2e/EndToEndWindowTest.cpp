@@ -120,7 +120,8 @@ private slots:
     }
 
     // A kept layout that Qt cannot read, or one that takes a panel off its side or a band off its
-    // rebar (a hand-edited or foreign settings file), gives the layout of a first start.
+    // rebar, or hides what no View item shows again (a hand-edited or foreign settings file), gives
+    // the layout of a first start.
     void aDamagedLayoutGivesTheDefaultOne() {
         const Placement defaults = DefaultPlaces();
         QCOMPARE(defaults.size(), std::size_t(5));
@@ -138,6 +139,9 @@ private slots:
             frame.addDockWidget(Qt::LeftDockWidgetArea, frame.HistoryRebar());
             layouts.emplace_back("a panel on the other side", frame.saveState(1));
             frame.addDockWidget(Qt::RightDockWidgetArea, frame.HistoryRebar());
+            frame.RightRebar()->hide();
+            layouts.emplace_back("the hierarchy hidden", frame.saveState(1));
+            frame.RightRebar()->show();
             QToolBar* band = frame.Commands().Toolbar(128);
             frame.addToolBar(Qt::BottomToolBarArea, band);
             layouts.emplace_back("a band off its rebar", frame.saveState(1));
@@ -147,7 +151,7 @@ private slots:
             RunningEditor editor({level});
             QVERIFY2(editor.started, name);
             CframeMain& frame = editor.Frame();
-            QTRY_COMPARE(PanelPlaces(frame), defaults);
+            QTRY_VERIFY2(PanelPlaces(frame) == defaults, name);
             QVERIFY2(!frame.PropertiesRebar()->isFloating(), name);
             QVERIFY2(frame.toolBarArea(frame.Commands().Toolbar(128)) == Qt::TopToolBarArea, name);
             QVERIFY2(Checked(frame, CommandViewHistory) && Checked(frame, CommandViewProperties), name);

@@ -285,6 +285,8 @@ void PropertiesPanelGuiTest::FieldsHaveNamesAndFollowTheSelection() {
     QCOMPARE(w.Field("Width")->text(), QStringLiteral("6"));
     EditController::Of(*w.document)->SelectNone();
     QVERIFY(!w.Field("Width")->isEnabled());
+    const auto* texture = w.panel->findChild<QComboBox*>();
+    QVERIFY(texture->currentText().isEmpty() && texture->placeholderText().isEmpty());
     QCOMPARE(w.panel->PointTable()->model()->rowCount(), 0);
 
     // Every field answers to its name, in Tab order.
