@@ -356,6 +356,9 @@ CframeChild* CframeMain::AddLevelWindow(CdocMain& document) {
     connect(child, &CframeChild::IgnoreRequested, this,
             [this](CframeChild* from) { framework.IgnoreDiskChange(from->GetDocument()); });
     framework.ViewAdded(document);
+    if (issues != nullptr) {
+        issues->AwaitFirstFrame(document, *child->View());
+    }
     child->showMaximized();
     child->View()->setFocus();
     return child;
@@ -800,7 +803,7 @@ void CframeMain::RefreshHierarchy() {
         historyPanel->Refresh(GetActiveDocument());
     }
     if (issues != nullptr) {
-        issues->Panel()->Follow(GetActiveDocument());
+        issues->Follow(GetActiveDocument());
     }
     RefreshProperties();
 }

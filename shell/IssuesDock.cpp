@@ -14,6 +14,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
+#include <QTimer>
 
 #include <cmath>
 
@@ -61,6 +62,38 @@ IssuesDock::IssuesDock(CframeMain& frame_) : frame(frame_) {
                              child->View()->SetIssuePlace(ofDocument ? place : std::nullopt);
                          }
                      });
+}
+
+void IssuesDock::Follow(CdocMain* document) {
+    if (document != nullptr && panel->IssuesOf(*document) == nullptr && !released.count(document)) {
+        Await(document);
+        panel->Follow(nullptr);
+        return;
+    }
+    panel->Follow(document);
+}
+
+void IssuesDock::AwaitFirstFrame(CdocMain& document, CviewLevel& view) {
+    if (panel->IssuesOf(document) != nullptr || released.count(&document)) {
+        return;
+    }
+    Await(&document);
+    QObject::connect(
+        &view, &QOpenGLWidget::frameSwapped, panel, [this, key = &document] { Release(key); },
+        Qt::SingleShotConnection);
+}
+
+void IssuesDock::Await(const CdocMain* document) {
+    if (awaitingFrame.insert(document).second) {
+        QTimer::singleShot(kFirstFrameWaitMs, panel, [this, document] { Release(document); });
+    }
+}
+
+void IssuesDock::Release(const CdocMain* document) {
+    if (awaitingFrame.erase(document) != 0) {
+        released.insert(document);
+        Follow(frame.GetActiveDocument());
+    }
 }
 
 CheckSettings IssuesDock::ReadSettings(const QSettings* settings) {

@@ -2,11 +2,13 @@
 
 #include "CheckedEntity.h"
 
+#include <set>
 #include <string>
 
 class CdocMain;
 class CframeMain;
 class CrebarVertical;
+class CviewLevel;
 class IssuesPanel;
 class QSettings;
 
@@ -18,6 +20,14 @@ public:
     explicit IssuesDock(CframeMain& frame);
 
     IssuesPanel* Panel() const { return panel; }
+
+    // The panel follows the active level. A level just opened is checked from the first frame of
+    // its window on (or from kFirstFrameWaitMs on at the latest): the checks' copy and first pass of
+    // a large level would otherwise hold up that frame and add their memory to it.
+    void Follow(CdocMain* document);
+    // The level's window is added: its checks wait for the view's first frame unless they run already.
+    void AwaitFirstFrame(CdocMain& document, CviewLevel& view);
+    static constexpr int kFirstFrameWaitMs = 3000;
     CrebarVertical* Rebar() const { return rebar; }
 
     // The thresholds of settings (Checks/Gap, Checks/Kink); a value that is not a fit number keeps
@@ -32,4 +42,11 @@ private:
     CframeMain& frame;
     IssuesPanel* panel;
     CrebarVertical* rebar;
+    void Await(const CdocMain* document);
+    void Release(const CdocMain* document);
+
+    // Levels whose checks wait for their first frame, and those whose wait is over (kept only to be
+    // looked up, never to be reached).
+    std::set<const CdocMain*> awaitingFrame;
+    std::set<const CdocMain*> released;
 };

@@ -1,5 +1,6 @@
 #include "CdialogColourTextureBar.h"
 #include "CdocMain.h"
+#include "CframeChild.h"
 #include "ClistboxEntities.h"
 #include "CommandIds.h"
 #include "CrebarVertical.h"
@@ -13,6 +14,7 @@
 #include "IssuesDock.h"
 #include "IssuesPanel.h"
 #include "KeyboardLocks.h"
+#include "LevelIssues.h"
 #include "PropertiesPanel.h"
 #include "TempDir.h"
 #include "TextureBinding.h"
@@ -408,6 +410,24 @@ private slots:
         QTest::keyClick(issues, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), active);
         QCOMPARE(frame->ActiveView(), active);
+    }
+
+    void ALevelIsCheckedFromItsFirstFrameOn() {
+        IssuesPanel* panel = frame->Issues()->Panel();
+        // Hidden, the level's window draws no frame: the level is not checked yet.
+        frame->hide();
+        QVERIFY(frame->OpenLevel("levels/town.kv"));
+        QCOMPARE(frame->MdiArea()->subWindowList().size(), 1);
+        CdocMain& document =
+            qobject_cast<CframeChild*>(frame->MdiArea()->subWindowList().front())->GetDocument();
+        frame->Issues()->Follow(&document);
+        QCOMPARE(panel->IssuesOf(document), nullptr);
+        // Shown, it is checked; a second window of the level does not hold its checks up again.
+        frame->show();
+        QTRY_VERIFY(panel->IssuesOf(document) != nullptr);
+        QVERIFY(panel->IssuesOf(document)->WaitForCurrent(10.0));
+        QVERIFY(frame->OnCommand(CommandWindowNew));
+        QVERIFY(panel->IssuesOf(document) != nullptr);
     }
 
     void F6LeadsFromTheViewThroughThePanelsAndShiftF6Back() {
