@@ -26,6 +26,8 @@ const char* const kTutorial[] = {
     "The status bar shows, from left to right: the current or tool state, the grid position, the entity "
     "under the mouse, the grid step.",
     "S toggles grid snapping.",
+    "With View > Snap to Entities, placed and dragged points snap to road ends, control points and "
+    "corners within 10 pixels, marked with a square and a label; Alt turns it off while held.",
     "The clipboard commands work across several open levels.",
     "Coordinates are ordinary Cartesian ones (y grows upwards); the Flip commands convert levels made for "
     "the other orientation.",

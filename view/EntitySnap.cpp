@@ -6,6 +6,7 @@
 #include "KVPolygon.h"
 #include "Road.h"
 #include "StatusText.h"
+#include "ThreadPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,10 +167,13 @@ void EntitySnap::Build() {
         return;
     }
     const auto& entities = document->Entities();
-    for (int k = 0; k < kKinds; ++k) {
+    // The kinds' grids side by side.
+    ThreadPool::Shared().ForEach(kKinds, [&](std::size_t k) {
         const SnapKind kind = static_cast<SnapKind>(k);
-        Grid& grid = grids[static_cast<std::size_t>(k)];
-        // Cells of about four targets each, over the area the targets cover.
+        Grid& grid = grids[k];
+        // Cells of about 64 targets each, over the area the targets cover: few enough cells, and
+        // few enough listings of an entity in more than one, for a few bytes an entity, and few
+        // enough targets for a search of a few cells to take microseconds.
         double left = std::numeric_limits<double>::infinity(), right = -left, bottom = left, top = -left;
         std::size_t count = 0;
         for (const auto& entity : entities) {
@@ -184,12 +188,12 @@ void EntitySnap::Build() {
             });
         }
         if (count == 0) {
-            continue;
+            return;
         }
         const double width = right - left;
         const double height = top - bottom;
         const double extent = std::max(width, height);
-        double cell = 2.0 * std::sqrt(std::max(width, extent / 1024.0) * std::max(height, extent / 1024.0) /
+        double cell = 8.0 * std::sqrt(std::max(width, extent / 1024.0) * std::max(height, extent / 1024.0) /
                                       static_cast<double>(count));
         cell = std::max(cell, extent / (kCellLimit / 4));
         grid.cell = std::isfinite(cell) && cell > 0.0 ? cell : 1.0;
@@ -227,7 +231,9 @@ void EntitySnap::Build() {
             grid.entries.push_back(listed[i].second);
         }
         grid.starts.push_back(static_cast<std::uint32_t>(listed.size()));
-    }
+        grid.keys.shrink_to_fit();
+        grid.starts.shrink_to_fit();
+    });
 }
 
 void EntitySnap::Search(const Vector3& point, const SnapExclusion& exclude, Best& best) {
@@ -250,6 +256,17 @@ void EntitySnap::Search(const Vector3& point, const SnapExclusion& exclude, Best
         bool scanAll = false;
         const auto probe = [&](std::int64_t x, std::int64_t y) {
             if (x < grid.minX || x > grid.maxX || y < grid.minY || y > grid.maxY) {
+                return;
+            }
+            // A cell wholly farther than the best is passed over (a clamped cell at the edge of
+            // the range may hold targets beyond its square: it is never passed over).
+            const double left = static_cast<double>(x) * grid.cell,
+                         bottom = static_cast<double>(y) * grid.cell;
+            const double dx = std::max({0.0, left - point.x, point.x - (left + grid.cell)});
+            const double dy = std::max({0.0, bottom - point.y, point.y - (bottom + grid.cell)});
+            const bool clamped = std::abs(static_cast<double>(x)) >= kCellLimit ||
+                                 std::abs(static_cast<double>(y)) >= kCellLimit;
+            if (!clamped && dx * dx + dy * dy > best.limit) {
                 return;
             }
             if (++probes > probeLimit) {

@@ -281,6 +281,23 @@ private slots:
         QCOMPARE(EditController::Of(*first)->GetPivotChoice(), PivotChoice::SelectionCentre);
     }
 
+    void SnappingToEntitiesHoldsForEveryLevelAndIsKept() {
+        CdocMain* first = frame->NewLevel();
+        CdocMain* second = frame->NewLevel();
+        QVERIFY(frame->QueryFrameCommand(CommandSnapToEntities)->checked);
+        QVERIFY(frame->OnCommand(CommandSnapToEntities));
+        QVERIFY(!frame->QueryFrameCommand(CommandSnapToEntities)->checked);
+        for (CdocMain* level : {first, second}) {
+            QVERIFY(!EditController::Of(*level)->SnapToEntities());
+        }
+        QSettings settings(QStringLiteral("Zarnik"), QStringLiteral("Marvane"));
+        QCOMPARE(settings.value(QStringLiteral("Snap/Entities")).toBool(), false);
+        QVERIFY(frame->OnCommand(CommandSnapToEntities));
+        QVERIFY(EditController::Of(*first)->SnapToEntities());
+        settings.sync();
+        QCOMPARE(settings.value(QStringLiteral("Snap/Entities")).toBool(), true);
+    }
+
     void SavingWritesTheLevelToItsFile() {
         TempDir dir;
         const std::string source = TempDir::Read("levels/crossroads.kv");
