@@ -815,7 +815,8 @@ void CframeMain::MovePane(bool forward) {
     if (CviewLevel* view = ActiveView()) {
         panes.push_back(view);
     }
-    for (QWidget* panel : {static_cast<QWidget*>(entityList), static_cast<QWidget*>(hierarchyTree),
+    // The hierarchy's pane holds its filter box too, so that F6 leads on from the box.
+    for (QWidget* panel : {static_cast<QWidget*>(entityList), rightRebar->PanelWindow(),
                            static_cast<QWidget*>(propertiesPanel), static_cast<QWidget*>(historyPanel),
                            static_cast<QWidget*>(issues->Panel())}) {
         if (panel != nullptr && panel->isVisible()) {

@@ -473,6 +473,11 @@ private slots:
         QCOMPARE(QApplication::focusWidget()->accessibleName(), QStringLiteral("Colour"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(tree));
+        // From the tree's filter box on to the panel after the tree's.
+        tree->FocusFilter();
+        QTRY_VERIFY(tree->FilterBox()->hasFocus());
+        QTest::keyClick(tree->FilterBox(), Qt::Key_F6);
+        QTRY_COMPARE(QApplication::focusWidget(), field);
     }
 
     void CascadedAndTiledWindowsShowTheirLevels() {
