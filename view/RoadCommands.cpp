@@ -5,7 +5,9 @@
 #include "HistorySteps.h"
 #include "Road.h"
 #include "RoadGeometry.h"
+#include "RoadMesh.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -22,6 +24,22 @@ std::unique_ptr<Entity> WithPoints(const Entity& road, const std::vector<Vector3
         state->RecalculatePivot();
     }
     return state;
+}
+
+// The place of the centre line nearest to position, or the joint or road end nearest to it when
+// one lies within tolerance level units of it, exactly there.
+RoadPlace PlaceNear(const std::vector<Vector3>& points, const Vector3& position, double tolerance) {
+    RoadPlace place = NearestRoadPlace(points, position);
+    if (RoadSegments(points) == 0) {
+        return place;
+    }
+    const std::size_t first = 3 * static_cast<std::size_t>(place.segment);
+    const Vector3 at = SegmentPoint(points.data() + first, place.t);
+    const double before = (points[first] - at).Length(), after = (points[first + 3] - at).Length();
+    if (std::min(before, after) <= tolerance) {
+        place.t = before <= after ? 0.0 : 1.0;
+    }
+    return place;
 }
 
 // The two ends of a road with the points beside them: one segment that begins and ends as the road.
@@ -71,34 +89,34 @@ int JointNear(const Entity& road, const Vector3& position, double tolerance) {
     return best;
 }
 
-bool InsertJointAt(CdocMain& document, Entity& road, const Vector3& position) {
+bool InsertJointAt(CdocMain& document, Entity& road, const Vector3& position, double tolerance) {
     if (!IsRoad(&road)) {
         return false;
     }
     std::vector<Vector3> points = RoadPoints(road);
-    if (!InsertJoint(points, NearestRoadPlace(points, position))) {
+    if (!InsertJoint(points, PlaceNear(points, position, tolerance))) {
         return false;
     }
     return ApplyPoints(document, road, "Insert Joint", points, false);
 }
 
-bool CanSplitRoadAt(const Entity& road, const Vector3& position) {
+bool CanSplitRoadAt(const Entity& road, const Vector3& position, double tolerance) {
     if (!IsRoad(&road)) {
         return false;
     }
     const std::vector<Vector3> points = RoadPoints(road);
     std::vector<Vector3> first, second;
-    return SplitRoad(points, NearestRoadPlace(points, position), first, second);
+    return SplitRoad(points, PlaceNear(points, position, tolerance), first, second);
 }
 
-Entity* SplitRoadAt(CdocMain& document, Entity& road, const Vector3& position) {
+Entity* SplitRoadAt(CdocMain& document, Entity& road, const Vector3& position, double tolerance) {
     const int at = document.PositionOf(&road);
     if (!IsRoad(&road) || at < 0) {
         return nullptr;
     }
     const std::vector<Vector3> points = RoadPoints(road);
     std::vector<Vector3> first, second;
-    if (!SplitRoad(points, NearestRoadPlace(points, position), first, second)) {
+    if (!SplitRoad(points, PlaceNear(points, position, tolerance), first, second)) {
         return nullptr;
     }
     std::unique_ptr<Entity> rest = WithPoints(road, second, true);

@@ -19,13 +19,16 @@ std::vector<Vector3> RoadPoints(const Entity& road);
 // The inner joint of the road nearest to position within tolerance level units, or -1.
 int JointNear(const Entity& road, const Vector3& position, double tolerance);
 
-// A joint at the place of the centre line nearest to position, the shape kept ("Insert Joint").
-bool InsertJointAt(CdocMain& document, Entity& road, const Vector3& position);
-// Two roads meeting exactly at the place of the centre line nearest to position: road keeps the part
-// up to it, a copy with a name of its own the rest, just above road ("Split Road Here"). Returns
-// the new road, or null.
-bool CanSplitRoadAt(const Entity& road, const Vector3& position);
-Entity* SplitRoadAt(CdocMain& document, Entity& road, const Vector3& position);
+// The place of a road these work at is the place of its centre line nearest to position, or the
+// joint or road end within tolerance level units of that place.
+
+// A joint at the place, the shape kept ("Insert Joint"); none at a joint or an end.
+bool InsertJointAt(CdocMain& document, Entity& road, const Vector3& position, double tolerance);
+// Two roads meeting exactly at the place: road keeps the part up to it, a copy with a name of its own
+// the rest, just above road ("Split Road Here"). Returns the new road, or null (at an end of the
+// road).
+bool CanSplitRoadAt(const Entity& road, const Vector3& position, double tolerance);
+Entity* SplitRoadAt(CdocMain& document, Entity& road, const Vector3& position, double tolerance);
 // The same shape with the points in reverse order ("Reverse Road").
 bool ReverseRoad(CdocMain& document, Entity& road);
 

@@ -256,8 +256,8 @@ void ViewInput::MouseDoubleClick(MouseButton button, ClientPoint p, KeyFlags key
         controller->GetToolId() == CommandEditCurve && controller->GetTool() == nullptr &&
         !(keyFlags & KeyControl)) {
         ForgetHoveredEntityIfGone();
-        if (IsRoad(hoveredEntity) &&
-            InsertJointAt(document, *hoveredEntity, camera.ClientToLevel(p, false))) {
+        if (IsRoad(hoveredEntity) && InsertJointAt(document, *hoveredEntity, camera.ClientToLevel(p, false),
+                                                   kSnapPixels / camera.zoom)) {
             // The release that follows belongs to this click and starts nothing.
             buttons |= button;
             dragged = false;
@@ -609,7 +609,7 @@ const ViewInput::PopupFacts* ViewInput::Facts() const {
         f.position != popupPosition) {
         f = PopupFacts{road, road->Revision(), camera.zoom, popupPosition};
         f.joint = JointNear(*road, popupPosition, kSnapPixels / camera.zoom);
-        f.split = CanSplitRoadAt(*road, popupPosition);
+        f.split = CanSplitRoadAt(*road, popupPosition, kSnapPixels / camera.zoom);
         for (const JointEdit edit : {JointEdit::Smooth, JointEdit::Corner, JointEdit::Remove}) {
             f.edits[static_cast<int>(edit)] = CanEditJoint(*road, f.joint, edit);
         }
@@ -698,7 +698,7 @@ bool ViewInput::RoadCommand(int commandId) {
             controller.SelectEntity(pair->first);
         }
     } else if (commandId == CommandSplitRoadHere) {
-        SplitRoadAt(document, *popupRoad, popupPosition);
+        SplitRoadAt(document, *popupRoad, popupPosition, kSnapPixels / camera.zoom);
     } else if (commandId == CommandReverseRoad) {
         ReverseRoad(document, *popupRoad);
     } else if (const std::optional<JointEdit> edit = JointEditOf(commandId)) {

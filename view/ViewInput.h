@@ -104,7 +104,8 @@ public:
     // The width and height of a marker in logical pixels.
     static constexpr int kMarkerSize = 6;
     // How near, in pixels, a target lies to the pointer for entity snapping, two road ends for Join
-    // Roads, and the pointer to a joint for the popup; the same at any zoom.
+    // Roads, and a road's joint or end to the pointer for the popup's joint commands, a split and a
+    // double click to take that joint or end; the same at any zoom.
     static constexpr double kSnapPixels = 10.0;
 
     ViewCamera camera;

@@ -1221,8 +1221,22 @@ TEST_F(CurveToolTest, SplitAndJoinMeetExactlyAndKeepTheFirstRoadsLooks) {
     EXPECT_EQ(second->GetColour(), a->GetColour());
     EXPECT_EQ(second->GetWidth(), 7.5);
 
-    // B (second selected) joins A's end, 6 units off: within 10 pixels at zoom 1, not at zoom 2.
+    // Near a joint, the split is at the joint, and a double click adds none.
     document->Undo();
+    RightClick(At(102, 3));
+    input.OnCommand(CommandSplitRoadHere);
+    ASSERT_EQ(document->GetEntityCount(), 3);
+    EXPECT_EQ(a->GetPointCount(), 4);
+    EXPECT_EQ(a->GetPoint(-1), Vector3(100, 0, 0));
+    EXPECT_EQ(document->GetEntityAt(document->PositionOf(a) - 1)->GetPointCount(), 4);
+    document->Undo();
+    Click(At(97, 4));
+    input.MouseDoubleClick(ButtonLeft, At(97, 4), KeyNone);
+    Release(At(97, 4));
+    EXPECT_EQ(a->GetPointCount(), 7);
+
+    // B (second selected) joins A's end, 6 units off: within 10 pixels at zoom 1, not at zoom 2.
+    Controller().SelectEntity(nullptr);
     Controller().SelectEntity(a);
     Controller().ToggleEntity(b);
     const int aAt = document->PositionOf(a);
