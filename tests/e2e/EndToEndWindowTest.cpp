@@ -119,6 +119,21 @@ private slots:
         app.ExitInstance();
     }
 
+    // A kept place and size that Qt cannot read opens the window maximised, as a first start does.
+    void aDamagedGeometryOpensTheWindowMaximised() {
+        for (const bool damaged : {false, true}) {
+            ForgetWindowState();
+            if (damaged) {
+                OpenSettings()->setValue(QStringLiteral("Window/Geometry"), QByteArray("garbage"));
+            }
+            CappMain app;
+            QVERIFY(!app.InitInstance({"marvane", level}));
+            QVERIFY(QTest::qWaitForWindowExposed(app.MainFrame()));
+            QVERIFY(app.MainFrame()->isMaximized());
+            app.ExitInstance();
+        }
+    }
+
     // A kept layout that Qt cannot read, or one that takes a panel off its side or a band off its
     // rebar, or hides what no View item shows again (a hand-edited or foreign settings file), gives
     // the layout of a first start.
