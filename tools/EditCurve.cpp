@@ -67,13 +67,15 @@ void EditCurve::Track(ClientPoint point, const Vector3& position, KeyFlags keyFl
     const int i = pointIndex;
     points[i] = pinned && pinned->index == i ? pinned->position : before[i] + d;
     if (i % 3 == 0) {
+        // The handles keep their offsets from the joint, also when a snap pins it.
+        const Vector3 moved = points[i] - before[i];
         for (const int handle : {i - 1, i + 1}) {
             if (handle >= 0 && handle < count) {
-                points[handle] = before[handle] + d;
+                points[handle] = before[handle] + moved;
             }
         }
         const bool end = i == 0 || i == count - 1;
-        statusText = (end ? "Road end moved by " : "Joint moved by ") + By(d);
+        statusText = (end ? "Road end moved by " : "Joint moved by ") + By(moved);
     } else {
         const int joint = i % 3 == 1 ? i - 1 : i + 1;
         const int other = i % 3 == 1 ? i - 2 : i + 2;

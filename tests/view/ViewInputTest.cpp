@@ -1501,4 +1501,28 @@ TEST_F(ViewSnapTest, MovePivotPointPutsThePivotOnATarget) {
     EXPECT_EQ(road02->GetPivot(), Vector3(10, 0, 0));
 }
 
+TEST_F(CurveToolTest, ADropSnappedNearAnEndJoinsThereAndAJointsHandlesFollowItsSnap) {
+    // B's start, dragged to within 10 pixels of A's end, lands exactly on it and continues A.
+    Move(At(206, 0));
+    Press(At(206, 0));
+    Move(At(203, 4));
+    Release(At(203, 4));
+    ASSERT_EQ(b->GetPoint(0), Vector3(200, 0, 0));
+    const Vector3 handle = b->GetPoint(1) - b->GetPoint(0);
+    EXPECT_NEAR(std::hypot(handle.x, handle.y), std::hypot(44.0, 25.0), 1e-9);
+    EXPECT_NEAR(std::atan2(handle.y, handle.x), std::atan2(-50.0, 25.0), 1e-12);
+    EXPECT_EQ(shell.message, "Road end joined smoothly");
+    document->Undo();
+
+    // A's joint snapped onto B's start: its handles keep their offsets from it.
+    Move(At(100, 0));
+    Press(At(100, 0));
+    Move(At(205, 2));
+    EXPECT_EQ(shell.message, "Joint moved by (106, 0)");
+    Release(At(205, 2));
+    EXPECT_EQ(a->GetPoint(3), Vector3(206, 0, 0));
+    EXPECT_EQ(a->GetPoint(2), Vector3(181, 50, 0));
+    EXPECT_EQ(a->GetPoint(4), Vector3(231, 50, 0));
+}
+
 } // namespace
