@@ -3,10 +3,12 @@
 #include "EditController.h"
 #include "Entity.h"
 #include "EntitySnap.h"
+#include "HistorySteps.h"
 #include "OpenedLevel.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <random>
 #include <vector>
 
@@ -73,6 +75,32 @@ void BM_SnapMovementNearATarget(benchmark::State& state) {
 }
 BENCHMARK(BM_SnapMovementAnywhere)->Arg(10000)->Arg(50)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SnapMovementNearATarget)->Arg(10000)->Arg(50)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A search after range(0) entities were moved by one step (as a drag of a selection leaves them),
+// with the first search after the change, which indexes them apart, timed on its own.
+void BM_SnapMovementAfterChanges(benchmark::State& state) {
+    OpenedLevel& level = Shared();
+    EntitySnap& snap = level.Controller().Snap();
+    snap.Find({0, 0, 0}, 1.0);
+    std::vector<Entity*> moved;
+    for (int i = 0; i < state.range(0); ++i) {
+        moved.push_back(level.document->GetEntityAt(i * 7));
+    }
+    level.document->Apply(MakeTranslationStep("Move", moved, {25, 25, 0}));
+    const auto first = std::chrono::steady_clock::now();
+    snap.Find({0, 0, 0}, 10.0);
+    const double firstMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first).count();
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> anywhere(-100000.0, 100000.0);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(snap.Find({anywhere(random), anywhere(random), 0.0}, 10.0));
+    }
+    state.counters["changed"] = static_cast<double>(snap.ChangedEntities());
+    state.counters["first_search_ms"] = firstMs;
+    level.document->Undo();
+}
+BENCHMARK(BM_SnapMovementAfterChanges)->Arg(1000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 // One movement of a Translate drag of a road at one unit a pixel, snapping by each of its points,
 // alone or with the range(0) entities above it selected too (the selection moving by the road's

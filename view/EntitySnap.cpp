@@ -119,6 +119,71 @@ struct EntitySnap::Grid {
         const std::size_t i = static_cast<std::size_t>(found - keys.begin());
         return {entries.data() + starts[i], entries.data() + starts[i + 1]};
     }
+    // Lists the entities' targets of the kind. Cells of about 64 targets each, over the area the
+    // targets cover: few enough cells, and few enough listings of an entity in more than one, for a
+    // few bytes an entity, and few enough targets for a search of a few cells to take microseconds.
+    template <class Entities, class Get> void Fill(SnapKind kind, const Entities& entities, Get get) {
+        double left = std::numeric_limits<double>::infinity(), right = -left, bottom = left, top = -left;
+        std::size_t count = 0;
+        for (const auto& entity : entities) {
+            ForEachTarget(*get(entity), kind, [&](const Vector3& p, int) {
+                if (Finite(p)) {
+                    left = std::min(left, p.x);
+                    right = std::max(right, p.x);
+                    bottom = std::min(bottom, p.y);
+                    top = std::max(top, p.y);
+                    ++count;
+                }
+            });
+        }
+        if (count == 0) {
+            return;
+        }
+        const double width = right - left;
+        const double height = top - bottom;
+        const double extent = std::max(width, height);
+        double size = 8.0 * std::sqrt(std::max(width, extent / 1024.0) * std::max(height, extent / 1024.0) /
+                                      static_cast<double>(count));
+        size = std::max(size, extent / (kCellLimit / 4));
+        cell = std::isfinite(size) && size > 0.0 ? size : 1.0;
+
+        std::vector<std::pair<std::uint64_t, Entity*>> listed;
+        listed.reserve(count);
+        std::vector<std::uint64_t> own;
+        for (const auto& item : entities) {
+            Entity* entity = get(item);
+            own.clear();
+            ForEachTarget(*entity, kind, [&](const Vector3& p, int) {
+                if (!Finite(p)) {
+                    return;
+                }
+                const std::int64_t x = Coordinate(p.x);
+                const std::int64_t y = Coordinate(p.y);
+                const std::uint64_t key = Key(x, y);
+                if (std::find(own.begin(), own.end(), key) == own.end()) {
+                    own.push_back(key);
+                    listed.emplace_back(key, entity);
+                    minX = maxX < minX ? x : std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                    minY = maxY < minY ? y : std::min(minY, y);
+                    maxY = std::max(maxY, y);
+                }
+            });
+        }
+        std::stable_sort(listed.begin(), listed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        entries.reserve(listed.size());
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            if (i == 0 || listed[i].first != listed[i - 1].first) {
+                keys.push_back(listed[i].first);
+                starts.push_back(static_cast<std::uint32_t>(i));
+            }
+            entries.push_back(listed[i].second);
+        }
+        starts.push_back(static_cast<std::uint32_t>(listed.size()));
+        keys.shrink_to_fit();
+        starts.shrink_to_fit();
+    }
     std::size_t Bytes() const {
         return keys.capacity() * sizeof(std::uint64_t) + starts.capacity() * sizeof(std::uint32_t) +
                entries.capacity() * sizeof(Entity*);
@@ -161,87 +226,44 @@ EntitySnap::~EntitySnap() {
 void EntitySnap::Build() {
     stale.clear();
     changed.clear();
+    changedGrids.clear();
     grids.assign(kKinds, Grid{});
     built = true;
     if (document == nullptr) {
         return;
     }
-    const auto& entities = document->Entities();
     // The kinds' grids side by side.
-    ThreadPool::Shared().ForEach(kKinds, [&](std::size_t k) {
-        const SnapKind kind = static_cast<SnapKind>(k);
-        Grid& grid = grids[k];
-        // Cells of about 64 targets each, over the area the targets cover: few enough cells, and
-        // few enough listings of an entity in more than one, for a few bytes an entity, and few
-        // enough targets for a search of a few cells to take microseconds.
-        double left = std::numeric_limits<double>::infinity(), right = -left, bottom = left, top = -left;
-        std::size_t count = 0;
-        for (const auto& entity : entities) {
-            ForEachTarget(*entity, kind, [&](const Vector3& p, int) {
-                if (Finite(p)) {
-                    left = std::min(left, p.x);
-                    right = std::max(right, p.x);
-                    bottom = std::min(bottom, p.y);
-                    top = std::max(top, p.y);
-                    ++count;
-                }
-            });
-        }
-        if (count == 0) {
-            return;
-        }
-        const double width = right - left;
-        const double height = top - bottom;
-        const double extent = std::max(width, height);
-        double cell = 8.0 * std::sqrt(std::max(width, extent / 1024.0) * std::max(height, extent / 1024.0) /
-                                      static_cast<double>(count));
-        cell = std::max(cell, extent / (kCellLimit / 4));
-        grid.cell = std::isfinite(cell) && cell > 0.0 ? cell : 1.0;
-
-        std::vector<std::pair<std::uint64_t, Entity*>> listed;
-        listed.reserve(count);
-        std::vector<std::uint64_t> own;
-        for (const auto& entity : entities) {
-            own.clear();
-            ForEachTarget(*entity, kind, [&](const Vector3& p, int) {
-                if (!Finite(p)) {
-                    return;
-                }
-                const std::int64_t x = grid.Coordinate(p.x);
-                const std::int64_t y = grid.Coordinate(p.y);
-                const std::uint64_t key = Grid::Key(x, y);
-                if (std::find(own.begin(), own.end(), key) == own.end()) {
-                    own.push_back(key);
-                    listed.emplace_back(key, entity.get());
-                    grid.minX = grid.maxX < grid.minX ? x : std::min(grid.minX, x);
-                    grid.maxX = std::max(grid.maxX, x);
-                    grid.minY = grid.maxY < grid.minY ? y : std::min(grid.minY, y);
-                    grid.maxY = std::max(grid.maxY, y);
-                }
-            });
-        }
-        std::stable_sort(listed.begin(), listed.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        grid.entries.reserve(listed.size());
-        for (std::size_t i = 0; i < listed.size(); ++i) {
-            if (i == 0 || listed[i].first != listed[i - 1].first) {
-                grid.keys.push_back(listed[i].first);
-                grid.starts.push_back(static_cast<std::uint32_t>(i));
-            }
-            grid.entries.push_back(listed[i].second);
-        }
-        grid.starts.push_back(static_cast<std::uint32_t>(listed.size()));
-        grid.keys.shrink_to_fit();
-        grid.starts.shrink_to_fit();
+    ThreadPool::Shared().ForEach(kKinds, [this](std::size_t k) {
+        grids[k].Fill(static_cast<SnapKind>(k), document->Entities(), [](const auto& e) { return e.get(); });
     });
 }
 
+void EntitySnap::IndexChanged() {
+    if (!changedGrids.empty() || changed.empty()) {
+        return;
+    }
+    changedGrids.assign(kKinds, Grid{});
+    const std::vector<Entity*> entities(changed.begin(), changed.end());
+    for (int k = 0; k < kKinds; ++k) {
+        changedGrids[static_cast<std::size_t>(k)].Fill(static_cast<SnapKind>(k), entities,
+                                                       [](Entity* e) { return e; });
+    }
+}
+
 void EntitySnap::Search(const Vector3& point, const SnapExclusion& exclude, Best& best) {
-    const Grid& grid = grids[static_cast<std::size_t>(best.kind)];
+    const auto kind = static_cast<std::size_t>(best.kind);
+    SearchGrid(grids[kind], true, point, exclude, best);
+    if (!changedGrids.empty()) {
+        SearchGrid(changedGrids[kind], false, point, exclude, best);
+    }
+}
+
+void EntitySnap::SearchGrid(const Grid& grid, bool skipStale, const Vector3& point,
+                            const SnapExclusion& exclude, Best& best) const {
     const auto visitRun = [&](const Entity* const* first, const Entity* const* last) {
         for (; first != last; ++first) {
             Entity& entity = *const_cast<Entity*>(*first);
-            if (!stale.empty() && stale.count(&entity) != 0) {
+            if (skipStale && !stale.empty() && stale.count(&entity) != 0) {
                 continue;
             }
             ForEachTarget(entity, best.kind,
@@ -322,10 +344,6 @@ void EntitySnap::Search(const Vector3& point, const SnapExclusion& exclude, Best
             }
         }
     }
-    for (Entity* entity : changed) {
-        ForEachTarget(*entity, best.kind,
-                      [&](const Vector3& p, int index) { best.Offer(point, p, *entity, index, exclude); });
-    }
 }
 
 std::optional<SnapTarget> EntitySnap::Find(const Vector3& point, double radius, const SnapExclusion& exclude,
@@ -350,6 +368,7 @@ std::optional<EntitySnap::HandleSnap> EntitySnap::FindForPoints(const std::vecto
     if (!built) {
         Build();
     }
+    IndexChanged();
     for (int k = 0; k < kKinds; ++k) {
         Best best;
         best.kind = static_cast<SnapKind>(k);
@@ -378,8 +397,10 @@ std::size_t EntitySnap::IndexedEntities() const {
 
 std::size_t EntitySnap::Bytes() const {
     std::size_t bytes = sizeof(*this);
-    for (const Grid& grid : grids) {
-        bytes += grid.Bytes();
+    for (const std::vector<Grid>* kinds : {&grids, &changedGrids}) {
+        for (const Grid& grid : *kinds) {
+            bytes += grid.Bytes();
+        }
     }
     // A node of a set: the value, the next pointer and the bucket's.
     return bytes + (stale.size() + changed.size()) * 3 * sizeof(void*);
@@ -389,6 +410,7 @@ void EntitySnap::MarkChanged(Entity& entity) {
     if (built) {
         stale.insert(&entity);
         changed.insert(&entity);
+        changedGrids.clear();
     }
 }
 
@@ -396,6 +418,7 @@ void EntitySnap::MarkGone(const Entity& entity) {
     if (built) {
         stale.insert(&entity);
         changed.erase(const_cast<Entity*>(&entity));
+        changedGrids.clear();
     }
 }
 
@@ -404,6 +427,7 @@ void EntitySnap::Invalidate() {
     grids.assign(kKinds, Grid{});
     stale.clear();
     changed.clear();
+    changedGrids.clear();
 }
 
 void EntitySnap::EntityInserted(CdocMain&, int, Entity& entity) {

@@ -54,9 +54,10 @@ struct SnapExclusion {
 
 // The snap targets of one level and the search for the one a position snaps to. The level is
 // indexed on the first search after it was opened or changed wholesale; later changes reach the index
-// through the document's notifications and are searched beside it until there are enough of them to
-// index afresh. The index lists each entity once in every cell of its own targets, one grid a kind,
-// so that it holds little more than a pointer an entity.
+// through the document's notifications, the entities they changed indexed apart (again after each
+// change) and searched beside it until there are enough of them to index the level afresh. The index lists
+// each entity once in every cell of its own targets, one grid a kind, so that it holds little more than a
+// pointer an entity.
 class EntitySnap : private DocumentObserver {
 public:
     explicit EntitySnap(CdocMain& document);
@@ -80,7 +81,8 @@ public:
     std::optional<HandleSnap> FindForPoints(const std::vector<Vector3>& points, double radius,
                                             const SnapExclusion& exclude = {}, bool alt = false);
 
-    // Entities listed by the index and entities changed since, searched one by one.
+    // About how many entities the index lists (the listings of its largest grid), and how many
+    // changed since it was built.
     std::size_t IndexedEntities() const;
     std::size_t ChangedEntities() const { return changed.size(); }
     // What the index holds in memory, roughly, in bytes.
@@ -91,6 +93,10 @@ private:
     struct Best;
     void Build();
     void Search(const Vector3& point, const SnapExclusion& exclude, Best& best);
+    void SearchGrid(const Grid& grid, bool skipStale, const Vector3& point, const SnapExclusion& exclude,
+                    Best& best) const;
+    // Indexes the changed entities, unless they are already.
+    void IndexChanged();
     void MarkChanged(Entity& entity);
     void MarkGone(const Entity& entity);
     void Invalidate();
@@ -109,4 +115,6 @@ private:
     std::unordered_set<const Entity*> stale;
     // Entities of the level inserted or changed since the grids were built.
     std::unordered_set<Entity*> changed;
+    // The changed entities as they are now, indexed as the level is; empty until a search needs them.
+    std::vector<Grid> changedGrids;
 };

@@ -227,11 +227,25 @@ TEST_F(EntitySnapTest, FindsWhatASearchOfEveryTargetFinds) {
         return "none";
     };
     std::uniform_real_distribution<double> far(-3e6, 3e6);
-    for (int q = 0; q < 300; ++q) {
-        const Vector3 at{q % 10 == 0 ? far(random) : spot(random), spot(random), 0.0};
-        const double radius = std::pow(10.0, (q % 7) - 1.0);
-        EXPECT_EQ(Found(at, radius), brute(at, radius)) << at.x << "," << at.y << " r " << radius;
+    const auto compare = [&] {
+        for (int q = 0; q < 300; ++q) {
+            const Vector3 at{q % 10 == 0 ? far(random) : spot(random), spot(random), 0.0};
+            const double radius = std::pow(10.0, (q % 7) - 1.0);
+            EXPECT_EQ(Found(at, radius), brute(at, radius)) << at.x << "," << at.y << " r " << radius;
+        }
+    };
+    compare();
+    // A few hundred entities moved, a few removed: the index keeps them apart, fresh each time.
+    std::vector<Entity*> moved;
+    for (int i = 0; i < document.GetEntityCount(); i += 3) {
+        moved.push_back(document.GetEntityAt(i));
     }
+    document.Apply(MakeTranslationStep("Move", moved, {spot(random), spot(random), 0.0}));
+    document.Apply(MakeRemovalStep("Delete", document, *document.GetEntityAt(1)));
+    ASSERT_GT(snap.ChangedEntities(), 100u);
+    compare();
+    document.Apply(MakeTranslationStep("Move", {moved.front()}, {spot(random), spot(random), 0.0}));
+    compare();
 }
 
 TEST_F(EntitySnapTest, BearsPointsFarOutAndNotANumber) {
