@@ -290,9 +290,12 @@ BENCHMARK(BM_TranslateDragFrame)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// A selection rectangle dragged over the whole fitted 100,000-entity level with real mouse events:
-// each movement timed until its frame is on the screen, the selection following live. Dragged right
-// from the top left (a window selection) or left from the top right (a crossing one).
+// A selection rectangle dragged over the fitted 100,000-entity level with real mouse events, its far
+// corner moving between the far corner of the view and two thirds of the way there, so that each
+// movement changes what it holds (all of the level, or about half): each movement timed until its
+// frame is on the screen, the selection following live; "handled_ms" is the time until the movement's
+// event was handled. Dragged right from the top left (a window selection) or left from the top right
+// (a crossing one).
 void BM_SelectionRectangleMovement(benchmark::State& state) {
     Editor& editor = Shared();
     CdocMain* document = Open(editor, LevelPath());
@@ -326,8 +329,8 @@ void BM_SelectionRectangleMovement(benchmark::State& state) {
     for (auto _ : state) {
         step = step % 2 + 1;
         const auto start = Clock::now();
-        SendMouse(*view, QEvent::MouseMove, far - QPoint(crossing ? -4 * step : 4 * step, 4 * step),
-                  Qt::LeftButton);
+        const QPoint to = step == 1 ? far : press + (far - press) * 2 / 3;
+        SendMouse(*view, QEvent::MouseMove, to, Qt::LeftButton);
         handled += MillisecondsSince(start);
         const auto times = FrameFrom(*view, start);
         if (!times) {
@@ -348,7 +351,8 @@ BENCHMARK(BM_SelectionRectangleMovement)
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // A click on a row of the hierarchy tree with all its 100,000 rows selected, with everything it sets
 // off, until the level view's frame is on the screen: a plain click (the selection becomes that row)
@@ -429,6 +433,42 @@ void BM_SelectAllAndNoneOfAMillionToTheFrame(benchmark::State& state) {
     CloseAll(editor);
 }
 BENCHMARK(BM_SelectAllAndNoneOfAMillionToTheFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The pointer moved over the view of a million-entity level with View > Pick Inside Outlines on, to a
+// place where nothing is drawn and back: each movement picks, then looks for a building or tree
+// above the pick (here: above nothing, so in the whole level) that holds the point.
+void BM_HoverWithPickInside(benchmark::State& state) {
+    Editor& editor = Shared();
+    const std::string p =
+        (std::filesystem::temp_directory_path() / "marvane-frame-bench-million.kv").string();
+    GenerateLevel(p, 1000000, 40);
+    CdocMain* document = Open(editor, QString::fromStdString(p));
+    CviewLevel* view = editor.frame.ActiveView();
+    if (document == nullptr || view == nullptr || !EditController::Of(*document)->PickInside()) {
+        state.SkipWithError("the level did not open with Pick Inside Outlines on");
+        return;
+    }
+    std::vector<QPoint> empty;
+    for (int y = 20; y < view->height() - 20 && empty.size() < 2; y += 37) {
+        for (int x = 20; x < view->width() - 20 && empty.size() < 2; x += 41) {
+            if (view->PickEntity({x, y}) < 0) {
+                empty.emplace_back(x, y);
+            }
+        }
+    }
+    if (empty.size() < 2) {
+        state.SkipWithError("no empty place in the view");
+        CloseAll(editor);
+        return;
+    }
+    std::size_t next = 0;
+    for (auto _ : state) {
+        SendMouse(*view, QEvent::MouseMove, empty[next], Qt::NoButton);
+        next = 1 - next;
+    }
+    CloseAll(editor);
+}
+BENCHMARK(BM_HoverWithPickInside)->Unit(benchmark::kMicrosecond);
 
 // How long an autosave holds up the interface: the longest turn of the event loop while the level's
 // text is made in slices (the first slice included), the text handed to the writer thread, which

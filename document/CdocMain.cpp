@@ -541,19 +541,13 @@ bool CdocMain::CanChangeDrawingOrder(OrderMove move) const {
     if (!HasSelection()) {
         return false;
     }
-    const std::vector<Entity*> selected = controller->SelectedEntities();
-    if (selected.size() > 1) {
-        // Possible while a member is not packed against the end it would go to.
-        const bool up = move == MoveUp || move == MoveToTop;
-        const int n = static_cast<int>(selected.size());
-        for (int k = 0; k < n; ++k) {
-            const int i = up ? k : n - 1 - k;
-            const int expected = up ? k : GetEntityCount() - 1 - k;
-            if (PositionOf(selected[static_cast<std::size_t>(i)]) != expected) {
-                return true;
-            }
+    if (const int n = controller->SelectionCount(); n > 1) {
+        // Possible while a member is not packed against the end it would go to: n members in drawing
+        // order are packed at the top when the last of them is the n-th, at the bottom when the first is.
+        if (move == MoveUp || move == MoveToTop) {
+            return PositionOf(controller->LastSelected()) != n - 1;
         }
-        return false;
+        return PositionOf(controller->FirstSelected()) != GetEntityCount() - n;
     }
     const int position = PositionOf(controller->GetCurrentEntity());
     if (move == MoveUp || move == MoveToTop) {

@@ -28,6 +28,17 @@ public:
         Entity* current = GetMode() == ModeTool ? GetCurrentEntity() : nullptr;
         return current != nullptr ? std::vector<Entity*>{current} : std::vector<Entity*>{};
     }
+    // How many are selected, and the first and the last of them in drawing order (null without a
+    // selection), without listing them all.
+    virtual int SelectionCount() const { return static_cast<int>(SelectedEntities().size()); }
+    virtual Entity* FirstSelected() const {
+        const std::vector<Entity*> selected = SelectedEntities();
+        return selected.empty() ? nullptr : selected.front();
+    }
+    virtual Entity* LastSelected() const {
+        const std::vector<Entity*> selected = SelectedEntities();
+        return selected.empty() ? nullptr : selected.back();
+    }
     virtual void RefreshCommandStates() = 0;
 
     // While creating, the entity being made (not in the document); otherwise the selection or null.

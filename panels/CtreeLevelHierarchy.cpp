@@ -149,10 +149,11 @@ void CtreeLevelHierarchy::ShowCurrentEntity() {
     } else if (current.isValid()) {
         selection.select(current, current);
     }
-    if (selection.isEmpty()) {
-        selectionModel()->clearSelection();
-    } else {
-        selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    // Cleared, then selected: compared with the old one range by range, a scattered selection would
+    // cost the product of their numbers of ranges.
+    selectionModel()->clearSelection();
+    if (!selection.isEmpty()) {
+        selectionModel()->select(selection, QItemSelectionModel::Select);
     }
     if (current.isValid()) {
         selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
@@ -392,13 +393,19 @@ void CtreeLevelHierarchy::setSelection(const QRect& rect, QItemSelectionModel::S
 }
 
 QRegion CtreeLevelHierarchy::visualRegionForSelection(const QItemSelection& selection) const {
+    // Only what lies in the viewport: a scattered selection has a range for every few rows.
     QRegion region;
+    const QRect shown = viewport()->rect();
     for (const QItemSelectionRange& range : selection) {
         const int top = RowOf(range.topLeft());
         const int bottom = RowOf(range.bottomRight());
         if (top >= 0 && bottom >= top) {
-            region += QRect(0, top * RowHeight() - verticalOffset(), viewport()->width(),
-                            (bottom - top + 1) * RowHeight());
+            const QRect rows = QRect(0, top * RowHeight() - verticalOffset(), viewport()->width(),
+                                     (bottom - top + 1) * RowHeight())
+                                   .intersected(shown);
+            if (!rows.isEmpty()) {
+                region += rows;
+            }
         }
     }
     return region;

@@ -3,7 +3,9 @@
 #include "BoundingBox.h"
 #include "Entity.h"
 #include "TextureBinding.h"
+#include "ThreadPool.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -32,59 +34,130 @@ template <typename T> void Take(SharedValue<T>& shared, const T& value, bool fir
 
 } // namespace
 
-SelectionProperties ComputeSelectionProperties(const std::vector<Entity*>& entities) {
-    SelectionProperties properties;
-    properties.count = static_cast<int>(entities.size());
-    bool anyBounds = false;
-    BoundingBox all;
-    SharedNumber width;
-    SharedNumber scale;
+namespace {
+
+// What a run of the entities has in common, and their bounds.
+struct Common {
+    bool any = false;
+    SharedValue<const char*> kind;
+    SharedNumber pivotX;
+    SharedNumber pivotY;
+    SharedValue<Vector3> colour;
+    SharedValue<const Texture*> texture;
     bool allWidth = true;
+    SharedNumber width;
     bool allBound = true;
-    bool firstTexture = true;
-    for (std::size_t i = 0; i < entities.size(); ++i) {
-        const Entity& entity = *entities[i];
-        const bool first = i == 0;
-        Take(properties.kind, entity.GetClassName(), first);
+    bool anyBound = false;
+    SharedNumber scale;
+    bool anyBounds = false;
+    BoundingBox bounds;
+
+    void Add(const Entity& entity) {
+        const bool first = !any;
+        any = true;
+        Take(kind, entity.GetClassName(), first);
         const Vector3 pivot = entity.GetPivot();
-        Take(properties.pivotX, pivot.x, first);
-        Take(properties.pivotY, pivot.y, first);
-        Take(properties.colour, entity.GetColour(), first);
+        Take(pivotX, pivot.x, first);
+        Take(pivotY, pivot.y, first);
+        Take(colour, entity.GetColour(), first);
         if (allWidth && entity.HasWidth()) {
             Take(width, entity.GetWidth(), first);
         } else {
             allWidth = false;
         }
         if (const TextureBinding* binding = entity.GetTexture()) {
-            Take(scale, binding->scale, firstTexture);
-            firstTexture = false;
+            Take(scale, binding->scale, !anyBound);
+            anyBound = true;
         } else {
             allBound = false;
         }
         const TextureBinding* drawn = entity.GetTexture();
-        Take(properties.texture, drawn && drawn->enabled ? drawn->texture : nullptr, first);
+        Take(texture, drawn && drawn->enabled ? drawn->texture : nullptr, first);
         BoundingBox box;
         if (entity.GetBounds(box)) {
-            if (!anyBounds) {
-                all = box;
-                anyBounds = true;
-            } else {
-                all.left = std::min(all.left, box.left);
-                all.right = std::max(all.right, box.right);
-                all.bottom = std::min(all.bottom, box.bottom);
-                all.top = std::max(all.top, box.top);
-            }
+            Include(box);
         }
     }
-    if (!entities.empty() && allWidth) {
-        properties.width = width;
+    void Include(const BoundingBox& box) {
+        if (!anyBounds) {
+            bounds = box;
+            anyBounds = true;
+        } else {
+            bounds.left = std::min(bounds.left, box.left);
+            bounds.right = std::max(bounds.right, box.right);
+            bounds.bottom = std::min(bounds.bottom, box.bottom);
+            bounds.top = std::max(bounds.top, box.top);
+        }
     }
-    if (!entities.empty() && allBound) {
-        properties.textureScale = scale;
+    // The run that follows this one.
+    void Add(const Common& next) {
+        if (!next.any) {
+            return;
+        }
+        if (!any) {
+            *this = next;
+            return;
+        }
+        Join(kind, next.kind);
+        Join(pivotX, next.pivotX);
+        Join(pivotY, next.pivotY);
+        Join(colour, next.colour);
+        Join(texture, next.texture);
+        if (allWidth && next.allWidth) {
+            Join(width, next.width);
+        }
+        allWidth = allWidth && next.allWidth;
+        if (next.anyBound) {
+            if (anyBound) {
+                Join(scale, next.scale);
+            } else {
+                scale = next.scale;
+            }
+            anyBound = true;
+        }
+        allBound = allBound && next.allBound;
+        if (next.anyBounds) {
+            Include(next.bounds);
+        }
     }
-    if (anyBounds) {
-        properties.positionX = SharedNumber{false, all.left};
-        properties.positionY = SharedNumber{false, all.bottom};
+    template <typename T> static void Join(SharedValue<T>& shared, const SharedValue<T>& next) {
+        shared.mixed = shared.mixed || next.mixed || !SameBits(shared.value, next.value);
+    }
+};
+
+} // namespace
+
+SelectionProperties ComputeSelectionProperties(const std::vector<Entity*>& entities) {
+    // A large selection is looked at on several threads, a run of it each, the runs joined in order.
+    ThreadPool& pool = ThreadPool::Shared();
+    const std::size_t count = entities.size();
+    const std::size_t parts = pool.Parts(count, 65536);
+    std::vector<Common> runs(parts);
+    pool.ForEach(parts, [&](std::size_t part) {
+        for (std::size_t i = count * part / parts; i < count * (part + 1) / parts; ++i) {
+            runs[part].Add(*entities[i]);
+        }
+    });
+    Common all;
+    for (const Common& run : runs) {
+        all.Add(run);
+    }
+    SelectionProperties properties;
+    properties.count = static_cast<int>(count);
+    properties.kind = all.kind;
+    properties.pivotX = all.pivotX;
+    properties.pivotY = all.pivotY;
+    properties.colour = all.colour;
+    properties.texture = all.texture;
+    if (all.any && all.allWidth) {
+        properties.width = all.width;
+    }
+    if (all.any && all.allBound) {
+        properties.textureScale = all.scale;
+    }
+    if (all.anyBounds) {
+        properties.positionX = SharedNumber{false, all.bounds.left};
+        properties.positionY = SharedNumber{false, all.bounds.bottom};
     }
     return properties;
 }

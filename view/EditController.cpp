@@ -16,6 +16,7 @@
 #include "ToolView.h"
 
 #include "StatusText.h"
+#include "ThreadPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -324,11 +325,11 @@ std::optional<Vector3> EditController::GroupPivot() const {
         return placedPivot;
     }
     if (!centre || centreRevision != Entity::AnyRevision() || centreSelectionRevision != selectionRevision) {
-        bool any = false;
-        BoundingBox all;
-        selection.ForEach([&](int position) {
-            BoundingBox box;
-            if (const Entity* entity = document.GetEntityAt(position); entity && entity->GetBounds(box)) {
+        // A large selection is measured on several threads, in runs of its positions.
+        struct Bounds {
+            bool any = false;
+            BoundingBox all;
+            void Add(const BoundingBox& box) {
                 if (any) {
                     all.Include(box);
                 } else {
@@ -336,8 +337,28 @@ std::optional<Vector3> EditController::GroupPivot() const {
                     any = true;
                 }
             }
+        };
+        const std::vector<int> positions = selection.Positions();
+        ThreadPool& pool = ThreadPool::Shared();
+        const std::size_t parts = pool.Parts(positions.size(), 65536);
+        std::vector<Bounds> found(parts);
+        pool.ForEach(parts, [&](std::size_t part) {
+            for (std::size_t i = positions.size() * part / parts; i < positions.size() * (part + 1) / parts;
+                 ++i) {
+                BoundingBox box;
+                if (const Entity* entity = document.GetEntityAt(positions[i]);
+                    entity && entity->GetBounds(box)) {
+                    found[part].Add(box);
+                }
+            }
         });
-        centre = any ? std::optional<Vector3>(all.Centre()) : std::nullopt;
+        Bounds all;
+        for (const Bounds& part : found) {
+            if (part.any) {
+                all.Add(part.all);
+            }
+        }
+        centre = all.any ? std::optional<Vector3>(all.all.Centre()) : std::nullopt;
         centreRevision = Entity::AnyRevision();
         centreSelectionRevision = selectionRevision;
     }

@@ -82,7 +82,11 @@ public:
     void EndRectangle(bool cancel);
     // True in the tool mode with at least one entity selected.
     bool HasSelection() const { return mode == ModeTool && !selection.Empty(); }
-    int SelectionCount() const { return mode == ModeTool ? selection.Count() : 0; }
+    int SelectionCount() const override { return mode == ModeTool ? selection.Count() : 0; }
+    Entity* FirstSelected() const override { return mode == ModeTool ? TopSelected() : nullptr; }
+    Entity* LastSelected() const override {
+        return mode == ModeTool ? document.GetEntityAt(selection.Last()) : nullptr;
+    }
     bool IsSelected(const Entity* entity) const;
     // The selected entities from the top of the drawing order.
     std::vector<Entity*> SelectedEntities() const override;

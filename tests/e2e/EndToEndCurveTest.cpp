@@ -2,15 +2,20 @@
 
 #include "CommandIds.h"
 #include "RoadMesh.h"
+#include "TempDir.h"
 #include "XPointer.h"
 
 #include <X11/keysym.h>
+
+#include <cmath>
 
 // Editing a road's curve in the running editor with real clicks, drags and the popup menu.
 class EndToEndCurveTest : public QObject {
     Q_OBJECT
 
 private:
+    TempDir dir;
+
     static QPoint At(CviewLevel& view, const Vector3& p) {
         const ClientPoint c = view.Camera().LevelToClientAnywhere(p);
         return {c.x, c.y};
@@ -112,6 +117,39 @@ private slots:
             QTest::qWait(20);
         }
         QTRY_COMPARE(document->Writer().FormatToString(), opened);
+    }
+
+    // A road end dragged near another road's end lands on it, continues it smoothly, and is saved
+    // with the same numbers.
+    void aDroppedEndSnapsJoinsSmoothlyAndIsSavedOnTheOtherEnd() {
+        const std::string path =
+            dir.Write("joins.kv", "Road 255 127 63 null 1.0 4 0 0 50 50 100 50 150 0 20\r\n"
+                                  "Road 255 127 63 null 1.0 4 160 40 200 80 250 80 300 40 20\r\n");
+        RunningEditor editor({path});
+        QVERIFY(editor.started);
+        CdocMain* document = editor.Document();
+        QCOMPARE(document->GetEntityCount(), 2);
+        const Entity* a = document->GetEntityAt(1);
+        const Entity* b = document->GetEntityAt(0);
+        CviewLevel& view = *editor.View();
+        view.setFocus();
+        QTest::qWait(50);
+        if (!PressXKeys({XK_b})) {
+            QSKIP("The X server has no test extension");
+        }
+        QTRY_COMPARE(EditController::Of(*document)->GetToolId(), static_cast<int>(CommandEditCurve));
+        QVERIFY(DragXButton(view, At(view, {160, 40, 0}), At(view, {153, 4, 0}), 1));
+        QTRY_COMPARE(editor.Frame().PaneText(0), QStringLiteral("Road end joined smoothly"));
+        QCOMPARE(b->GetPoint(0), a->GetPoint(-1));
+        // A arrives along (1, -1); B now leaves the same way, its handle as long as before.
+        const Vector3 handle = b->GetPoint(1) - b->GetPoint(0);
+        QVERIFY(std::abs(handle.x + handle.y) < 1e-9 && handle.x > 0);
+        QVERIFY(std::abs(std::hypot(handle.x, handle.y) - std::hypot(40.0, 40.0)) < 1e-9);
+
+        QVERIFY(PressXKeys({XK_Control_L, XK_s}));
+        QTRY_VERIFY(!document->IsModified());
+        const std::string saved = TempDir::Read(path);
+        QVERIFY2(saved.find(" 4 150.000000 0.000000 ") != std::string::npos, saved.c_str());
     }
 };
 

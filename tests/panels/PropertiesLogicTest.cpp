@@ -208,6 +208,36 @@ TEST_F(PropertiesFixture, SharedAndMixedFieldsForATableOfSelections) {
     EXPECT_TRUE(ComputeSelectionProperties({roadB, roadC}).width->mixed);
 }
 
+// A selection large enough to be looked at in runs on several threads: what one run has and the
+// others have not still shows as mixed.
+TEST_F(PropertiesFixture, ALargeSelectionIsMixedWhereAnyOfItDiffers) {
+    Entity* roadA = Road(12.0);
+    Entity* roadC = Road(8.0);
+    // A tree of radius 10 at (-300, -200).
+    Entity* tree = Add("Tree", {{-300, -200, 0}, {-290, -200, 0}});
+    Bind(*roadA, 2.0, brick);
+    std::vector<Entity*> same(300000, roadA);
+    const SelectionProperties shared = ComputeSelectionProperties(same);
+    EXPECT_EQ(shared.count, 300000);
+    ASSERT_TRUE(shared.width && shared.textureScale);
+    EXPECT_FALSE(shared.width->mixed || shared.textureScale->mixed || shared.colour.mixed ||
+                 shared.texture.mixed);
+    same.back() = roadC;
+    const SelectionProperties last = ComputeSelectionProperties(same);
+    ASSERT_TRUE(last.width);
+    EXPECT_TRUE(last.width->mixed);
+    EXPECT_TRUE(last.texture.mixed);
+    EXPECT_FALSE(last.textureScale);
+    EXPECT_FALSE(last.kind.mixed);
+    same[150000] = tree;
+    const SelectionProperties middle = ComputeSelectionProperties(same);
+    EXPECT_TRUE(middle.kind.mixed);
+    EXPECT_FALSE(middle.width);
+    ASSERT_TRUE(middle.positionX && middle.positionY);
+    EXPECT_EQ(middle.positionX->value, -310);
+    EXPECT_EQ(middle.positionY->value, -210);
+}
+
 TEST_F(PropertiesFixture, EachFieldIsOneNamedStepUndoneBitExactly) {
     Entity* roadA = Road(12.0);
     Entity* roadB = Road(5.0);

@@ -1550,3 +1550,64 @@ TEST_F(Rendering, ARoadOfMoreSegmentsThanItsOwnDrawSamplesIsDrawnInFull) {
     EXPECT_EQ(Differences(zoomed, Pixels()), 0);
     fresh.ReleaseContext();
 }
+
+// Enough entities that the reaches and the cells are taken on several threads: every query lists
+// what a look at each entity in turn lists, in the same order, entities spanning several cells and
+// entities too large for cells included.
+TEST_F(Rendering, TheCellIndexOfManyEntitiesListsWhatEachEntityInTurnWould) {
+    const BoundingBox areas[] = {BoundingBox({-1000.0, -800.0, 0.0}, {1000.0, 800.0, 0.0}),
+                                 BoundingBox({30000.0, -49000.0, 0.0}, {33000.0, -46000.0, 0.0}),
+                                 BoundingBox({-60000.0, 20000.0, 0.0}, {-45000.0, 60000.0, 0.0})};
+    // Kept clear of the areas' edges, where the two ways of looking may round apart.
+    const auto nearAnEdge = [&](const BoundingBox& box) {
+        for (const BoundingBox& area : areas) {
+            const double sides[] = {box.left - area.right, box.right - area.left, box.bottom - area.top,
+                                    box.top - area.bottom};
+            for (const double d : sides) {
+                if (std::abs(d) < 100.0) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> place(-50000.0, 50000.0);
+    constexpr int kEntities = 120000;
+    for (int i = 0; i < kEntities; ++i) {
+        // Mostly small trees and buildings; now and then a building across many cells, or the whole
+        // level (a large tree's ring may pass by an area inside it, which only its geometry tells).
+        const double size = i % 997 == 0 ? 40000.0 : i % 101 == 0 ? 3000.0 : 20.0;
+        double x, y;
+        do {
+            x = place(random);
+            y = place(random);
+        } while (nearAnEdge(BoundingBox({x - size, y - size, 0.0}, {x + 2.0 * size, y + 2.0 * size, 0.0})));
+        std::unique_ptr<Entity> e;
+        if (i % 2 == 0 || size > 20.0) {
+            e = std::make_unique<Building>();
+        } else {
+            e = std::make_unique<Tree>();
+        }
+        e->InsertPoint(Vector3(x, y, 0.0), -1);
+        e->InsertPoint(Vector3(x + size, y + size * 0.5, 0.0), -1);
+        document->InsertEntity(document->GetEntityCount(), std::move(e));
+    }
+    RenderCache cache;
+    cache.Update(*document);
+    for (const BoundingBox& area : areas) {
+        DrawList indexed;
+        cache.Query(area, DetailScale{}, indexed, {area, 1.0});
+        DrawList each;
+        ListEntities(document->Entities(), area, DetailScale{}, each);
+        std::vector<std::uint32_t> a, b;
+        for (std::size_t i = 0; i < indexed.Size(); ++i) {
+            a.push_back(indexed.Position(i));
+        }
+        for (std::size_t i = 0; i < each.Size(); ++i) {
+            b.push_back(each.Position(i));
+        }
+        EXPECT_GT(a.size(), 10u);
+        EXPECT_EQ(a, b) << area.left << " " << area.bottom;
+    }
+}

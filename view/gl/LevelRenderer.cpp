@@ -610,20 +610,17 @@ void LevelRenderer::EntitiesInRectangle(const RenderFrame& frame, const CdocMain
     const DetailScale scale = ScaleOf(frame);
     for (std::size_t i = 0; i < pickList.Size(); ++i) {
         const auto position = static_cast<int>(pickList.Position(i));
-        bool taken = false;
-        if (crossing) {
+        // Where the control points reach holds the picture and the extent: wholly inside, it is taken
+        // either way.
+        const BoundingBox& reach = cache.ReachAt(position).bounds;
+        bool taken = area.left <= reach.left && reach.right <= area.right && area.bottom <= reach.bottom &&
+                     reach.top <= area.top;
+        BoundingBox extent;
+        if (!taken && crossing) {
             taken = ListedHits(pickList, i, map, box, scale);
-        } else {
-            // Where the control points reach holds the extent: wholly inside or wholly outside it
-            // decides at once.
-            const BoundingBox& reach = cache.ReachAt(position).bounds;
-            if (area.left <= reach.left && reach.right <= area.right && area.bottom <= reach.bottom &&
-                reach.top <= area.top) {
-                taken = true;
-            } else if (BoundingBox extent; EntityExtent(cache.EntityAt(position), extent)) {
-                taken = area.left <= extent.left && extent.right <= area.right &&
-                        area.bottom <= extent.bottom && extent.top <= area.top;
-            }
+        } else if (!taken && EntityExtent(cache.EntityAt(position), extent)) {
+            taken = area.left <= extent.left && extent.right <= area.right && area.bottom <= extent.bottom &&
+                    extent.top <= area.top;
         }
         if (taken) {
             out.push_back(position);

@@ -23,6 +23,9 @@ constexpr std::size_t kMaxBuildThreads = 8;
 constexpr std::size_t kBuildRun = 256;
 // A query shares the entities it looks at among threads when there are this many for each.
 constexpr std::size_t kQueriesPerThread = 32768;
+// Reaches are taken, and the index's entities placed in cells, on several threads when there are
+// this many for each.
+constexpr std::size_t kReachesPerThread = 32768;
 
 bool Overlaps(const BoundingBox& a, const BoundingBox& b) {
     return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
@@ -70,22 +73,33 @@ void RenderCache::Update(const CdocMain& document) {
         }
         indexValid = false;
     }
-    for (std::size_t i = 0; i < entities.size(); ++i) {
-        const Entity& entity = *entities[i];
-        if (reachRevisions[i] == entity.Revision()) {
-            continue;
+    // Each entity's reach is its own: they are taken on several threads, each chunk telling whether
+    // one of its entities moves the index.
+    const std::size_t count = entities.size();
+    const std::size_t chunks = ChunkCount(count, kReachesPerThread, kMaxBuildThreads);
+    std::vector<char> moved(chunks, 0);
+    const float widest = widestHalfLine;
+    ForEachChunk(chunks, count, [&](std::size_t chunk, std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            const Entity& entity = *entities[i];
+            if (reachRevisions[i] == entity.Revision()) {
+                continue;
+            }
+            const GeometryReach now = ReachOf(entity);
+            const GeometryReach& before = reaches[i];
+            if (before.draws != now.draws || before.bounded != now.bounded ||
+                before.bounds.left != now.bounds.left || before.bounds.right != now.bounds.right ||
+                before.bounds.bottom != now.bounds.bottom || before.bounds.top != now.bounds.top ||
+                now.halfWidth > widest) {
+                moved[chunk] = 1;
+            }
+            reaches[i] = now;
+            colours[i] = PackedColour(entity.GetColour());
+            reachRevisions[i] = entity.Revision();
         }
-        const GeometryReach now = ReachOf(entity);
-        const GeometryReach& before = reaches[i];
-        if (before.draws != now.draws || before.bounded != now.bounded ||
-            before.bounds.left != now.bounds.left || before.bounds.right != now.bounds.right ||
-            before.bounds.bottom != now.bounds.bottom || before.bounds.top != now.bounds.top ||
-            now.halfWidth > widestHalfLine) {
-            indexValid = false;
-        }
-        reaches[i] = now;
-        colours[i] = PackedColour(entity.GetColour());
-        reachRevisions[i] = entity.Revision();
+    });
+    if (std::find(moved.begin(), moved.end(), 1) != moved.end()) {
+        indexValid = false;
     }
     seenRevision = Entity::AnyRevision();
 }
@@ -115,23 +129,47 @@ void RenderCache::BuildIndex() {
     widestHalfLine = 0.0f;
     stamps.assign(entities.size(), 0);
     stamp = 0;
+    const auto count = static_cast<int>(reaches.size());
+    // Every pass over the entities shares them out in consecutive chunks, whose results are joined
+    // in order: the index is the same for any number of threads.
+    const std::size_t chunks = ChunkCount(reaches.size(), kReachesPerThread, kMaxBuildThreads);
+    struct Extent {
+        BoundingBox box;
+        bool any = false;
+        float widest = 0.0f;
+    };
+    std::vector<Extent> extents(chunks);
+    ForEachChunk(chunks, reaches.size(), [&](std::size_t chunk, std::size_t first, std::size_t last) {
+        Extent& e = extents[chunk];
+        for (std::size_t i = first; i < last; ++i) {
+            const GeometryReach& r = reaches[i];
+            if (!r.draws) {
+                continue;
+            }
+            e.widest = std::max(e.widest, r.halfWidth);
+            if (r.bounded) {
+                if (!e.any) {
+                    e.box = r.bounds;
+                    e.any = true;
+                } else {
+                    e.box.Include(r.bounds);
+                }
+            }
+        }
+    });
     BoundingBox extent;
     bool any = false;
-    for (const GeometryReach& r : reaches) {
-        if (!r.draws) {
-            continue;
-        }
-        widestHalfLine = std::max(widestHalfLine, r.halfWidth);
-        if (r.bounded) {
+    for (const Extent& e : extents) {
+        widestHalfLine = std::max(widestHalfLine, e.widest);
+        if (e.any) {
             if (!any) {
-                extent = r.bounds;
+                extent = e.box;
                 any = true;
             } else {
-                extent.Include(r.bounds);
+                extent.Include(e.box);
             }
         }
     }
-    const auto count = static_cast<int>(reaches.size());
     if (count < kIndexThreshold || !any) {
         for (int i = 0; i < count; ++i) {
             if (reaches[i].draws) {
@@ -157,42 +195,69 @@ void RenderCache::BuildIndex() {
     const auto cellOf = [&](double v, double origin, int cells) {
         return std::clamp(static_cast<int>(std::floor((v - origin) / cellSize)), 0, cells - 1);
     };
+    std::vector<std::vector<std::uint32_t>> everywhereOf(chunks);
+    ForEachChunk(chunks, reaches.size(), [&](std::size_t chunk, std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            const GeometryReach& r = reaches[i];
+            if (!r.draws) {
+                continue;
+            }
+            if (!r.bounded) {
+                everywhereOf[chunk].push_back(static_cast<std::uint32_t>(i));
+                continue;
+            }
+            Span s{cellOf(r.bounds.left, gridLeft, columns), cellOf(r.bounds.right, gridLeft, columns),
+                   cellOf(r.bounds.bottom, gridBottom, rows), cellOf(r.bounds.top, gridBottom, rows)};
+            if (static_cast<long long>(s.c1 - s.c0 + 1) * (s.r1 - s.r0 + 1) > kMaxCellsPerEntity) {
+                everywhereOf[chunk].push_back(static_cast<std::uint32_t>(i));
+                continue;
+            }
+            spans[i] = s;
+        }
+    });
+    for (const std::vector<std::uint32_t>& part : everywhereOf) {
+        everywhere.insert(everywhere.end(), part.begin(), part.end());
+    }
+    // The cells are counted and filled in bands of rows, one a thread: each band looks at every
+    // entity in order but writes only its own cells, which so list their entities in order.
+    const std::size_t bands = std::min<std::size_t>(chunks, static_cast<std::size_t>(rows));
+    const auto bandRows = [&](std::size_t band, int& first, int& last) {
+        first = static_cast<int>(static_cast<std::size_t>(rows) * band / bands);
+        last = static_cast<int>(static_cast<std::size_t>(rows) * (band + 1) / bands) - 1;
+    };
     cellStart.assign(static_cast<std::size_t>(columns) * rows + 1, 0);
-    for (int i = 0; i < count; ++i) {
-        const GeometryReach& r = reaches[i];
-        if (!r.draws) {
-            continue;
-        }
-        if (!r.bounded) {
-            everywhere.push_back(static_cast<std::uint32_t>(i));
-            continue;
-        }
-        Span s{cellOf(r.bounds.left, gridLeft, columns), cellOf(r.bounds.right, gridLeft, columns),
-               cellOf(r.bounds.bottom, gridBottom, rows), cellOf(r.bounds.top, gridBottom, rows)};
-        if (static_cast<long long>(s.c1 - s.c0 + 1) * (s.r1 - s.r0 + 1) > kMaxCellsPerEntity) {
-            everywhere.push_back(static_cast<std::uint32_t>(i));
-            continue;
-        }
-        spans[i] = s;
-        for (int r = s.r0; r <= s.r1; ++r) {
-            for (int c = s.c0; c <= s.c1; ++c) {
-                ++cellStart[static_cast<std::size_t>(r) * columns + c + 1];
+    ForEachChunk(bands, bands, [&](std::size_t, std::size_t band, std::size_t) {
+        int first, last;
+        bandRows(band, first, last);
+        for (const Span& s : spans) {
+            for (int r = std::max(s.r0, first); r <= std::min(s.r1, last); ++r) {
+                for (int c = s.c0; c <= s.c1; ++c) {
+                    ++cellStart[static_cast<std::size_t>(r) * columns + c + 1];
+                }
             }
         }
-    }
+    });
     for (std::size_t c = 1; c < cellStart.size(); ++c) {
         cellStart[c] += cellStart[c - 1];
     }
     cellItems.resize(cellStart.back());
-    std::vector<std::uint32_t> fill(cellStart.begin(), cellStart.end() - 1);
-    for (int i = 0; i < count; ++i) {
-        const Span& s = spans[i];
-        for (int r = s.r0; r <= s.r1; ++r) {
-            for (int c = s.c0; c <= s.c1; ++c) {
-                cellItems[fill[static_cast<std::size_t>(r) * columns + c]++] = static_cast<std::uint32_t>(i);
+    ForEachChunk(bands, bands, [&](std::size_t, std::size_t band, std::size_t) {
+        int first, last;
+        bandRows(band, first, last);
+        const std::size_t from = static_cast<std::size_t>(first) * columns;
+        const std::size_t to = static_cast<std::size_t>(last + 1) * columns;
+        std::vector<std::uint32_t> fill(cellStart.begin() + static_cast<std::ptrdiff_t>(from),
+                                        cellStart.begin() + static_cast<std::ptrdiff_t>(to));
+        for (int i = 0; i < count; ++i) {
+            const Span& s = spans[i];
+            for (int r = std::max(s.r0, first); r <= std::min(s.r1, last); ++r) {
+                for (int c = s.c0; c <= s.c1; ++c) {
+                    cellItems[fill[static_cast<std::size_t>(r) * columns + c - from]++] =
+                        static_cast<std::uint32_t>(i);
+                }
             }
         }
-    }
+    });
 }
 
 void RenderCache::Query(const BoundingBox& area, const DetailScale& scale, DrawList& list,

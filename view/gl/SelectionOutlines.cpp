@@ -85,7 +85,20 @@ public:
         Path(ring.data(), ring.size(), true);
     }
     void Road(const Entity& road) {
-        const std::vector<RoadStripVertex> strip = BuildRoadStrip(road.Points(), road.GetWidth(), 1.0);
+        // A sample every few pixels of each segment's control polygon, never more than the road's
+        // own drawing takes: zoomed out, a road is a few pixels long.
+        const std::vector<Vector3>& points = road.Points();
+        steps.clear();
+        for (std::size_t i = 0; i + 3 < points.size(); i += 3) {
+            const double pixels =
+                ((points[i + 1] - points[i]).Length() + (points[i + 2] - points[i + 1]).Length() +
+                 (points[i + 3] - points[i + 2]).Length()) *
+                camera.zoom;
+            const double few = std::isfinite(pixels) ? std::ceil(pixels / 4.0) : 1.0;
+            steps.push_back(std::clamp<long long>(static_cast<long long>(std::min(few, 1e9)), 1,
+                                                  RoadSegmentSteps(&points[i])));
+        }
+        const std::vector<RoadStripVertex> strip = BuildRoadStrip(points, road.GetWidth(), 1.0, &steps);
         if (strip.size() < 4) {
             Strip(road.Points());
             return;
@@ -141,6 +154,7 @@ private:
     std::vector<float> lines;
     std::vector<float> dots;
     std::vector<Vector3> ring;
+    std::vector<long long> steps;
 };
 
 } // namespace
