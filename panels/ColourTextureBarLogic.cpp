@@ -142,6 +142,10 @@ BarContents ContentsOf(const std::vector<Entity*>& entities, MixedFields& mixed)
             mixed.scale |= !SameValue(binding->scale, first->scale);
         }
         contents.textureEnabled |= binding != nullptr && binding->enabled;
+        // Nothing more can change: a million selected entities need not all be looked at.
+        if (mixed.colour && mixed.texture && mixed.scale && contents.textureEnabled) {
+            break;
+        }
     }
     return contents;
 }

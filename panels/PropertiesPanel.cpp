@@ -143,7 +143,11 @@ bool PropertiesPanel::MayChange() const {
 void PropertiesPanel::Refresh(CdocMain* shown) {
     document = shown;
     const std::vector<Entity*> selected = Selected();
-    const SelectionProperties p = ComputeSelectionProperties(selected);
+    // The controller keeps the selection's bounds for its pivot: they are measured once.
+    const EditController* controller = document ? EditController::Of(*document) : nullptr;
+    const std::optional<BoundingBox> bounds =
+        controller != nullptr && !selected.empty() ? controller->SelectionBounds() : std::nullopt;
+    const SelectionProperties p = ComputeSelectionProperties(selected, selected.empty() ? nullptr : &bounds);
     const bool any = p.count > 0;
     const Entity* one = p.count == 1 ? selected.front() : nullptr;
 

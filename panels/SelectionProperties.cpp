@@ -52,7 +52,7 @@ struct Common {
     bool anyBounds = false;
     BoundingBox bounds;
 
-    void Add(const Entity& entity) {
+    void Add(const Entity& entity, bool measure) {
         const bool first = !any;
         any = true;
         Take(kind, entity.GetClassName(), first);
@@ -73,8 +73,7 @@ struct Common {
         }
         const TextureBinding* drawn = entity.GetTexture();
         Take(texture, drawn && drawn->enabled ? drawn->texture : nullptr, first);
-        BoundingBox box;
-        if (entity.GetBounds(box)) {
+        if (BoundingBox box; measure && entity.GetBounds(box)) {
             Include(box);
         }
     }
@@ -127,7 +126,8 @@ struct Common {
 
 } // namespace
 
-SelectionProperties ComputeSelectionProperties(const std::vector<Entity*>& entities) {
+SelectionProperties ComputeSelectionProperties(const std::vector<Entity*>& entities,
+                                               const std::optional<BoundingBox>* knownBounds) {
     // A large selection is looked at on several threads, a run of it each, the runs joined in order.
     ThreadPool& pool = ThreadPool::Shared();
     const std::size_t count = entities.size();
@@ -135,7 +135,7 @@ SelectionProperties ComputeSelectionProperties(const std::vector<Entity*>& entit
     std::vector<Common> runs(parts);
     pool.ForEach(parts, [&](std::size_t part) {
         for (std::size_t i = count * part / parts; i < count * (part + 1) / parts; ++i) {
-            runs[part].Add(*entities[i]);
+            runs[part].Add(*entities[i], knownBounds == nullptr);
         }
     });
     Common all;
@@ -154,6 +154,10 @@ SelectionProperties ComputeSelectionProperties(const std::vector<Entity*>& entit
     }
     if (all.any && all.allBound) {
         properties.textureScale = all.scale;
+    }
+    if (knownBounds != nullptr) {
+        all.anyBounds = knownBounds->has_value();
+        all.bounds = knownBounds->value_or(BoundingBox{});
     }
     if (all.anyBounds) {
         properties.positionX = SharedNumber{false, all.bounds.left};

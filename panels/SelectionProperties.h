@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BoundingBox.h"
 #include "Vector3.h"
 
 #include <optional>
@@ -38,7 +39,10 @@ struct SelectionProperties {
 };
 
 // One pass over the entities (no copies made), so that a selection of 100,000 takes milliseconds.
-SelectionProperties ComputeSelectionProperties(const std::vector<Entity*>& entities);
+// knownBounds, when given, holds the entities' bounds as the caller has them already, which are
+// then not measured again.
+SelectionProperties ComputeSelectionProperties(const std::vector<Entity*>& entities,
+                                               const std::optional<BoundingBox>* knownBounds = nullptr);
 
 // What a road's control point at index is: "joint 2" for the second joint, else "handle". Other
 // kinds' points are plain points: empty.

@@ -324,45 +324,52 @@ std::optional<Vector3> EditController::GroupPivot() const {
     if (placedPivot) {
         return placedPivot;
     }
-    if (!centre || centreRevision != Entity::AnyRevision() || centreSelectionRevision != selectionRevision) {
-        // A large selection is measured on several threads, in runs of its positions.
-        struct Bounds {
-            bool any = false;
-            BoundingBox all;
-            void Add(const BoundingBox& box) {
-                if (any) {
-                    all.Include(box);
-                } else {
-                    all = box;
-                    any = true;
-                }
-            }
-        };
-        const std::vector<int> positions = selection.Positions();
-        ThreadPool& pool = ThreadPool::Shared();
-        const std::size_t parts = pool.Parts(positions.size(), 65536);
-        std::vector<Bounds> found(parts);
-        pool.ForEach(parts, [&](std::size_t part) {
-            for (std::size_t i = positions.size() * part / parts; i < positions.size() * (part + 1) / parts;
-                 ++i) {
-                BoundingBox box;
-                if (const Entity* entity = document.GetEntityAt(positions[i]);
-                    entity && entity->GetBounds(box)) {
-                    found[part].Add(box);
-                }
-            }
-        });
-        Bounds all;
-        for (const Bounds& part : found) {
-            if (part.any) {
-                all.Add(part.all);
+    const std::optional<BoundingBox> box = SelectionBounds();
+    return box ? std::optional<Vector3>(box->Centre()) : std::nullopt;
+}
+
+std::optional<BoundingBox> EditController::SelectionBounds() const {
+    if (boundsKnown && boundsRevision == Entity::AnyRevision() &&
+        boundsSelectionRevision == selectionRevision) {
+        return bounds;
+    }
+    // A large selection is measured on several threads, in runs of its positions.
+    struct Bounds {
+        bool any = false;
+        BoundingBox all;
+        void Add(const BoundingBox& box) {
+            if (any) {
+                all.Include(box);
+            } else {
+                all = box;
+                any = true;
             }
         }
-        centre = all.any ? std::optional<Vector3>(all.all.Centre()) : std::nullopt;
-        centreRevision = Entity::AnyRevision();
-        centreSelectionRevision = selectionRevision;
+    };
+    const std::vector<int> positions = selection.Positions();
+    ThreadPool& pool = ThreadPool::Shared();
+    const std::size_t parts = pool.Parts(positions.size(), 65536);
+    std::vector<Bounds> found(parts);
+    pool.ForEach(parts, [&](std::size_t part) {
+        for (std::size_t i = positions.size() * part / parts; i < positions.size() * (part + 1) / parts;
+             ++i) {
+            BoundingBox box;
+            if (const Entity* entity = document.GetEntityAt(positions[i]); entity && entity->GetBounds(box)) {
+                found[part].Add(box);
+            }
+        }
+    });
+    Bounds all;
+    for (const Bounds& part : found) {
+        if (part.any) {
+            all.Add(part.all);
+        }
     }
-    return centre;
+    bounds = all.any ? std::optional<BoundingBox>(all.all) : std::nullopt;
+    boundsKnown = true;
+    boundsRevision = Entity::AnyRevision();
+    boundsSelectionRevision = selectionRevision;
+    return bounds;
 }
 
 void EditController::SetGroupPivot(const Vector3& pivot) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BoundingBox.h"
 #include "CdocMain.h"
 #include "CursorShape.h"
 #include "DocumentController.h"
@@ -110,6 +111,9 @@ public:
     // point since the selection last changed, else the centre of the selection's bounds. Nothing
     // without a selection of several.
     std::optional<Vector3> GroupPivot() const;
+    // The union of the selected entities' bounds (Entity::GetBounds), measured once for as long as
+    // the level and the set stay as they are; nothing when no selected entity has points.
+    std::optional<BoundingBox> SelectionBounds() const;
     void SetGroupPivot(const Vector3& pivot);
     // Makes a live tool of the chosen kind for the selection; false when none results.
     bool StartTool();
@@ -234,10 +238,10 @@ private:
     EditorPreferences ownPreferences;
     EditorPreferences* preferences;
     std::optional<Vector3> placedPivot;
-    // The centre of the selection's bounds, as it was when the level and the set were last as they
-    // are now.
-    mutable std::optional<Vector3> centre;
-    mutable std::uint64_t centreRevision = 0;
+    // The selection's bounds, as they were when the level and the set were last as they are now.
+    mutable std::optional<BoundingBox> bounds;
+    mutable bool boundsKnown = false;
+    mutable std::uint64_t boundsRevision = 0;
     std::uint64_t selectionRevision = 0;
-    mutable std::uint64_t centreSelectionRevision = 0;
+    mutable std::uint64_t boundsSelectionRevision = 0;
 };
