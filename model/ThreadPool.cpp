@@ -25,9 +25,10 @@ void ThreadPool::Job::Wait() {
     if (Claim(*state)) {
         RunClaimed(*state);
     } else {
-        // Another thread runs it: meanwhile this one takes other tasks, as long as there are some.
-        while (state->phase.load(std::memory_order_acquire) != 2 && state->pool->RunOne()) {
-        }
+        // Another thread runs it. This one only waits: a task of other work taken meanwhile could hold
+        // it far longer than the one it waits for (the interface thread, behind a check's or a
+        // drawing's part). Nothing is lost by it, since every task waited for is run by its waiter
+        // unless a thread runs it already.
         std::unique_lock lock(state->mutex);
         state->done.wait(lock, [this] { return state->phase.load(std::memory_order_acquire) == 2; });
     }
@@ -114,22 +115,6 @@ ThreadPool::Job ThreadPool::Start(std::function<void()> task) {
 
 std::size_t ThreadPool::Parts(std::size_t count, std::size_t perPart) const {
     return std::clamp<std::size_t>(count / std::max<std::size_t>(perPart, 1), 1, Size());
-}
-
-bool ThreadPool::RunOne() {
-    std::shared_ptr<Job::State> state;
-    {
-        const std::lock_guard lock(mutex);
-        if (tasks.empty()) {
-            return false;
-        }
-        state = std::move(tasks.front());
-        tasks.pop_front();
-    }
-    if (Claim(*state)) {
-        RunClaimed(*state);
-    }
-    return true;
 }
 
 void ThreadPool::Run() {

@@ -21,8 +21,8 @@ public:
     class Job {
     public:
         Job() = default;
-        // Returns once the task has run, running it here if no thread took it yet, and other tasks
-        // of the pool while another thread runs it; rethrows what the task threw.
+        // Returns once the task has run, running it here if no thread took it yet; never runs other
+        // tasks meanwhile. Rethrows what the task threw.
         void Wait();
         bool Valid() const { return state != nullptr; }
 
@@ -73,8 +73,6 @@ public:
 
 private:
     void Run();
-    // Runs the first task queued; false when none is.
-    bool RunOne();
     // Takes the task if nobody has; true when this thread is to run it.
     static bool Claim(Job::State& state);
     static void RunClaimed(Job::State& state);

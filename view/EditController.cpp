@@ -725,7 +725,9 @@ void EditController::ResetTool() {
         return;
     }
     tool->Reset();
+    toolSnap.reset();
     if (group) {
+        group->pin.reset();
         RevertGroup();
     }
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 TEST(ThreadPool, ForEachCallsEveryIndexOnceWhateverTheSize) {
@@ -38,6 +40,27 @@ TEST(ThreadPool, WaitingHelpsSoNestedWorkNeverDeadlocks) {
     EXPECT_FALSE(ran);
     job.Wait();
     EXPECT_TRUE(ran);
+}
+
+TEST(ThreadPool, AWaitingThreadTakesNoOtherWork) {
+    // The one worker runs a task while another waits in the queue: waiting for the first, this thread
+    // must not take the second, however long it is.
+    ThreadPool pool(2);
+    std::atomic<bool> started{false};
+    ThreadPool::Job running = pool.Start([&] {
+        started = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    });
+    for (int i = 0; i < 2000 && !started; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(started);
+    std::atomic<bool> otherRanHere{false};
+    const std::thread::id here = std::this_thread::get_id();
+    ThreadPool::Job other = pool.Start([&] { otherRanHere = std::this_thread::get_id() == here; });
+    running.Wait();
+    EXPECT_FALSE(otherRanHere);
+    other.Wait();
 }
 
 TEST(ThreadPool, ExceptionsReachTheWaitingThread) {

@@ -1450,6 +1450,13 @@ TEST_F(ViewSnapTest, TranslateLandsTheNearestPointExactlyAndUndoAndRedoKeepIt) {
     }
     EXPECT_NEAR(d.x, A.x - 130, 1e-12);
     EXPECT_NEAR(d.y, A.y - 100, 1e-12);
+    // Backspace starts over: nothing is snapped until the pointer moves again.
+    input.OnCommand(CommandBackspace);
+    EXPECT_EQ(Marker(), "none");
+    EXPECT_EQ(Points(*road02), before);
+    Move(At(2, 1));
+    Move(At(2, 1));
+    EXPECT_TRUE(Same(road02->GetPoint(3), A));
     Release(At(2, 1));
     const std::vector<Vector3> after = Points(*road02);
     document->Undo();
