@@ -2,7 +2,6 @@
 #include "LevelRenderer.h"
 
 #include "CdocMain.h"
-#include "CommandIds.h"
 #include "DetailLevel.h"
 #include "DrawnColour.h"
 #include "EditController.h"
@@ -13,7 +12,6 @@
 #include "ParallelChunks.h"
 #include "PickTest.h"
 #include "PixelLayer.h"
-#include "RoadCommands.h"
 #include "SelectionOutlines.h"
 #include "Tool.h"
 
@@ -343,7 +341,7 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     bool forget = true;
     if (frame.drawMarkers && current) {
         // The curve tool shows which handles belong to which joint, under the point markers.
-        if (mode == ModeTool && controller->GetToolId() == CommandEditCurve && IsRoad(current)) {
+        if (controller->ShowsHandleLines()) {
             DrawHandleLines(frame, *current, rowCount > 0);
         }
         for (int i = 0; i < current->GetPointCount(); ++i) {
