@@ -17,12 +17,13 @@ BackgroundChecker::~BackgroundChecker() {
     thread.join();
 }
 
-void BackgroundChecker::SubmitAll(std::uint64_t state, std::vector<CheckedEntity> entities) {
+void BackgroundChecker::SubmitAll(std::uint64_t state, std::vector<CheckedEntity> entities,
+                                  std::vector<CheckedEntity> changed, std::vector<std::uint64_t> removed) {
     {
         const std::lock_guard<std::mutex> lock(mutex);
         // A fresh check makes every change waiting before it pointless.
         jobs.clear();
-        jobs.push_back({state, true, std::move(entities), {}});
+        jobs.push_back({state, true, std::move(entities), std::move(changed), std::move(removed)});
     }
     wake.notify_all();
 }
@@ -31,7 +32,7 @@ void BackgroundChecker::SubmitChanges(std::uint64_t state, std::vector<CheckedEn
                                       std::vector<std::uint64_t> removed) {
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        jobs.push_back({state, false, std::move(changed), std::move(removed)});
+        jobs.push_back({state, false, std::move(changed), {}, std::move(removed)});
     }
     wake.notify_all();
 }
@@ -64,6 +65,9 @@ void BackgroundChecker::Run() {
         for (Job& job : batch) {
             if (job.all) {
                 checker.Reset(std::move(job.entities));
+                if (!job.changed.empty() || !job.removed.empty()) {
+                    checker.Update(std::move(job.changed), job.removed);
+                }
             } else {
                 checker.Update(std::move(job.entities), job.removed);
             }

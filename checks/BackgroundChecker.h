@@ -35,8 +35,10 @@ public:
     BackgroundChecker(const BackgroundChecker&) = delete;
     BackgroundChecker& operator=(const BackgroundChecker&) = delete;
 
-    // The level at state is exactly entities (a fresh check).
-    void SubmitAll(std::uint64_t state, std::vector<CheckedEntity> entities);
+    // The level at state is exactly entities (a fresh check), changed as by SubmitChanges with
+    // changed and removed, when given.
+    void SubmitAll(std::uint64_t state, std::vector<CheckedEntity> entities,
+                   std::vector<CheckedEntity> changed = {}, std::vector<std::uint64_t> removed = {});
     // The level at state differs from the one before by these changes (see LevelChecker::Update).
     void SubmitChanges(std::uint64_t state, std::vector<CheckedEntity> changed,
                        std::vector<std::uint64_t> removed);
@@ -50,6 +52,8 @@ private:
         std::uint64_t state = 0;
         bool all = false;
         std::vector<CheckedEntity> entities;
+        // For a fresh check, the changes made to it.
+        std::vector<CheckedEntity> changed;
         std::vector<std::uint64_t> removed;
     };
 

@@ -57,12 +57,19 @@ CheckedEntity SnapshotEntity(const Entity& entity, std::uint64_t key) {
 }
 
 std::vector<CheckedEntity> SnapshotAll(const std::vector<std::unique_ptr<Entity>>& entities, bool byAddress) {
-    std::vector<CheckedEntity> snapshot(entities.size());
-    ParallelFor(entities.size(), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            const Entity& e = *entities[i];
-            snapshot[i] = SnapshotEntity(e, byAddress ? reinterpret_cast<std::uintptr_t>(&e) : i);
+    std::vector<CheckedEntity> snapshot;
+    SnapshotRange(entities, 0, entities.size(), byAddress, snapshot);
+    return snapshot;
+}
+
+void SnapshotRange(const std::vector<std::unique_ptr<Entity>>& entities, std::size_t begin, std::size_t end,
+                   bool byAddress, std::vector<CheckedEntity>& out) {
+    const std::size_t first = out.size();
+    out.resize(first + (end - begin));
+    ParallelFor(end - begin, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const Entity& e = *entities[begin + i];
+            out[first + i] = SnapshotEntity(e, byAddress ? reinterpret_cast<std::uintptr_t>(&e) : begin + i);
         }
     });
-    return snapshot;
 }

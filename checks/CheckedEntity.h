@@ -47,6 +47,9 @@ CheckedEntity SnapshotEntity(const Entity& entity, std::uint64_t key);
 // Every entity of a level's list, keyed by its list position or, byAddress, by its address; copied on
 // the program's thread pool.
 std::vector<CheckedEntity> SnapshotAll(const std::vector<std::unique_ptr<Entity>>& entities, bool byAddress);
+// Appends the copies of the entities at [begin, end) to out, as SnapshotAll makes them.
+void SnapshotRange(const std::vector<std::unique_ptr<Entity>>& entities, std::size_t begin, std::size_t end,
+                   bool byAddress, std::vector<CheckedEntity>& out);
 
 // What the checks are told to look for.
 struct CheckSettings {

@@ -3,6 +3,16 @@
 #include "CdocMain.h"
 #include "Entity.h"
 
+#include <chrono>
+#include <limits>
+
+namespace {
+
+// How many entities a slice copies between looks at the clock.
+constexpr std::size_t kCopyStep = 8192;
+
+} // namespace
+
 LevelIssues::LevelIssues(CdocMain& document_, CheckSettings settings_)
     : document(&document_), settings(settings_),
       checker(std::make_unique<BackgroundChecker>(settings, kShownLimit, nullptr)) {
@@ -23,12 +33,41 @@ void LevelIssues::SetSettings(CheckSettings settings_) {
     result.reset();
 }
 
-bool LevelIssues::Flush() {
-    if (document == nullptr || submitted == state) {
+bool LevelIssues::Flush(double sliceMs) {
+    if (document == nullptr || (submitted == state && !copying)) {
         return false;
     }
     const auto& entities = document->Entities();
-    if (checkAll || entities.size() < kIncrementalFrom) {
+    if ((checkAll || copying) && entities.size() >= kIncrementalFrom) {
+        if (!copying) {
+            copying = true;
+            copy.clear();
+            copy.reserve(entities.size());
+            changed.clear();
+            removed.clear();
+        }
+        checkAll = false;
+        const auto start = std::chrono::steady_clock::now();
+        // At least a step each time, however short the slice.
+        do {
+            SnapshotRange(entities, copy.size(), std::min(entities.size(), copy.size() + kCopyStep), true,
+                          copy);
+        } while (copy.size() < entities.size() &&
+                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() <
+                     sliceMs);
+        if (copy.size() < entities.size()) {
+            return true;
+        }
+        // What changed while the copy was being taken goes with it, as it is now.
+        std::vector<CheckedEntity> since;
+        since.reserve(changed.size());
+        for (Entity* entity : changed) {
+            since.push_back(SnapshotEntity(*entity, KeyOf(*entity)));
+        }
+        checker->SubmitAll(state, std::move(copy), std::move(since), std::move(removed));
+        copy = {};
+        copying = false;
+    } else if (checkAll || entities.size() < kIncrementalFrom) {
         checker->SubmitAll(state, SnapshotAll(entities, true));
     } else {
         std::vector<CheckedEntity> copies;
@@ -45,6 +84,14 @@ bool LevelIssues::Flush() {
     return true;
 }
 
+void LevelIssues::ListChanged() {
+    if (copying) {
+        copying = false;
+        copy = {};
+        checkAll = true;
+    }
+}
+
 bool LevelIssues::TakeResult() {
     std::optional<CheckResult> taken = checker->TakeResult();
     if (!taken) {
@@ -55,7 +102,7 @@ bool LevelIssues::TakeResult() {
 }
 
 bool LevelIssues::WaitForCurrent(double seconds) {
-    Flush();
+    Flush(std::numeric_limits<double>::infinity());
     const bool came = checker->WaitFor(state, seconds);
     TakeResult();
     return came && ResultIsCurrent();
@@ -69,18 +116,22 @@ Entity* LevelIssues::EntityOf(std::uint64_t key) const {
 }
 
 void LevelIssues::EntityInserted(CdocMain&, int, Entity& entity) {
+    ListChanged();
     changed.insert(&entity);
     Changed();
 }
 
 void LevelIssues::EntityRemoved(CdocMain&, int, Entity& entity) {
+    ListChanged();
     changed.erase(&entity);
     removed.push_back(KeyOf(entity));
     Changed();
 }
 
 void LevelIssues::EntityMoved(CdocMain&, int, int) {
-    // The checks do not depend on the drawing order; only the positions a result would show do.
+    // The checks do not depend on the drawing order; only the positions a result would show do, and
+    // where a copy being taken has got to.
+    ListChanged();
     Changed();
 }
 
@@ -90,11 +141,13 @@ void LevelIssues::EntityChanged(CdocMain&, Entity& entity) {
 }
 
 void LevelIssues::AllEntitiesChanged(CdocMain&) {
+    ListChanged();
     checkAll = true;
     Changed();
 }
 
 void LevelIssues::EntitiesReset(CdocMain&) {
+    ListChanged();
     checkAll = true;
     changed.clear();
     removed.clear();
@@ -102,6 +155,7 @@ void LevelIssues::EntitiesReset(CdocMain&) {
 }
 
 void LevelIssues::DocumentDestroyed(CdocMain&) {
+    ListChanged();
     document = nullptr;
     changed.clear();
     result.reset();

@@ -15,7 +15,10 @@ class Entity;
 // The checks of one open level, kept up to date as it changes. It follows the level's changes as
 // its observer and, at each Flush, hands copies of what changed to a BackgroundChecker: the whole
 // level when it is small (or was loaded, emptied or flipped), else only the entities that changed,
-// which the checker re-checks with their neighbours. Findings name entities by their address.
+// which the checker re-checks with their neighbours. A large level's whole copy is taken in slices
+// of a few milliseconds, one a Flush, so that the level's thread is never held up long: entities
+// that change meanwhile go to the checker again after it, and a change to the list (an entity added,
+// removed or moved) starts the copy afresh. Findings name entities by their address.
 class LevelIssues : private DocumentObserver {
 public:
     // Levels with at least this many entities are re-checked change by change.
@@ -32,8 +35,13 @@ public:
     void SetSettings(CheckSettings settings);
     const CheckSettings& Settings() const { return settings; }
 
-    // Hands what changed since the last flush to the checker; false when nothing had changed.
-    bool Flush();
+    // How long one Flush copies a large level for.
+    static constexpr double kCopySliceMs = 6.0;
+
+    // Hands what changed since the last flush to the checker, or copies the next slice of a large
+    // level for it for about sliceMs (the whole level for an infinite sliceMs); false when nothing
+    // had changed.
+    bool Flush(double sliceMs = kCopySliceMs);
     // Takes the checker's newest result, if it made one; true when the result changed.
     bool TakeResult();
     // The last result taken, if any.
@@ -54,6 +62,8 @@ public:
 
 private:
     void Changed() { ++state; }
+    // The list changed while a copy was being taken: it starts afresh.
+    void ListChanged();
     void EntityInserted(CdocMain& document, int position, Entity& entity) override;
     void EntityRemoved(CdocMain& document, int position, Entity& entity) override;
     void EntityMoved(CdocMain& document, int from, int to) override;
@@ -70,5 +80,8 @@ private:
     bool checkAll = true;
     std::unordered_set<Entity*> changed;
     std::vector<std::uint64_t> removed;
+    // The whole copy being taken, and how much of the list it holds.
+    bool copying = false;
+    std::vector<CheckedEntity> copy;
     std::optional<CheckResult> result;
 };

@@ -3,11 +3,12 @@
 #include "Entity.h"
 #include "EntityFields.h"
 #include "LevelText.h"
+#include "ThreadPool.h"
 
 #include <algorithm>
 #include <string>
-#include <tuple>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -62,62 +63,82 @@ void ComparePoints(const Entity& a, const Entity& b, EntityDifference& d) {
 std::vector<EntityDifference> DiffLevels(const EntityList& oldLevel, const EntityList& newLevel,
                                          const LevelMatch& match, const TextureLibrary& library) {
     const EntityFields fields(library);
-    // Sorted by (new position the difference stands at, removed ones first, old position).
-    std::vector<std::tuple<int, int, int, EntityDifference>> keyed;
-    for (int j = 0; j < static_cast<int>(newLevel.size()); ++j) {
-        const int i = match.newToOld[j];
-        EntityDifference d;
-        d.newPosition = j;
-        d.newEntity = newLevel[j].get();
-        if (i < 0) {
-            d.kind = EntityDifference::Added;
-            keyed.emplace_back(j, 1, -1, std::move(d));
-            continue;
+    // The new level's entities are compared in runs on the program's threads, each run's
+    // differences in new positions' order.
+    constexpr std::size_t kRun = 4096;
+    const std::size_t newCount = newLevel.size();
+    std::vector<std::vector<EntityDifference>> runs((newCount + kRun - 1) / kRun);
+    ThreadPool::Shared().ForEach(runs.size(), [&](std::size_t run) {
+        const int end = static_cast<int>(std::min(newCount, (run + 1) * kRun));
+        for (int j = static_cast<int>(run * kRun); j < end; ++j) {
+            const int i = match.newToOld[j];
+            EntityDifference d;
+            d.newPosition = j;
+            d.newEntity = newLevel[j].get();
+            if (i < 0) {
+                d.kind = EntityDifference::Added;
+                runs[run].push_back(std::move(d));
+                continue;
+            }
+            const Entity& a = *oldLevel[i];
+            const Entity& b = *newLevel[j];
+            d.oldPosition = i;
+            d.oldEntity = &a;
+            // Outside the run kept in order, yet at the same position (others were added and removed
+            // around it): it shows no move.
+            d.position = match.moved[j] != 0 && i != j;
+            if (!fields.Same(EntityField::Points, a, b)) {
+                ComparePoints(a, b, d);
+            }
+            d.pivot = !EntityFields::SamePoint(a.GetPivot(), b.GetPivot());
+            d.width = !fields.Same(EntityField::Width, a, b);
+            d.colour = !fields.Same(EntityField::Colour, a, b);
+            d.texture = !fields.Same(EntityField::Texture, a, b);
+            d.textureScale = !fields.Same(EntityField::TextureScale, a, b);
+            const bool changed = d.pointCount || !d.points.empty() || d.pivot || d.width || d.colour ||
+                                 d.texture || d.textureScale;
+            if (!changed && !d.position) {
+                continue;
+            }
+            d.kind = changed ? EntityDifference::Changed : EntityDifference::Moved;
+            runs[run].push_back(std::move(d));
         }
-        const Entity& a = *oldLevel[i];
-        const Entity& b = *newLevel[j];
-        d.oldPosition = i;
-        d.oldEntity = &a;
-        // Outside the run kept in order, yet at the same position (others were added and removed
-        // around it): it shows no move.
-        d.position = match.moved[j] != 0 && i != j;
-        if (!fields.Same(EntityField::Points, a, b)) {
-            ComparePoints(a, b, d);
-        }
-        d.pivot = !EntityFields::SamePoint(a.GetPivot(), b.GetPivot());
-        d.width = !fields.Same(EntityField::Width, a, b);
-        d.colour = !fields.Same(EntityField::Colour, a, b);
-        d.texture = !fields.Same(EntityField::Texture, a, b);
-        d.textureScale = !fields.Same(EntityField::TextureScale, a, b);
-        const bool changed = d.pointCount || !d.points.empty() || d.pivot || d.width || d.colour ||
-                             d.texture || d.textureScale;
-        if (!changed && !d.position) {
-            continue;
-        }
-        d.kind = changed ? EntityDifference::Changed : EntityDifference::Moved;
-        keyed.emplace_back(j, 1, i, std::move(d));
-    }
-    // A removed entity stands above the first entity below it in the old level that is still there.
-    int following = static_cast<int>(newLevel.size());
+    });
+    // A removed entity stands above the first entity below it in the old level that is still there:
+    // (that entity's new position, old position), increasing.
+    std::vector<std::pair<int, int>> removed;
+    int following = static_cast<int>(newCount);
     for (int i = static_cast<int>(oldLevel.size()) - 1; i >= 0; --i) {
         if (match.oldToNew[i] >= 0) {
             following = match.oldToNew[i];
-            continue;
+        } else {
+            removed.emplace_back(following, i);
         }
-        EntityDifference d;
-        d.kind = EntityDifference::Removed;
-        d.oldPosition = i;
-        d.oldEntity = oldLevel[i].get();
-        keyed.emplace_back(following, 0, i, std::move(d));
     }
-    std::sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) {
-        return std::tie(std::get<0>(x), std::get<1>(x), std::get<2>(x)) <
-               std::tie(std::get<0>(y), std::get<1>(y), std::get<2>(y));
-    });
+    std::reverse(removed.begin(), removed.end());
+    // In new positions' order, the removed ones standing at a position before the entity there.
+    std::size_t total = removed.size();
+    for (const auto& run : runs) {
+        total += run.size();
+    }
     std::vector<EntityDifference> differences;
-    differences.reserve(keyed.size());
-    for (auto& entry : keyed) {
-        differences.push_back(std::move(std::get<3>(entry)));
+    differences.reserve(total);
+    auto nextRemoved = removed.begin();
+    const auto addRemovedBefore = [&](int position) {
+        for (; nextRemoved != removed.end() && nextRemoved->first <= position; ++nextRemoved) {
+            EntityDifference d;
+            d.kind = EntityDifference::Removed;
+            d.oldPosition = nextRemoved->second;
+            d.oldEntity = oldLevel[nextRemoved->second].get();
+            differences.push_back(std::move(d));
+        }
+    };
+    for (auto& run : runs) {
+        for (EntityDifference& d : run) {
+            addRemovedBefore(d.newPosition);
+            differences.push_back(std::move(d));
+        }
     }
+    addRemovedBefore(static_cast<int>(newCount));
     return differences;
 }

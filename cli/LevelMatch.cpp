@@ -65,11 +65,36 @@ template <class Work> void InRuns(std::size_t count, const Work& work) {
     });
 }
 
+using KeyedLines = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
+
+// Sorts as std::sort does, in buckets of the hashes' top bits sorted on the program's threads.
+void SortKeyed(KeyedLines& keyed) {
+    constexpr int kBits = 10;
+    const auto bucket = [](std::uint64_t hash) { return static_cast<std::size_t>(hash >> (64 - kBits)); };
+    std::vector<std::size_t> starts((std::size_t(1) << kBits) + 1, 0);
+    for (const auto& k : keyed) {
+        ++starts[bucket(k.first) + 1];
+    }
+    for (std::size_t b = 1; b < starts.size(); ++b) {
+        starts[b] += starts[b - 1];
+    }
+    KeyedLines sorted(keyed.size());
+    std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
+    for (const auto& k : keyed) {
+        sorted[next[bucket(k.first)]++] = k;
+    }
+    ThreadPool::Shared().ForEach(starts.size() - 1, [&](std::size_t b) {
+        std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(starts[b]),
+                  sorted.begin() + static_cast<std::ptrdiff_t>(starts[b + 1]));
+    });
+    keyed.swap(sorted);
+}
+
 // Dense ids for the two levels' lines: equal lines get the same id (up to a 64-bit hash collision,
 // which the matching checks afterwards).
 void LineIds(const EntityList& a, const EntityList& b, const TextureLibrary& library, std::vector<int>& idsA,
              std::vector<int>& idsB, int& idCount) {
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(a.size() + b.size());
+    KeyedLines keyed(a.size() + b.size());
     InRuns(keyed.size(), [&](std::size_t begin, std::size_t end) {
         std::string line;
         const std::hash<std::string_view> hash;
@@ -78,7 +103,7 @@ void LineIds(const EntityList& a, const EntityList& b, const TextureLibrary& lib
             keyed[at] = {hash(line), static_cast<std::uint32_t>(at)};
         }
     });
-    std::sort(keyed.begin(), keyed.end());
+    SortKeyed(keyed);
     idsA.assign(a.size(), 0);
     idsB.assign(b.size(), 0);
     idCount = 0;
@@ -593,12 +618,17 @@ LevelMatch MatchLevels(const EntityList& oldLevel, const EntityList& newLevel,
     std::vector<int> idsA, idsB;
     int idCount = 0;
     LineIds(oldLevel, newLevel, library, idsA, idsB, idCount);
-    for (const auto& [i, j] : CommonLines(idsA, idsB, idCount)) {
-        if (fields.SameLine(*oldLevel[i], *newLevel[j])) {
-            match.oldToNew[i] = j;
-            match.newToOld[j] = i;
+    const Pairs common = CommonLines(idsA, idsB, idCount);
+    // Each pair has positions of its own on both sides.
+    InRuns(common.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) {
+            const auto [i, j] = common[k];
+            if (fields.SameLine(*oldLevel[i], *newLevel[j])) {
+                match.oldToNew[i] = j;
+                match.newToOld[j] = i;
+            }
         }
-    }
+    });
     PairEqualLines(oldLevel, newLevel, idsA, idsB, fields, match);
     PairRest(oldLevel, newLevel, library, match);
     MarkMoves(match);

@@ -1,6 +1,7 @@
 #include "LevelMerge.h"
 
 #include "Entity.h"
+#include "ThreadPool.h"
 
 #include <list>
 #include <optional>
@@ -113,8 +114,12 @@ MergedEntity Whole(const Entity* e) {
 LevelMergeResult MergeLevels(const EntityList& base, const EntityList& ours, const EntityList& theirs,
                              const TextureLibrary& library) {
     const EntityFields fields(library);
-    const LevelMatch withOurs = MatchLevels(base, ours, library);
+    // The two matchings side by side: each leaves cores idle in its steps on one thread.
+    LevelMatch withOurs;
+    ThreadPool::Job matchingOurs =
+        ThreadPool::Shared().Start([&] { withOurs = MatchLevels(base, ours, library); });
     const LevelMatch withTheirs = MatchLevels(base, theirs, library);
+    matchingOurs.Wait();
     LevelMergeResult result;
     const auto conflict = [&](std::string what, const Entity* o, const Entity* t) {
         result.conflicts.push_back({std::move(what), o, t});
@@ -238,23 +243,31 @@ LevelMergeResult MergeLevels(const EntityList& base, const EntityList& ours, con
             atBase[b] = atTheirs[j];
         }
     }
-    // Each version in the merged level comes from an entity of its own side.
+    // Each version in the merged level comes from an entity of its own side: the first version made
+    // from a conflict's entity is where it stands.
     std::unordered_map<const Entity*, int> at;
+    for (const MergeConflict& c : result.conflicts) {
+        for (const Entity* e : {c.ours, c.theirs}) {
+            if (e) {
+                at.emplace(e, -1);
+            }
+        }
+    }
+    const auto add = [&](const MergedEntity& e) {
+        if (const auto found = at.find(e.shape); found != at.end() && found->second < 0) {
+            found->second = static_cast<int>(result.entities.size());
+        }
+        result.entities.push_back(e);
+    };
     for (Item& item : items) {
-        at.emplace(item.entity.shape, static_cast<int>(result.entities.size()));
-        result.entities.push_back(item.entity);
+        add(item.entity);
         if (item.below) {
-            at.emplace(item.below->shape, static_cast<int>(result.entities.size()));
-            result.entities.push_back(*item.below);
+            add(*item.below);
         }
     }
     for (MergeConflict& c : result.conflicts) {
-        const auto position = [&](const Entity* e) {
-            const auto found = e ? at.find(e) : at.end();
-            return found == at.end() ? -1 : found->second;
-        };
-        c.oursPosition = position(c.ours);
-        c.theirsPosition = position(c.theirs);
+        c.oursPosition = c.ours ? at[c.ours] : -1;
+        c.theirsPosition = c.theirs ? at[c.theirs] : -1;
     }
     return result;
 }

@@ -15,6 +15,7 @@
 #include "LevelRoads.h"
 #include "LevelWriter.h"
 #include "TextureLibrary.h"
+#include "ThreadPool.h"
 #include "VisibleText.h"
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -451,13 +453,37 @@ struct LoadedLevels {
 // Loads every operand; at most one may be "-". Texture words are compared as words, so a folder
 // without the textures (a repository) is no reason to say anything of them.
 int LoadAll(const std::vector<std::string>& operands, CommandStreams& streams, LoadedLevels& levels) {
-    for (const std::string& operand : operands) {
+    for (std::size_t i = 0; i < operands.size(); ++i) {
         levels.documents.push_back(levels.editor.NewDocument());
         levels.names.emplace_back();
-        if (const int status =
-                LoadLevel(operand, streams, *levels.documents.back(), levels.names.back(), false);
-            status != ExitOk) {
-            return status;
+    }
+    // Regular files are read side by side: one level's reading leaves most cores idle. Anything else
+    // (standard input, a pipe that may never open) is read in turn, as far as the first that fails.
+    const bool together = std::all_of(operands.begin(), operands.end(), [](const std::string& operand) {
+        struct stat status {};
+        return operand != "-" && ::stat(operand.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    });
+    if (!together) {
+        for (std::size_t i = 0; i < operands.size(); ++i) {
+            if (const int status =
+                    LoadLevel(operands[i], streams, *levels.documents[i], levels.names[i], false);
+                status != ExitOk) {
+                return status;
+            }
+        }
+        return ExitOk;
+    }
+    // Each says what it has to say into a text of its own, given out in the operands' order.
+    std::vector<std::ostringstream> said(operands.size());
+    std::vector<int> statuses(operands.size(), ExitOk);
+    ThreadPool::Shared().ForEach(operands.size(), [&](std::size_t i) {
+        CommandStreams own{streams.in, said[i], said[i]};
+        statuses[i] = LoadLevel(operands[i], own, *levels.documents[i], levels.names[i], false);
+    });
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+        streams.err << said[i].str();
+        if (statuses[i] != ExitOk) {
+            return statuses[i];
         }
     }
     return ExitOk;
@@ -570,10 +596,17 @@ int Merge(const Invocation& invocation, CommandStreams& streams) {
     const LevelMergeResult merged =
         MergeLevels(levels.documents[0]->Entities(), levels.documents[1]->Entities(),
                     levels.documents[2]->Entities(), library);
-    const std::unique_ptr<CdocMain> result = levels.editor.NewDocument();
+    // Kept for the end of the process with the levels.
+    levels.documents.push_back(levels.editor.NewDocument());
+    CdocMain* const result = levels.documents.back().get();
     // Named from the top down, as opening the saved level names them.
-    for (const MergedEntity& e : merged.entities) {
-        std::unique_ptr<Entity> entity = e.Build();
+    std::vector<std::unique_ptr<Entity>> built(merged.entities.size());
+    ThreadPool::Shared().ForEach((built.size() + 4095) / 4096, [&](std::size_t run) {
+        for (std::size_t k = run * 4096; k < std::min(built.size(), (run + 1) * 4096); ++k) {
+            built[k] = merged.entities[k].Build();
+        }
+    });
+    for (std::unique_ptr<Entity>& entity : built) {
         entity->SetName(std::string());
         result->AssignNameAndNumber(*entity);
         result->InsertEntity(result->GetEntityCount(), std::move(entity));

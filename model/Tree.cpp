@@ -1,9 +1,18 @@
 #include "Tree.h"
 
+#include "ThreadPool.h"
+
 #include <GL/gl.h>
 #include <GL/glu.h>
 
 #include <cmath>
+
+namespace {
+
+// Entities a thread looks at, at least, when a level's trees follow their radii.
+constexpr std::size_t kFollowedPerPart = 32768;
+
+} // namespace
 
 const EntityClass Tree::Class{"Tree", []() -> std::unique_ptr<Entity> { return std::make_unique<Tree>(); }};
 
@@ -80,10 +89,18 @@ void Tree::FollowRadii(const std::vector<std::unique_ptr<Entity>>& entities, std
     if (seen == AnyRevision()) {
         return;
     }
-    for (const auto& entity : entities) {
-        if (entity->Revision() > seen) {
-            FollowRadius(*entity);
+    // Each entity is looked at alone: a large level's are shared among the pool's threads (a first
+    // frame looks at every one).
+    const std::uint64_t since = seen;
+    ThreadPool& pool = ThreadPool::Shared();
+    const std::size_t parts = pool.Parts(entities.size(), kFollowedPerPart);
+    pool.ForEach(parts, [&](std::size_t part) {
+        const std::size_t end = entities.size() * (part + 1) / parts;
+        for (std::size_t i = entities.size() * part / parts; i < end; ++i) {
+            if (entities[i]->Revision() > since) {
+                FollowRadius(*entities[i]);
+            }
         }
-    }
+    });
     seen = AnyRevision();
 }

@@ -84,4 +84,35 @@ TEST(LevelIssues, ALargeLevelIsCheckedChangeByChangeAsAFreshCheckWould) {
     EXPECT_EQ(Messages(*issues.Result()), expected);
 }
 
+TEST(LevelIssues, ALargeLevelIsCopiedInSlicesAndWhatChangesMeanwhileIsCheckedToo) {
+    // Pairs of roads 200 units apart, each pair joined end to end.
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; lines.size() < LevelIssues::kIncrementalFrom + 2; ++i) {
+        const std::string y = std::to_string(200.0 * static_cast<double>(i));
+        lines.push_back("Road 255 127 63 null 1.0 4 0 " + y + " 50 " + y + " 100 " + y + " 150 " + y + " 20");
+        lines.push_back("Road 255 127 63 null 1.0 4 150 " + y + " 200 " + y + " 250 " + y + " 300 " + y +
+                        " 20");
+    }
+    CheckFixture level(lines);
+    LevelIssues issues(*level.document, {});
+    // One step of the copy a flush: changes come between the steps.
+    ASSERT_TRUE(issues.Flush(0.0));
+    Move(*level.document, *level.document->GetEntityAt(7), 0.25);
+    ASSERT_TRUE(issues.Flush(0.0));
+    ASSERT_TRUE(issues.Flush(0.0));
+    EXPECT_FALSE(issues.ResultIsCurrent());
+    // A removal starts the copy afresh, and a change after it is still seen.
+    level.document->Apply(MakeRemovalStep("Delete", *level.document, *level.document->GetEntityAt(3)));
+    ASSERT_TRUE(issues.Flush(0.0));
+    Move(*level.document, *level.document->GetEntityAt(15000), 0.25);
+    ASSERT_TRUE(issues.Flush(0.0));
+    ASSERT_TRUE(issues.WaitForCurrent(60.0));
+    std::vector<std::string> expected;
+    for (const Finding& f : CheckLevel(level.Snapshot())) {
+        expected.push_back(f.message);
+    }
+    ASSERT_EQ(expected.size(), 2u);
+    EXPECT_EQ(Messages(*issues.Result()), expected);
+}
+
 } // namespace

@@ -184,3 +184,33 @@ TEST(Entity, CopyFromCopiesEverythingAndTheBindingIndependently) {
     EXPECT_EQ(copy.GetTexture()->scale, 9);
     EXPECT_EQ(copy.GetPointCount(), 0);
 }
+
+TEST(Entity, TreesOfALargeLevelFollowTheirRadiiAndOnlyThoseChangedSince) {
+    // Enough entities to be shared among threads: every tree changed since the revision seen takes
+    // its radius as its width, whatever thread looks at it; others are left alone.
+    std::vector<std::unique_ptr<Entity>> level;
+    for (int i = 0; i < 100000; ++i) {
+        std::unique_ptr<Entity> e;
+        if (i % 3 == 0) {
+            e = std::make_unique<Road>();
+        } else {
+            e = std::make_unique<Tree>();
+        }
+        e->InsertPoint(Vector3(i, 0, 0), -1);
+        e->InsertPoint(Vector3(i, 1 + i % 7, 0), -1);
+        level.push_back(std::move(e));
+    }
+    const double roadWidth = Road().GetWidth();
+    std::uint64_t seen = 0;
+    Tree::FollowRadii(level, seen);
+    EXPECT_EQ(seen, Entity::AnyRevision());
+    for (std::size_t i = 0; i < level.size(); ++i) {
+        ASSERT_EQ(level[i]->GetWidth(), i % 3 == 0 ? roadWidth : 1.0 + static_cast<double>(i % 7)) << i;
+    }
+    // Trees changed since follow again.
+    level[1]->SetWidth(50.0);
+    level[2]->SetPoint(Vector3(2, 20, 0), 1);
+    Tree::FollowRadii(level, seen);
+    EXPECT_EQ(level[1]->GetWidth(), 2.0);
+    EXPECT_EQ(level[2]->GetWidth(), 20.0);
+}

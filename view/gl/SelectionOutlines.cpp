@@ -157,6 +157,9 @@ private:
     std::vector<long long> steps;
 };
 
+// Entities smaller than this many pixels both ways are outlined by their boxes.
+constexpr double kFewPixels = 4.0;
+
 } // namespace
 
 void DrawSelectionOutlines(const RenderFrame& frame, const CdocMain& document, const DrawList& mayShow) {
@@ -183,7 +186,9 @@ void DrawSelectionOutlines(const RenderFrame& frame, const CdocMain& document, c
             return;
         }
         const EntityClass* kind = &entity->GetClass();
-        if (kind == &Building::Class) {
+        // A few pixels across, a shape's outline is its box.
+        if (kind == &Building::Class ||
+            (box.right - box.left < kFewPixels * unit && box.top - box.bottom < kFewPixels * unit)) {
             outline.Box(box);
         } else if (kind == &Tree::Class) {
             outline.Circle(box.Centre(), (box.right - box.left) * 0.5);
