@@ -7,6 +7,7 @@
 #include "EditController.h"
 #include "Entity.h"
 #include "GridDrawing.h"
+#include "HandleLines.h"
 #include "LevelExtent.h"
 #include "ParallelChunks.h"
 #include "PickTest.h"
@@ -339,6 +340,10 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     }
     bool forget = true;
     if (frame.drawMarkers && current) {
+        // The curve tool shows which handles belong to which joint, under the point markers.
+        if (controller->ShowsHandleLines()) {
+            DrawHandleLines(frame, *current, rowCount > 0);
+        }
         for (int i = 0; i < current->GetPointCount(); ++i) {
             DrawPointMarker(frame, markers, current->GetPoint(i), kWhite);
         }
@@ -750,6 +755,11 @@ void LevelRenderer::DrawMarker(const RenderFrame& frame, MarkerState& markers, C
     glLoadIdentity();
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
+    // A frame drawn in bands of rows XORs each marker into its own rows only, so that the bands
+    // together show it once.
+    if (rowCount > 0) {
+        glEnable(GL_SCISSOR_TEST);
+    }
     glEnable(GL_COLOR_LOGIC_OP);
     glLogicOp(GL_XOR);
     // Alpha stays: an XOR there would make the window see-through where a marker lies.
