@@ -636,7 +636,10 @@ int Merge(const Invocation& invocation, CommandStreams& streams) {
                     levels.documents[2]->Entities(), library);
     std::vector<std::unique_ptr<Entity>>& built = levels.merged;
     built.resize(merged.entities.size());
+    // Many small allocations and revisions on every thread, as in reading a level.
+    const ThreadPool::LargeHeaps heaps;
     ThreadPool::Shared().ForEach((built.size() + 4095) / 4096, [&](std::size_t run) {
+        const Entity::RevisionBlock revisions;
         for (std::size_t k = run * 4096; k < std::min(built.size(), (run + 1) * 4096); ++k) {
             built[k] = merged.entities[k].Build();
         }
