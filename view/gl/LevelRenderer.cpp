@@ -193,6 +193,15 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     const bool resuming = resume.active && keepGeometry && frameBudget > 0.0 && resume.key == key;
     const Resume from = resume;
     resume.active = false;
+    // The same picture of the level as the kept one (only what is drawn over it may differ): it goes
+    // back as it was, and only what lies over it is drawn.
+    if (!resuming && keepImages && rowCount == 0 && keptKey == key &&
+        kept.Holds(viewport.x, viewport.y, viewport.width, viewport.height) &&
+        !(controller->GetMode() == ModeCreate && controller->GetCurrentEntity())) {
+        kept.Restore();
+        DrawOverLevel(frame, document, markers, overlay);
+        return;
+    }
 
     const float ratio = static_cast<float>(frame.devicePixelRatio);
     const DrawnView view = ViewOf(frame);
@@ -334,6 +343,23 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     }
     endEntities();
     DrawFarMarkers(frame);
+    if (keepImages && rowCount == 0 && !(mode == ModeCreate && current)) {
+        // Only a picture drawn twice over is kept: while a drag changes the level every frame, none is.
+        if (lastFinished && lastKey == key) {
+            kept.Keep(viewport.x, viewport.y, viewport.width, viewport.height);
+            keptKey = key;
+        }
+        lastKey = key;
+        lastFinished = true;
+    }
+    DrawOverLevel(frame, document, markers, overlay);
+}
+
+void LevelRenderer::DrawOverLevel(const RenderFrame& frame, const CdocMain& document, MarkerState& markers,
+                                  OverlayCanvas* overlay) {
+    const EditController* controller = EditController::Of(document);
+    Entity* current = controller->GetCurrentEntity();
+    const EditMode mode = controller->GetMode();
     if (frame.drawMarkers) {
         DrawSelectionOutlines(frame, document, drawList);
     }
@@ -683,6 +709,8 @@ void LevelRenderer::ReleaseContext() {
     throttle.Release();
     textures.Release();
     layer.Release();
+    kept.Release();
+    lastFinished = false;
 }
 
 double LevelRenderer::PixelsPerLevelUnit(const RenderFrame& frame) {
