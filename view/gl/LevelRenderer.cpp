@@ -344,9 +344,7 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         if (controller->ShowsHandleLines()) {
             DrawHandleLines(frame, *current, rowCount > 0);
         }
-        for (int i = 0; i < current->GetPointCount(); ++i) {
-            DrawPointMarker(frame, markers, current->GetPoint(i), kWhite);
-        }
+        DrawPointMarkers(frame, current->Points(), kWhite);
         if (mode != ModeCreate) {
             DrawPointMarker(frame, markers, current->GetPivot(), kPivotColour);
         }
@@ -730,6 +728,21 @@ Entity* LevelRenderer::PickEntity(const RenderFrame& frame, const CdocMain& docu
 }
 void LevelRenderer::DrawMarker(const RenderFrame& frame, MarkerState& markers, ClientPoint point,
                                bool remember, unsigned colour) const {
+    const ClientPoint origin{point.x - kMarkerSize / 2, point.y - kMarkerSize / 2};
+    std::vector<ClientPoint> origins;
+    if (remember && markers.markerShown) {
+        origins.push_back(markers.markerOrigin);
+    }
+    origins.push_back(origin);
+    XorMarkers(frame, origins, colour);
+    if (remember) {
+        markers.markerOrigin = origin;
+        markers.markerShown = true;
+    }
+}
+
+void LevelRenderer::XorMarkers(const RenderFrame& frame, const std::vector<ClientPoint>& origins,
+                               unsigned colour) const {
     if (colour == 0) {
         colour = kWhite;
     }
@@ -738,12 +751,6 @@ void LevelRenderer::DrawMarker(const RenderFrame& frame, MarkerState& markers, C
     const int height = viewport.height;
     const double ratio = frame.devicePixelRatio;
     const int size = static_cast<int>(std::lround(kMarkerSize * ratio));
-    const ClientPoint origin{point.x - kMarkerSize / 2, point.y - kMarkerSize / 2};
-    const auto xorSquare = [&](ClientPoint topLeft) {
-        const int x = static_cast<int>(std::lround(topLeft.x * ratio));
-        const int y = height - static_cast<int>(std::lround(topLeft.y * ratio));
-        glRecti(x, y - size, x + size, y);
-    };
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
@@ -766,18 +773,29 @@ void LevelRenderer::DrawMarker(const RenderFrame& frame, MarkerState& markers, C
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     glColor3ub(static_cast<GLubyte>(colour >> 16), static_cast<GLubyte>(colour >> 8),
                static_cast<GLubyte>(colour));
-    if (remember && markers.markerShown) {
-        xorSquare(markers.markerOrigin);
+    for (const ClientPoint& topLeft : origins) {
+        const int x = static_cast<int>(std::lround(topLeft.x * ratio));
+        const int y = height - static_cast<int>(std::lround(topLeft.y * ratio));
+        glRecti(x, y - size, x + size, y);
     }
-    xorSquare(origin);
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopAttrib();
-    if (remember) {
-        markers.markerOrigin = origin;
-        markers.markerShown = true;
+}
+
+void LevelRenderer::DrawPointMarkers(const RenderFrame& frame, const std::vector<Vector3>& positions,
+                                     unsigned colour) const {
+    // One set-up for all: a road of many segments has hundreds of thousands of points in view.
+    std::vector<ClientPoint> origins;
+    for (const Vector3& position : positions) {
+        if (ClientPoint point; frame.camera.LevelToClient(position, point)) {
+            origins.push_back({point.x - kMarkerSize / 2, point.y - kMarkerSize / 2});
+        }
+    }
+    if (!origins.empty()) {
+        XorMarkers(frame, origins, colour);
     }
 }
 
