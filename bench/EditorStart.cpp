@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -93,16 +94,28 @@ bool WaitForFrame(CviewLevel& view, int timeoutMs) {
     return presented;
 }
 
-// A folder of our own for XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME, XDG_STATE_HOME and XDG_RUNTIME_DIR.
+// The folder of our own for XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME, XDG_STATE_HOME and
+// XDG_RUNTIME_DIR, removed as the program ends.
+std::string home;
+
 bool TemporaryHome() {
     char folder[] = "/tmp/marvane-editor-start-XXXXXX";
     if (mkdtemp(folder) == nullptr) {
         return false;
     }
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+    home = folder;
+    for (const char* name :
+         {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
         setenv(name, folder, 1);
     }
     return true;
+}
+
+// Ends the program at once, without tearing the editor down, leaving no folder behind.
+[[noreturn]] void End(int status) {
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    std::_Exit(status);
 }
 
 int Usage() {
@@ -136,7 +149,7 @@ int main(int argc, char** argv) {
     QApplication application(qtArgc, argv);
     CappMain marvane;
     if (const auto ended = marvane.InitInstance({argv[0], level})) {
-        return *ended;
+        End(*ended);
     }
     auto* frame = qobject_cast<CframeMain*>(QApplication::activeWindow());
     if (frame == nullptr) {
@@ -147,14 +160,14 @@ int main(int argc, char** argv) {
     CviewLevel* view = frame != nullptr ? frame->ActiveView() : nullptr;
     if (view == nullptr || !WaitForFrame(*view, 120000)) {
         std::fprintf(stderr, "marvane-editor-start: no frame of %s came\n", level.c_str());
-        return 2;
+        End(2);
     }
     PrintMemory("first frame", SinceStart());
     if (settle) {
         LevelIssues* issues = frame->Issues()->Panel()->IssuesOf(*frame->GetActiveDocument());
         if (issues == nullptr || !issues->WaitForCurrent(300.0)) {
             std::fprintf(stderr, "marvane-editor-start: the checks gave no result\n");
-            return 2;
+            End(2);
         }
         PrintMemory("checked", SinceStart());
     }
@@ -165,7 +178,7 @@ int main(int argc, char** argv) {
         view->Invalidate();
         if (!WaitForFrame(*view, 120000)) {
             std::fprintf(stderr, "marvane-editor-start: frame %d did not come\n", i + 2);
-            return 2;
+            End(2);
         }
         longest = std::max(longest,
                            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -175,5 +188,5 @@ int main(int argc, char** argv) {
         PrintMemory("after them", SinceStart());
     }
     // Ends without tearing the level down: the time of the whole process is the time to the frame.
-    std::_Exit(0);
+    End(0);
 }

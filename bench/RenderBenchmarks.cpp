@@ -2,6 +2,8 @@
 // beyond the view, and one entirely inside it next to the plain entity-by-entity pass.
 #include "Building.h"
 #include "CdocMain.h"
+#include "CommandIds.h"
+#include "EditController.h"
 #include "EditorServices.h"
 #include "HeadlessContext.h"
 #include "HeadlessShell.h"
@@ -438,6 +440,37 @@ void BM_PickZoomedMillion(benchmark::State& state) {
     PickMillion(state, 16);
 }
 
+// A road of 100,000 segments winding over 2,000,000 units, selected, under Reshape (argument 0) or
+// Edit Curve (1, which adds its handle lines), with the view at one unit a pixel on a part of it (0)
+// or fitted to all of it (1).
+void BM_SelectedRoadFrame100k(benchmark::State& state) {
+    View view;
+    Level level(0, 1.0);
+    auto road = std::make_unique<Road>();
+    for (int i = 0; i <= 3 * 100000; ++i) {
+        road->InsertPoint(Vector3(i * 20.0 / 3, 80.0 * std::sin(i * 0.7), 0), -1);
+    }
+    road->SetWidth(12.0);
+    road->RecalculatePivot();
+    Entity* selected = road.get();
+    level.document->InsertEntity(0, std::move(road));
+    EditController& controller = *EditController::Of(*level.document);
+    controller.SelectTool(state.range(0) == 1 ? CommandEditCurve : CommandReshape);
+    controller.SelectEntity(selected);
+    BoundingBox all;
+    if (state.range(1) == 1 && (!LevelExtent(*level.document, all) || !view.frame.camera.Fit(all))) {
+        state.SkipWithError("nothing to fit");
+        return;
+    }
+    if (state.range(1) == 0) {
+        view.frame.camera.CentreOn({1000000, 0, 0});
+    }
+    view.renderer.Render(view.frame, *level.document, view.markers);
+    for (auto _ : state) {
+        view.renderer.Render(view.frame, *level.document, view.markers);
+        glFinish();
+    }
+}
 void BM_FrameSpread100k(benchmark::State& state) {
     Frame(state, 100000, 100000.0);
 }
@@ -459,6 +492,7 @@ void BM_PickInView10k(benchmark::State& state) {
 
 BENCHMARK(BM_OpenToFirstFrameSpread100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FrameSpread100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectedRoadFrame100k)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanFrameSpread100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PickSpread100k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameInView10k)->Unit(benchmark::kMillisecond);

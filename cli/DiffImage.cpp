@@ -5,6 +5,8 @@
 #include "OutlineDrawing.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 
 namespace {
 
@@ -47,28 +49,39 @@ LevelImageOptions DiffImageOptions(const std::vector<EntityDifference>& differen
         area.Inflate(Vector3(margin, margin, 0.0));
         options.area = area;
     }
-    options.overlay = [&differences](const RenderFrame& frame, const DrawnView& view) {
-        OutlineDrawing outlines(frame, view);
-        // The thin old shapes first, under every other mark: runs of one line width draw fastest.
-        for (const EntityDifference& d : differences) {
-            if (d.kind == EntityDifference::Changed) {
-                outlines.Add(*d.oldEntity, 1.0f, kOldShape);
-            }
+    // The outlines in the order they are drawn: the thin old shapes first, under every other mark
+    // (runs of one line width draw fastest).
+    struct Mark {
+        const Entity* entity;
+        float width;
+        std::uint32_t colour;
+    };
+    auto marks = std::make_shared<std::vector<Mark>>();
+    for (const EntityDifference& d : differences) {
+        if (d.kind == EntityDifference::Changed) {
+            marks->push_back({d.oldEntity, 1.0f, kOldShape});
         }
-        for (const EntityDifference& d : differences) {
-            switch (d.kind) {
-            case EntityDifference::Removed:
-                outlines.Add(*d.oldEntity, 3.0f, kRemoved);
-                break;
-            case EntityDifference::Added:
-                outlines.Add(*d.newEntity, 3.0f, kAdded);
-                break;
-            case EntityDifference::Changed:
-                outlines.Add(*d.newEntity, 3.0f, kChanged);
-                break;
-            case EntityDifference::Moved:
-                break;
-            }
+    }
+    for (const EntityDifference& d : differences) {
+        switch (d.kind) {
+        case EntityDifference::Removed:
+            marks->push_back({d.oldEntity, 3.0f, kRemoved});
+            break;
+        case EntityDifference::Added:
+            marks->push_back({d.newEntity, 3.0f, kAdded});
+            break;
+        case EntityDifference::Changed:
+            marks->push_back({d.newEntity, 3.0f, kChanged});
+            break;
+        case EntityDifference::Moved:
+            break;
+        }
+    }
+    marks->shrink_to_fit();
+    options.overlay = [marks](const RenderFrame& frame, const DrawnView& view) {
+        OutlineDrawing outlines(frame, view);
+        for (const Mark& mark : *marks) {
+            outlines.Add(*mark.entity, mark.width, mark.colour);
         }
         outlines.Finish();
     };

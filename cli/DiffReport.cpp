@@ -4,11 +4,15 @@
 #include "EntityFields.h"
 #include "JsonText.h"
 #include "LevelText.h"
+#include "ThreadPool.h"
 #include "VisibleText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ostream>
+#include <sstream>
+#include <vector>
 
 namespace {
 
@@ -118,6 +122,32 @@ void JsonTexture(std::ostream& out, const std::string& word) {
     }
 }
 
+// Calls write(text, n) for every n in [0, count), writing the texts to out in order: runs of them are
+// made on the program's threads, a few runs at a time so that the report never stands whole in memory.
+template <class Write> void WriteInRuns(std::size_t count, std::ostream& out, const Write& write) {
+    constexpr std::size_t kRun = 1024;
+    constexpr std::size_t kRunsAtOnce = 64;
+    std::vector<std::ostringstream> texts(std::min(kRunsAtOnce, (count + kRun - 1) / kRun));
+    for (std::size_t first = 0; first < count; first += kRun * kRunsAtOnce) {
+        const std::size_t runs = std::min(kRunsAtOnce, (count - first + kRun - 1) / kRun);
+        for (std::size_t r = 0; r < runs; ++r) {
+            texts[r].str(std::string());
+            texts[r].copyfmt(out);
+        }
+        ThreadPool::Shared().ForEach(runs, [&](std::size_t r) {
+            const std::size_t begin = first + r * kRun;
+            const std::size_t end = std::min(count, begin + kRun);
+            for (std::size_t n = begin; n < end; ++n) {
+                write(texts[r], n);
+            }
+        });
+        for (std::size_t r = 0; r < runs; ++r) {
+            const std::string text = texts[r].str();
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        }
+    }
+}
+
 } // namespace
 
 std::string LevelNumber(double value) {
@@ -136,7 +166,8 @@ std::string LevelNumber(double value) {
 void WriteDiffText(const std::vector<EntityDifference>& differences, const TextureLibrary& library,
                    std::ostream& out) {
     const EntityFields fields(library);
-    for (const EntityDifference& d : differences) {
+    WriteInRuns(differences.size(), out, [&](std::ostream& out, std::size_t n) {
+        const EntityDifference& d = differences[n];
         switch (d.kind) {
         case EntityDifference::Added:
             out << "added " << Names(d) << " at position " << d.newPosition << ", centre "
@@ -153,7 +184,7 @@ void WriteDiffText(const std::vector<EntityDifference>& differences, const Textu
             out << "moved " << Names(d) << ": " << Changes(d, fields) << '\n';
             break;
         }
-    }
+    });
 }
 
 void WriteDiffJson(const std::vector<EntityDifference>& differences, const TextureLibrary& library,
@@ -161,7 +192,7 @@ void WriteDiffJson(const std::vector<EntityDifference>& differences, const Textu
     static constexpr const char* kChange[] = {"added", "removed", "changed", "moved"};
     const EntityFields fields(library);
     out << "{\"equal\": " << (differences.empty() ? "true" : "false") << ", \"differences\": [";
-    for (std::size_t n = 0; n < differences.size(); ++n) {
+    WriteInRuns(differences.size(), out, [&](std::ostream& out, std::size_t n) {
         const EntityDifference& d = differences[n];
         const Entity& any = d.newEntity ? *d.newEntity : *d.oldEntity;
         out << (n ? ",\n" : "\n") << "  {\"change\": \"" << kChange[d.kind] << "\", \"kind\": ";
@@ -227,6 +258,6 @@ void WriteDiffJson(const std::vector<EntityDifference>& differences, const Textu
             }
         }
         out << '}';
-    }
+    });
     out << (differences.empty() ? "]}\n" : "\n]}\n");
 }

@@ -313,20 +313,33 @@ Pairs CommonLines(const std::vector<int>& a, const std::vector<int>& b, int idCo
 
 // Pairs equal lines left over (moved in the drawing order), in order of each side.
 void PairEqualLines(const EntityList& a, const EntityList& b, const std::vector<int>& idsA,
-                    const std::vector<int>& idsB, const EntityFields& fields, LevelMatch& match) {
-    std::vector<std::pair<int, int>> restA, restB; // id, position
-    for (int i = 0; i < static_cast<int>(a.size()); ++i) {
-        if (match.oldToNew[i] < 0) {
-            restA.emplace_back(idsA[i], i);
+                    const std::vector<int>& idsB, int idCount, const EntityFields& fields,
+                    LevelMatch& match) {
+    // (id, position) of the positions left unmatched, in increasing order: counted out by id, each
+    // id's positions in list order.
+    std::vector<std::size_t> starts;
+    const auto rest = [&](const std::vector<int>& ids, const std::vector<int>& matched) {
+        starts.assign(static_cast<std::size_t>(idCount) + 1, 0);
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (matched[i] < 0) {
+                ++starts[static_cast<std::size_t>(ids[i]) + 1];
+                ++count;
+            }
         }
-    }
-    for (int j = 0; j < static_cast<int>(b.size()); ++j) {
-        if (match.newToOld[j] < 0) {
-            restB.emplace_back(idsB[j], j);
+        for (std::size_t id = 1; id < starts.size(); ++id) {
+            starts[id] += starts[id - 1];
         }
-    }
-    std::sort(restA.begin(), restA.end());
-    std::sort(restB.begin(), restB.end());
+        std::vector<std::pair<int, int>> sorted(count);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (matched[i] < 0) {
+                sorted[starts[static_cast<std::size_t>(ids[i])]++] = {ids[i], static_cast<int>(i)};
+            }
+        }
+        return sorted;
+    };
+    const std::vector<std::pair<int, int>> restA = rest(idsA, match.oldToNew);
+    const std::vector<std::pair<int, int>> restB = rest(idsB, match.newToOld);
     std::size_t ia = 0, ib = 0;
     while (ia < restA.size() && ib < restB.size()) {
         if (restA[ia].first != restB[ib].first) {
@@ -395,42 +408,78 @@ bool ShareHalfTheirPoints(const Entity& x, const Entity& y) {
 // farther apart than their size; anything else was removed and added.
 void PairRest(const EntityList& a, const EntityList& b, const TextureLibrary& library, LevelMatch& match) {
     const EntityFields fields(library);
-    const auto summarise = [&](const EntityList& level, const std::vector<int>& positionMatch) {
-        std::vector<int> positions;
+    // The entities left over, with the text of their kind's name.
+    const auto leftOver = [&](const EntityList& level, const std::vector<int>& positionMatch,
+                              std::vector<int>& positions, std::vector<const char*>& names) {
         for (int i = 0; i < static_cast<int>(level.size()); ++i) {
             if (positionMatch[static_cast<std::size_t>(i)] < 0) {
                 positions.push_back(i);
             }
         }
-        std::vector<Summary> rest(positions.size());
-        InRuns(rest.size(), [&](std::size_t begin, std::size_t end) {
+        names.resize(positions.size());
+        InRuns(positions.size(), [&](std::size_t begin, std::size_t end) {
             for (std::size_t k = begin; k < end; ++k) {
-                rest[k] = Summarise(*level[positions[k]], positions[k], fields);
+                names[k] = level[positions[k]]->GetClassName();
             }
         });
-        return rest;
     };
-    std::vector<Summary> restA = summarise(a, match.oldToNew);
-    std::vector<Summary> restB = summarise(b, match.newToOld);
-    // The kinds in the order of their names, numbered alike for both levels; then kind by kind, each
-    // in list order.
-    std::map<std::string_view, int> kinds;
-    for (const auto* rest : {&restA, &restB}) {
-        for (const Summary& e : *rest) {
-            kinds.emplace((rest == &restA ? a : b)[e.index]->GetClassName(), 0);
+    std::vector<int> positionsA, positionsB;
+    std::vector<const char*> namesA, namesB;
+    leftOver(a, match.oldToNew, positionsA, namesA);
+    leftOver(b, match.newToOld, positionsB, namesB);
+    // The kinds in the order of their names, numbered alike for both levels. Entities of a kind
+    // share its name's text, so each text is looked up once.
+    std::vector<std::pair<const char*, int>> texts;
+    const auto textIn = [&](const char* name) {
+        return std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return t.first == name; });
+    };
+    for (const auto* names : {&namesA, &namesB}) {
+        for (std::size_t k = 0; k < names->size(); ++k) {
+            const char* name = (*names)[k];
+            if ((k == 0 || name != (*names)[k - 1]) && textIn(name) == texts.end()) {
+                texts.emplace_back(name, 0);
+            }
         }
+    }
+    std::map<std::string_view, int> kinds;
+    for (const auto& [name, id] : texts) {
+        kinds.emplace(name, 0);
     }
     int kindCount = 0;
     for (auto& [name, id] : kinds) {
         id = kindCount++;
     }
-    for (auto* rest : {&restA, &restB}) {
-        for (Summary& e : *rest) {
-            e.kind = kinds[(rest == &restA ? a : b)[e.index]->GetClassName()];
-        }
-        std::stable_sort(rest->begin(), rest->end(),
-                         [](const Summary& x, const Summary& y) { return x.kind < y.kind; });
+    for (auto& [name, id] : texts) {
+        id = kinds[name];
     }
+    // Kind by kind, each in list order.
+    const auto summarise = [&](const EntityList& level, const std::vector<int>& positions,
+                               const std::vector<const char*>& names) {
+        std::vector<std::size_t> starts(static_cast<std::size_t>(kindCount) + 1, 0);
+        std::vector<int> kindOf(positions.size());
+        for (std::size_t k = 0; k < positions.size(); ++k) {
+            kindOf[k] = k > 0 && names[k] == names[k - 1] ? kindOf[k - 1] : textIn(names[k])->second;
+            ++starts[static_cast<std::size_t>(kindOf[k]) + 1];
+        }
+        for (std::size_t kind = 1; kind < starts.size(); ++kind) {
+            starts[kind] += starts[kind - 1];
+        }
+        std::vector<std::size_t> slot(positions.size());
+        for (std::size_t k = 0; k < positions.size(); ++k) {
+            slot[k] = starts[static_cast<std::size_t>(kindOf[k])]++;
+        }
+        std::vector<Summary> rest(positions.size());
+        InRuns(rest.size(), [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) {
+                Summary& s = rest[slot[k]];
+                s = Summarise(*level[positions[k]], positions[k], fields);
+                s.kind = kindOf[k];
+            }
+        });
+        return rest;
+    };
+    std::vector<Summary> restA = summarise(a, positionsA, namesA);
+    std::vector<Summary> restB = summarise(b, positionsB, namesB);
     // A pair's key: point counts differ, by how much, fields differing, squared distance of centres.
     using Candidate = std::tuple<int, long long, int, double, int, int>;
     constexpr std::size_t kAllPairsLimit = 1 << 20;
@@ -629,7 +678,7 @@ LevelMatch MatchLevels(const EntityList& oldLevel, const EntityList& newLevel,
             }
         }
     });
-    PairEqualLines(oldLevel, newLevel, idsA, idsB, fields, match);
+    PairEqualLines(oldLevel, newLevel, idsA, idsB, idCount, fields, match);
     PairRest(oldLevel, newLevel, library, match);
     MarkMoves(match);
     return match;

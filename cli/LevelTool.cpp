@@ -27,6 +27,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <istream>
+#include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -535,9 +536,10 @@ int Diff(const Invocation& invocation, CommandStreams& streams) {
     const CdocMain& oldLevel = *levels.documents[0];
     CdocMain& newLevel = *levels.documents[1];
     const TextureLibrary& library = newLevel.Library();
-    const LevelMatch match = MatchLevels(oldLevel.Entities(), newLevel.Entities(), library);
-    const std::vector<EntityDifference> differences =
+    LevelMatch match = MatchLevels(oldLevel.Entities(), newLevel.Entities(), library);
+    std::vector<EntityDifference> differences =
         DiffLevels(oldLevel.Entities(), newLevel.Entities(), match, library);
+    const bool equal = differences.empty();
     if (invocation.Option("--json")) {
         WriteDiffJson(differences, library, streams.out);
     } else {
@@ -547,16 +549,20 @@ int Diff(const Invocation& invocation, CommandStreams& streams) {
         return status;
     }
     if (png) {
-        if (const int status =
-                WriteImage(newLevel, DiffImageOptions(differences, imageOptions), *png, streams);
-            status != ExitOk) {
+        const LevelImageOptions options = DiffImageOptions(differences, imageOptions);
+        // The image needs only its marks: the rest goes before drawing takes its memory, and so does
+        // what the matching left free in the heaps.
+        match = LevelMatch();
+        std::vector<EntityDifference>().swap(differences);
+        malloc_trim(0);
+        if (const int status = WriteImage(newLevel, options, *png, streams); status != ExitOk) {
             return status;
         }
     }
     if (const int status = ReportAllUnread(levels, streams); status != ExitOk) {
         return status;
     }
-    return differences.empty() ? ExitOk : ExitDiffer;
+    return equal ? ExitOk : ExitDiffer;
 }
 
 // The conflict's two versions, named as the merged level names them when it is opened.

@@ -133,8 +133,13 @@ void EditController::EndCreate(bool cancel) {
     document.RefreshAll();
 }
 
+bool EditController::ShowsHandleLines() const {
+    return mode == ModeTool && toolId == CommandEditCurve && IsRoad(currentEntity);
+}
+
 void EditController::SelectTool(int commandId) {
     const int id = commandId == 0 ? toolId : commandId;
+    const bool handleLines = ShowsHandleLines();
     // Leaving creation for a tool or for no tool at all discards the half-made entity, so that it
     // never stands as a selection outside the level.
     if (mode == ModeCreate) {
@@ -145,6 +150,10 @@ void EditController::SelectTool(int commandId) {
         toolId = id;
     } else {
         mode = ModeIdle;
+    }
+    // No other choice of tool changes what the views show.
+    if (ShowsHandleLines() != handleLines) {
+        document.Shell().UpdateAllViews(document);
     }
     RefreshCommandStates();
 }

@@ -167,6 +167,8 @@ public:
     // A drag or a placing (an entity with points placed, not yet finished) is under way: a state
     // the level cannot be saved, undone or redone in.
     bool Busy() const;
+    // The curve tool is chosen and the current entity is a road: the views draw its handle lines.
+    bool ShowsHandleLines() const;
 
     // The level's snap targets, indexed on first use and kept up to date with the level from then on.
     EntitySnap& Snap();

@@ -380,4 +380,53 @@ TEST_F(LevelDiffMerge, ALevelInReverseOrderIsAllMovesButOne) {
     }
 }
 
+TEST_F(LevelDiffMerge, AReportOfManyDifferencesKeepsTheirOrder) {
+    // Enough differences for many runs of them, each removed tree standing just above the next.
+    constexpr int kCount = 150000;
+    std::string before, after;
+    std::vector<std::pair<EntityDifference::Kind, int>> expected; // top first
+    for (int i = kCount - 1; i >= 0; --i) {
+        const std::string x = std::to_string(i * 10);
+        const std::string line = " 0 0 null 1.0 2 " + x + " 0 " + x + " 5\r\n";
+        before += "Tree 255" + line;
+        if (i % 7 != 0) {
+            after += (i % 3 == 0 ? "Tree 9" : "Tree 255") + line;
+        }
+    }
+    for (int i = 0; i < kCount; ++i) {
+        if (i % 7 == 0) {
+            expected.emplace_back(EntityDifference::Removed, i);
+        } else if (i % 3 == 0) {
+            expected.emplace_back(EntityDifference::Changed, i);
+        }
+    }
+    const auto a = Open(before);
+    const auto b = Open(after);
+    const TextureLibrary& library = editor.services.Library();
+    const auto differences =
+        DiffLevels(a->Entities(), b->Entities(), MatchLevels(a->Entities(), b->Entities(), library), library);
+    // Each report equals the reports of the differences one by one, joined.
+    const std::string head = "{\"equal\": false, \"differences\": [";
+    const std::string tail = "\n]}\n";
+    std::vector<std::pair<EntityDifference::Kind, int>> found;
+    std::string texts, jsons = head;
+    for (const EntityDifference& d : differences) {
+        found.emplace_back(d.kind, d.oldPosition);
+        std::ostringstream text, json;
+        WriteDiffText({d}, library, text);
+        texts += text.str();
+        WriteDiffJson({d}, library, json);
+        const std::string one = json.str();
+        jsons += (jsons.size() > head.size() ? "," : "") +
+                 one.substr(head.size(), one.size() - head.size() - tail.size());
+    }
+    jsons += tail;
+    EXPECT_EQ(found, expected);
+    std::ostringstream text, json;
+    WriteDiffText(differences, library, text);
+    EXPECT_EQ(text.str(), texts);
+    WriteDiffJson(differences, library, json);
+    EXPECT_EQ(json.str(), jsons);
+}
+
 } // namespace

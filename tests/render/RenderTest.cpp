@@ -2,6 +2,7 @@
 #include "RenderFixture.h"
 
 #include "Building.h"
+#include "CommandIds.h"
 #include "DrawnColour.h"
 #include "GridDrawing.h"
 #include "KVPolygon.h"
@@ -752,6 +753,128 @@ TEST_F(Rendering, MarkersXorTheFrameAndXorTwiceRestoreIt) {
     ASSERT_TRUE(frame.camera.LevelToClient(Vector3(40, 30, 0), point));
     renderer.DrawMarker(frame, markers, point, false, 0x408000u);
     EXPECT_EQ(Differences(Pixels(), plain), 0);
+}
+
+// Two segments, so that the middle joint has a handle each side, drawn as Reshape and as Edit Curve
+// draw it: the one picture is the other with the four handle lines XORed in.
+TEST_F(Rendering, EditCurveXorsEachHandleLineOnePixelWideUnderThePointMarkers) {
+    frame.drawGrid = false;
+    Road& road = Add<Road>(
+        {{-95, -60, 0}, {-60, 30, 0}, {-35, 55, 0}, {0, 0, 0}, {30, -50, 0}, {60, -20, 0}, {95, 60, 0}});
+    road.SetWidth(4);
+    Sign& sign = Add<Sign>({{-20, -75, 0}, {20, -65, 0}});
+    const auto drawn = [&](int tool, Entity* selected) {
+        Controller().SelectTool(tool);
+        Controller().SelectEntity(selected);
+        Render();
+        return Pixels();
+    };
+    // Other kinds, and no selection, look as they do under Reshape.
+    EXPECT_EQ(Differences(drawn(CommandEditCurve, &sign), drawn(CommandReshape, &sign)), 0);
+    EXPECT_EQ(Differences(drawn(CommandEditCurve, nullptr), drawn(CommandReshape, nullptr)), 0);
+
+    const int joints[][2] = {{0, 1}, {3, 2}, {3, 4}, {6, 5}};
+    const auto expectLines = [&](const std::vector<unsigned>& curve, const std::vector<unsigned>& reshape) {
+        const auto at = [&](const std::vector<unsigned>& p, int x, int y) {
+            return p[static_cast<std::size_t>(gl.Height() - 1 - y) * gl.Width() + x];
+        };
+        const auto lined = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < gl.Width() && y < gl.Height() &&
+                   at(curve, x, y) != at(reshape, x, y);
+        };
+        std::vector<ClientPoint> marked;
+        for (const Vector3& p : road.Points()) {
+            ClientPoint c;
+            if (frame.camera.LevelToClient(p, c)) {
+                marked.push_back(c);
+            }
+        }
+        const auto inMarker = [&](int x, int y) {
+            return std::any_of(marked.begin(), marked.end(), [&](ClientPoint c) {
+                return c.x - 3 <= x && x < c.x + 3 && c.y - 3 <= y && y < c.y + 3;
+            });
+        };
+        // Every changed pixel is white XORed onto the frame, outside the markers, on one of the lines.
+        const auto centre = [&](int i) {
+            const ClientPoint c = frame.camera.LevelToClientAnywhere(road.GetPoint(i));
+            return std::array<double, 2>{c.x + 0.5, c.y + 0.5};
+        };
+        const auto distance = [&](int x, int y, const int* line) {
+            const auto [ax, ay] = centre(line[0]);
+            const auto [bx, by] = centre(line[1]);
+            const double px = x + 0.5 - ax, py = y + 0.5 - ay, dx = bx - ax, dy = by - ay;
+            const double t = std::clamp((px * dx + py * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+            return std::hypot(px - t * dx, py - t * dy);
+        };
+        int changed = 0;
+        for (int y = 0; y < gl.Height(); ++y) {
+            for (int x = 0; x < gl.Width(); ++x) {
+                if (!lined(x, y)) {
+                    continue;
+                }
+                ++changed;
+                EXPECT_EQ(at(curve, x, y), at(reshape, x, y) ^ kWhite) << x << "," << y;
+                EXPECT_FALSE(inMarker(x, y)) << x << "," << y;
+                EXPECT_TRUE(std::any_of(std::begin(joints), std::end(joints),
+                                        [&](const int* line) { return distance(x, y, line) <= 1.0; }))
+                    << x << "," << y;
+            }
+        }
+        // Along each line, between the markers at its ends, one pixel a step of its longer direction.
+        for (const int* line : joints) {
+            const auto [ax, ay] = centre(line[0]);
+            const auto [bx, by] = centre(line[1]);
+            const bool across = std::abs(bx - ax) >= std::abs(by - ay);
+            const double from = across ? ax : ay;
+            const double to = across ? bx : by;
+            const double step = to > from ? 1.0 : -1.0;
+            int steps = 0;
+            for (double major = from + 5 * step; (to - major) * step > 5; major += step) {
+                const double minor = across ? ay + (major - ax) * (by - ay) / (bx - ax)
+                                            : ax + (major - ay) * (bx - ax) / (by - ay);
+                const int m = static_cast<int>(std::floor(major));
+                const int n = static_cast<int>(std::floor(minor));
+                const int limit = across ? gl.Width() : gl.Height();
+                const int other = across ? gl.Height() : gl.Width();
+                if (m < 0 || m >= limit || n < 2 || n + 2 >= other) {
+                    continue;
+                }
+                int here = 0;
+                for (int k = n - 2; k <= n + 2; ++k) {
+                    here += across ? lined(m, k) : lined(k, m);
+                }
+                EXPECT_EQ(here, 1) << line[0] << "-" << line[1] << " at " << m;
+                ++steps;
+            }
+            if (ClientPoint c; frame.camera.LevelToClient(road.GetPoint(line[0]), c)) {
+                EXPECT_GT(steps, 10) << line[0] << "-" << line[1];
+            }
+        }
+        EXPECT_GT(changed, 100);
+    };
+    for (const double zoom : {1.0, 2.5}) {
+        frame.camera.ZoomAboutCentre(zoom);
+        const std::vector<unsigned> reshape = drawn(CommandReshape, &road);
+        const std::vector<unsigned> curve = drawn(CommandEditCurve, &road);
+        expectLines(curve, reshape);
+
+        // A frame built afresh, and one drawn in bands of rows, show the same.
+        LevelRenderer fresh;
+        fresh.KeepGeometry(false);
+        fresh.Render(frame, *document, markers);
+        EXPECT_EQ(Differences(Pixels(), curve), 0) << zoom;
+        fresh.ReleaseContext();
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        for (const auto& [first, count] : {std::pair{0, 50}, std::pair{50, 67}, std::pair{117, 53}}) {
+            LevelRenderer band;
+            band.KeepGeometry(first != 50);
+            band.LimitToRows(first, count);
+            band.Render(frame, *document, markers);
+            band.ReleaseContext();
+        }
+        EXPECT_EQ(Differences(Pixels(), curve), 0) << zoom;
+    }
 }
 
 TEST_F(Rendering, ZoomScalesThePictureAndActualSizeRestoresItToThePixel) {

@@ -1,6 +1,7 @@
 #include "EditController.h"
 
 #include "CdocMain.h"
+#include "CommandIds.h"
 #include "CursorShape.h"
 #include "Entity.h"
 #include "EntityRegistry.h"
@@ -230,6 +231,34 @@ TEST_F(EditControllerTest, SelectToolKeepsTheSelectionAndNegativeIdGoesIdle) {
     EXPECT_EQ(controller->GetMode(), ModeIdle);
     EXPECT_EQ(controller->GetToolId(), CommandScale);
     EXPECT_FALSE(document.HasSelection());
+}
+
+// A selected road shows its handle lines under Edit Curve only: the views redraw when a choice of
+// tool turns them on or off, and for no other choice.
+TEST_F(EditControllerTest, ChoosingEditCurveOverARoadOrLeavingItRedrawsTheViews) {
+    Entity* sign = Create("Sign", {{0, 0, 0}, {0, 10, 0}});
+    Entity* road = Create("Road", {{0, 0, 0}, {10, 0, 0}, {20, 5, 0}, {30, 5, 0}});
+    const struct {
+        Entity* selected;
+        int from, to;
+        bool shows, redraws;
+    } cases[] = {
+        {road, CommandReshape, CommandEditCurve, true, true},
+        {road, CommandEditCurve, CommandRotate, false, true},
+        {road, CommandEditCurve, -1, false, true},
+        {road, CommandReshape, CommandTranslate, false, false},
+        {road, CommandEditCurve, CommandEditCurve, true, false},
+        {sign, CommandReshape, CommandEditCurve, false, false},
+        {nullptr, CommandReshape, CommandEditCurve, false, false},
+    };
+    for (const auto& c : cases) {
+        controller->SelectTool(c.from);
+        controller->SelectEntity(c.selected);
+        shell.Clear();
+        controller->SelectTool(c.to);
+        EXPECT_EQ(controller->ShowsHandleLines(), c.shows) << c.from << " to " << c.to;
+        EXPECT_EQ(shell.Has("views"), c.redraws) << c.from << " to " << c.to;
+    }
 }
 
 TEST_F(EditControllerTest, SelectPressOnlySelects) {

@@ -7,6 +7,7 @@
 #include "EditController.h"
 #include "Entity.h"
 #include "GridDrawing.h"
+#include "HandleLines.h"
 #include "LevelExtent.h"
 #include "ParallelChunks.h"
 #include "PickTest.h"
@@ -365,9 +366,11 @@ void LevelRenderer::DrawOverLevel(const RenderFrame& frame, const CdocMain& docu
     }
     bool forget = true;
     if (frame.drawMarkers && current) {
-        for (int i = 0; i < current->GetPointCount(); ++i) {
-            DrawPointMarker(frame, markers, current->GetPoint(i), kWhite);
+        // The curve tool shows which handles belong to which joint, under the point markers.
+        if (controller->ShowsHandleLines()) {
+            DrawHandleLines(frame, *current, rowCount > 0);
         }
+        DrawPointMarkers(frame, current->Points(), kWhite);
         if (mode != ModeCreate) {
             DrawPointMarker(frame, markers, current->GetPivot(), kPivotColour);
         }
@@ -753,6 +756,21 @@ Entity* LevelRenderer::PickEntity(const RenderFrame& frame, const CdocMain& docu
 }
 void LevelRenderer::DrawMarker(const RenderFrame& frame, MarkerState& markers, ClientPoint point,
                                bool remember, unsigned colour) const {
+    const ClientPoint origin{point.x - kMarkerSize / 2, point.y - kMarkerSize / 2};
+    std::vector<ClientPoint> origins;
+    if (remember && markers.markerShown) {
+        origins.push_back(markers.markerOrigin);
+    }
+    origins.push_back(origin);
+    XorMarkers(frame, origins, colour);
+    if (remember) {
+        markers.markerOrigin = origin;
+        markers.markerShown = true;
+    }
+}
+
+void LevelRenderer::XorMarkers(const RenderFrame& frame, const std::vector<ClientPoint>& origins,
+                               unsigned colour) const {
     if (colour == 0) {
         colour = kWhite;
     }
@@ -761,12 +779,6 @@ void LevelRenderer::DrawMarker(const RenderFrame& frame, MarkerState& markers, C
     const int height = viewport.height;
     const double ratio = frame.devicePixelRatio;
     const int size = static_cast<int>(std::lround(kMarkerSize * ratio));
-    const ClientPoint origin{point.x - kMarkerSize / 2, point.y - kMarkerSize / 2};
-    const auto xorSquare = [&](ClientPoint topLeft) {
-        const int x = static_cast<int>(std::lround(topLeft.x * ratio));
-        const int y = height - static_cast<int>(std::lround(topLeft.y * ratio));
-        glRecti(x, y - size, x + size, y);
-    };
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
@@ -778,24 +790,40 @@ void LevelRenderer::DrawMarker(const RenderFrame& frame, MarkerState& markers, C
     glLoadIdentity();
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
+    // A frame drawn in bands of rows XORs each marker into its own rows only, so that the bands
+    // together show it once.
+    if (rowCount > 0) {
+        glEnable(GL_SCISSOR_TEST);
+    }
     glEnable(GL_COLOR_LOGIC_OP);
     glLogicOp(GL_XOR);
     // Alpha stays: an XOR there would make the window see-through where a marker lies.
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     glColor3ub(static_cast<GLubyte>(colour >> 16), static_cast<GLubyte>(colour >> 8),
                static_cast<GLubyte>(colour));
-    if (remember && markers.markerShown) {
-        xorSquare(markers.markerOrigin);
+    for (const ClientPoint& topLeft : origins) {
+        const int x = static_cast<int>(std::lround(topLeft.x * ratio));
+        const int y = height - static_cast<int>(std::lround(topLeft.y * ratio));
+        glRecti(x, y - size, x + size, y);
     }
-    xorSquare(origin);
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopAttrib();
-    if (remember) {
-        markers.markerOrigin = origin;
-        markers.markerShown = true;
+}
+
+void LevelRenderer::DrawPointMarkers(const RenderFrame& frame, const std::vector<Vector3>& positions,
+                                     unsigned colour) const {
+    // One set-up for all: a road of many segments has hundreds of thousands of points in view.
+    std::vector<ClientPoint> origins;
+    for (const Vector3& position : positions) {
+        if (ClientPoint point; frame.camera.LevelToClient(position, point)) {
+            origins.push_back({point.x - kMarkerSize / 2, point.y - kMarkerSize / 2});
+        }
+    }
+    if (!origins.empty()) {
+        XorMarkers(frame, origins, colour);
     }
 }
 

@@ -137,6 +137,11 @@ private:
                        OverlayCanvas* overlay);
     void DrawPointMarker(const RenderFrame& frame, MarkerState& markers, const Vector3& position,
                          unsigned colour) const;
+    // The markers of the positions in view, in one go.
+    void DrawPointMarkers(const RenderFrame& frame, const std::vector<Vector3>& positions,
+                          unsigned colour) const;
+    // XORs a 6 by 6 marker at each client point, given as its top left corner.
+    void XorMarkers(const RenderFrame& frame, const std::vector<ClientPoint>& origins, unsigned colour) const;
 
     // What a frame is drawn from, as far as its parts must share it.
     struct FrameKey {
