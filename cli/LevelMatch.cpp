@@ -91,9 +91,9 @@ void SortKeyed(KeyedLines& keyed) {
 }
 
 // Dense ids for the two levels' lines: equal lines get the same id (up to a 64-bit hash collision,
-// which the matching checks afterwards).
+// which the matching checks afterwards); onBoth tells by id which are found in both levels.
 void LineIds(const EntityList& a, const EntityList& b, const TextureLibrary& library, std::vector<int>& idsA,
-             std::vector<int>& idsB, int& idCount) {
+             std::vector<int>& idsB, int& idCount, std::vector<char>& onBoth) {
     KeyedLines keyed(a.size() + b.size());
     InRuns(keyed.size(), [&](std::size_t begin, std::size_t end) {
         std::string line;
@@ -107,14 +107,21 @@ void LineIds(const EntityList& a, const EntityList& b, const TextureLibrary& lib
     idsA.assign(a.size(), 0);
     idsB.assign(b.size(), 0);
     idCount = 0;
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-        if (i > 0 && keyed[i].first != keyed[i - 1].first) {
+    onBoth.clear();
+    // An id's lines stand together, a's first: it is on both sides when its first is a's and its
+    // last b's.
+    std::size_t first = 0;
+    for (std::size_t i = 0; i <= keyed.size(); ++i) {
+        if (i > 0 && (i == keyed.size() || keyed[i].first != keyed[i - 1].first)) {
+            onBoth.push_back(keyed[first].second < a.size() && keyed[i - 1].second >= a.size());
+            first = i;
             ++idCount;
         }
-        const std::uint32_t at = keyed[i].second;
-        (at < a.size() ? idsA[at] : idsB[at - a.size()]) = idCount;
+        if (i < keyed.size()) {
+            const std::uint32_t at = keyed[i].second;
+            (at < a.size() ? idsA[at] : idsB[at - a.size()]) = idCount;
+        }
     }
-    idCount += keyed.empty() ? 0 : 1;
 }
 
 // Myers' greedy shortest edit script between a and b, giving their longest common subsequence as
@@ -204,39 +211,32 @@ std::vector<int> IncreasingRun(const std::vector<int>& values) {
 // unless the sequences differ in more than a few thousand places; then lines unique to both parts
 // anchor the match (the longest run of them that keeps its order) and the gaps between them are
 // matched the same way.
-Pairs CommonLines(const std::vector<int>& a, const std::vector<int>& b, int idCount) {
+Pairs CommonLines(const std::vector<int>& a, const std::vector<int>& b, int idCount,
+                  const std::vector<char>& onBoth) {
     constexpr int kMaxD = 4096;
     // Steps the exact search may take over all parts: past it, only anchors match.
     long long budget = 100'000'000;
     // Lines found on one side only take no part; leaving them out does not change the result and
     // takes what an edit changed out of the search.
-    std::vector<int> countA(static_cast<std::size_t>(idCount)), countB(static_cast<std::size_t>(idCount));
-    for (int id : a) {
-        ++countA[id];
-    }
-    for (int id : b) {
-        ++countB[id];
-    }
     std::vector<int> ra, rb, ia, ib; // the remaining ids and their indexes in a and b
     for (int i = 0; i < static_cast<int>(a.size()); ++i) {
-        if (countB[a[i]] > 0) {
+        if (onBoth[a[i]]) {
             ra.push_back(a[i]);
             ia.push_back(i);
         }
     }
     for (int i = 0; i < static_cast<int>(b.size()); ++i) {
-        if (countA[b[i]] > 0) {
+        if (onBoth[b[i]]) {
             rb.push_back(b[i]);
             ib.push_back(i);
         }
     }
+    std::vector<int> countA(static_cast<std::size_t>(idCount)), countB(static_cast<std::size_t>(idCount));
     Pairs pairs;
     struct Range {
         int a0, a1, b0, b1;
     };
     std::vector<Range> work{{0, static_cast<int>(ra.size()), 0, static_cast<int>(rb.size())}};
-    std::fill(countA.begin(), countA.end(), 0);
-    std::fill(countB.begin(), countB.end(), 0);
     while (!work.empty()) {
         Range r = work.back();
         work.pop_back();
@@ -625,6 +625,20 @@ void PairRest(const EntityList& a, const EntityList& b, const TextureLibrary& li
 
 // Marks the matches outside the longest run that keeps the drawing order.
 void MarkMoves(LevelMatch& match) {
+    match.moved.assign(match.newToOld.size(), 0);
+    // Matches all in order (nothing moved, the usual edit) are the whole run.
+    int last = -1;
+    const bool inOrder = std::all_of(match.newToOld.begin(), match.newToOld.end(), [&](int i) {
+        if (i < 0) {
+            return true;
+        }
+        const bool after = i > last;
+        last = i;
+        return after;
+    });
+    if (inOrder) {
+        return;
+    }
     const std::size_t oldCount = match.oldToNew.size();
     // A Fenwick tree over old positions of the longest run ending at or below each, with its last new
     // position.
@@ -647,7 +661,6 @@ void MarkMoves(LevelMatch& match) {
         }
         best = std::max(best, here);
     }
-    match.moved.assign(match.newToOld.size(), 0);
     for (std::size_t j = 0; j < match.newToOld.size(); ++j) {
         match.moved[j] = match.newToOld[j] >= 0;
     }
@@ -666,8 +679,9 @@ LevelMatch MatchLevels(const EntityList& oldLevel, const EntityList& newLevel,
     match.newToOld.assign(newLevel.size(), -1);
     std::vector<int> idsA, idsB;
     int idCount = 0;
-    LineIds(oldLevel, newLevel, library, idsA, idsB, idCount);
-    const Pairs common = CommonLines(idsA, idsB, idCount);
+    std::vector<char> onBoth;
+    LineIds(oldLevel, newLevel, library, idsA, idsB, idCount, onBoth);
+    const Pairs common = CommonLines(idsA, idsB, idCount, onBoth);
     // Each pair has positions of its own on both sides.
     InRuns(common.size(), [&](std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) {
