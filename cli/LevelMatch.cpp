@@ -65,35 +65,12 @@ template <class Work> void InRuns(std::size_t count, const Work& work) {
     });
 }
 
-using KeyedLines = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
-
-// Sorts as std::sort does, in buckets of the hashes' top bits sorted on the program's threads.
-void SortKeyed(KeyedLines& keyed) {
-    constexpr int kBits = 10;
-    const auto bucket = [](std::uint64_t hash) { return static_cast<std::size_t>(hash >> (64 - kBits)); };
-    std::vector<std::size_t> starts((std::size_t(1) << kBits) + 1, 0);
-    for (const auto& k : keyed) {
-        ++starts[bucket(k.first) + 1];
-    }
-    for (std::size_t b = 1; b < starts.size(); ++b) {
-        starts[b] += starts[b - 1];
-    }
-    KeyedLines sorted(keyed.size());
-    std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
-    for (const auto& k : keyed) {
-        sorted[next[bucket(k.first)]++] = k;
-    }
-    ThreadPool::Shared().ForEach(starts.size() - 1, [&](std::size_t b) {
-        std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(starts[b]),
-                  sorted.begin() + static_cast<std::ptrdiff_t>(starts[b + 1]));
-    });
-    keyed.swap(sorted);
-}
-
 // Dense ids for the two levels' lines: equal lines get the same id (up to a 64-bit hash collision,
 // which the matching checks afterwards); onBoth tells by id which are found in both levels.
 void LineIds(const EntityList& a, const EntityList& b, const TextureLibrary& library, std::vector<int>& idsA,
              std::vector<int>& idsB, int& idCount, std::vector<char>& onBoth) {
+    // (hash, index) of every line, a's first.
+    using KeyedLines = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
     KeyedLines keyed(a.size() + b.size());
     InRuns(keyed.size(), [&](std::size_t begin, std::size_t end) {
         std::string line;
@@ -103,25 +80,72 @@ void LineIds(const EntityList& a, const EntityList& b, const TextureLibrary& lib
             keyed[at] = {hash(line), static_cast<std::uint32_t>(at)};
         }
     });
-    SortKeyed(keyed);
+    // Sorted in buckets of the hashes' top bits, on the program's threads: the lines are dealt out
+    // to the buckets in parts, each part's share of a bucket counted beforehand.
+    constexpr int kBits = 10;
+    constexpr std::size_t kBuckets = std::size_t(1) << kBits;
+    const auto bucket = [](std::uint64_t hash) { return static_cast<std::size_t>(hash >> (64 - kBits)); };
+    constexpr std::size_t kParts = 16;
+    const auto part = [&](std::size_t p) {
+        return std::make_pair(keyed.size() * p / kParts, keyed.size() * (p + 1) / kParts);
+    };
+    std::vector<std::size_t> place(kParts * kBuckets, 0); // by part, then bucket
+    ThreadPool::Shared().ForEach(kParts, [&](std::size_t p) {
+        const auto [begin, end] = part(p);
+        for (std::size_t k = begin; k < end; ++k) {
+            ++place[p * kBuckets + bucket(keyed[k].first)];
+        }
+    });
+    std::vector<std::size_t> starts(kBuckets + 1, 0);
+    for (std::size_t c = 0, at = 0; c < kBuckets; ++c) {
+        starts[c] = at;
+        for (std::size_t p = 0; p < kParts; ++p) {
+            at = std::exchange(place[p * kBuckets + c], at) + at;
+        }
+        starts[c + 1] = at;
+    }
+    KeyedLines sorted(keyed.size());
+    ThreadPool::Shared().ForEach(kParts, [&](std::size_t p) {
+        const auto [begin, end] = part(p);
+        for (std::size_t k = begin; k < end; ++k) {
+            sorted[place[p * kBuckets + bucket(keyed[k].first)]++] = keyed[k];
+        }
+    });
+    KeyedLines().swap(keyed);
+    // Hashes of different buckets differ: each bucket numbers its own ids from its first.
+    std::vector<int> ids(kBuckets + 1, 0);
+    ThreadPool::Shared().ForEach(kBuckets, [&](std::size_t c) {
+        const auto begin = sorted.begin() + static_cast<std::ptrdiff_t>(starts[c]);
+        const auto end = sorted.begin() + static_cast<std::ptrdiff_t>(starts[c + 1]);
+        std::sort(begin, end);
+        for (auto k = begin; k != end; ++k) {
+            ids[c + 1] += k == begin || k->first != (k - 1)->first ? 1 : 0;
+        }
+    });
+    for (std::size_t c = 0; c < kBuckets; ++c) {
+        ids[c + 1] += ids[c];
+    }
+    idCount = ids[kBuckets];
     idsA.assign(a.size(), 0);
     idsB.assign(b.size(), 0);
-    idCount = 0;
-    onBoth.clear();
+    onBoth.assign(static_cast<std::size_t>(idCount), 0);
     // An id's lines stand together, a's first: it is on both sides when its first is a's and its
     // last b's.
-    std::size_t first = 0;
-    for (std::size_t i = 0; i <= keyed.size(); ++i) {
-        if (i > 0 && (i == keyed.size() || keyed[i].first != keyed[i - 1].first)) {
-            onBoth.push_back(keyed[first].second < a.size() && keyed[i - 1].second >= a.size());
-            first = i;
-            ++idCount;
+    ThreadPool::Shared().ForEach(kBuckets, [&](std::size_t c) {
+        int id = ids[c] - 1;
+        std::size_t first = starts[c];
+        for (std::size_t k = starts[c]; k < starts[c + 1]; ++k) {
+            if (k == starts[c] || sorted[k].first != sorted[k - 1].first) {
+                ++id;
+                first = k;
+            }
+            const std::uint32_t at = sorted[k].second;
+            (at < a.size() ? idsA[at] : idsB[at - a.size()]) = id;
+            if (at >= a.size() && sorted[first].second < a.size()) {
+                onBoth[static_cast<std::size_t>(id)] = 1;
+            }
         }
-        if (i < keyed.size()) {
-            const std::uint32_t at = keyed[i].second;
-            (at < a.size() ? idsA[at] : idsB[at - a.size()]) = idCount;
-        }
-    }
+    });
 }
 
 // Myers' greedy shortest edit script between a and b, giving their longest common subsequence as
