@@ -62,6 +62,12 @@ std::unique_ptr<Entity> MergedEntity::Build() const {
     return e;
 }
 
+const Entity* MergedEntity::Whole() const {
+    const bool own =
+        std::all_of(fields.begin(), fields.end(), [this](const Entity* e) { return e == shape; });
+    return own && !points ? shape : nullptr;
+}
+
 namespace {
 
 constexpr const char* kFieldNames[] = {"points", "colour", "texture", "texture scale", "width"};

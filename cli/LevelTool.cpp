@@ -583,7 +583,7 @@ int Diff(const Invocation& invocation, CommandStreams& streams) {
 // The conflicts' two versions, named as the merged level names them when it is opened: from the top
 // down, each kind counted on its own.
 std::vector<std::string> ConflictNames(const std::vector<MergeConflict>& conflicts,
-                                       const std::vector<std::unique_ptr<Entity>>& merged) {
+                                       const std::vector<const Entity*>& merged) {
     std::vector<std::string> texts;
     if (conflicts.empty()) {
         return texts;
@@ -634,6 +634,8 @@ int Merge(const Invocation& invocation, CommandStreams& streams) {
     const LevelMergeResult merged =
         MergeLevels(levels.documents[0]->Entities(), levels.documents[1]->Entities(),
                     levels.documents[2]->Entities(), library);
+    // An entity taken whole is written as it stands; the others are made anew.
+    std::vector<const Entity*> written(merged.entities.size());
     std::vector<std::unique_ptr<Entity>>& built = levels.merged;
     built.resize(merged.entities.size());
     // Many small allocations and revisions on every thread, as in reading a level.
@@ -641,18 +643,22 @@ int Merge(const Invocation& invocation, CommandStreams& streams) {
     ThreadPool::Shared().ForEach((built.size() + 4095) / 4096, [&](std::size_t run) {
         const Entity::RevisionBlock revisions;
         for (std::size_t k = run * 4096; k < std::min(built.size(), (run + 1) * 4096); ++k) {
-            built[k] = merged.entities[k].Build();
+            written[k] = merged.entities[k].Whole();
+            if (!written[k]) {
+                built[k] = merged.entities[k].Build();
+                written[k] = built[k].get();
+            }
         }
     });
     std::string error;
-    if (!LevelWriter(library, built.size(), [&](std::size_t position) -> const Entity& {
-             return *built[position];
+    if (!LevelWriter(library, written.size(), [&](std::size_t position) -> const Entity& {
+             return *written[position];
          }).SaveFile(output, error)) {
         streams.err << kTool << ": cannot write " << VisibleText(output) << ": " << VisibleText(error)
                     << "\n";
         return ExitFailed;
     }
-    const std::vector<std::string> names = ConflictNames(merged.conflicts, built);
+    const std::vector<std::string> names = ConflictNames(merged.conflicts, written);
     for (std::size_t c = 0; c < merged.conflicts.size(); ++c) {
         streams.err << kTool << ": conflict: " << names[c] << ": " << merged.conflicts[c].what << "\n";
     }
