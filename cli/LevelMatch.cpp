@@ -257,6 +257,7 @@ Pairs CommonLines(const std::vector<int>& a, const std::vector<int>& b, int idCo
     }
     std::vector<int> countA(static_cast<std::size_t>(idCount)), countB(static_cast<std::size_t>(idCount));
     Pairs pairs;
+    pairs.reserve(std::min(ra.size(), rb.size()));
     struct Range {
         int a0, a1, b0, b1;
     };
@@ -327,11 +328,17 @@ Pairs CommonLines(const std::vector<int>& a, const std::vector<int>& b, int idCo
         }
         work.push_back({lastA, r.a1, lastB, r.b1});
     }
-    for (auto& [i, j] : pairs) {
-        i = ia[i];
-        j = ib[j];
+    // Each index of a is paired at most once: the pairs in a's order without sorting them.
+    std::vector<int> pairedWith(ra.size(), -1);
+    for (const auto& [i, j] : pairs) {
+        pairedWith[static_cast<std::size_t>(i)] = j;
     }
-    std::sort(pairs.begin(), pairs.end());
+    pairs.clear();
+    for (std::size_t i = 0; i < pairedWith.size(); ++i) {
+        if (pairedWith[i] >= 0) {
+            pairs.emplace_back(ia[i], ib[static_cast<std::size_t>(pairedWith[i])]);
+        }
+    }
     return pairs;
 }
 
