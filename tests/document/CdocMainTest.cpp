@@ -190,7 +190,7 @@ TEST_F(CdocMainTest, SeveralEntitiesGoOutAndComeBackInOnePass) {
     EXPECT_TRUE(taken.empty());
     EXPECT_EQ(Names(), before);
     EXPECT_EQ(mirror.rows, listed());
-    document.UpdateIndices();
+    document.RenumberStaleIndices();
     ExpectPickIndexesArePositions();
     document.RemoveObserver(mirror);
 }
