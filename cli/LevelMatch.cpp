@@ -65,35 +65,12 @@ template <class Work> void InRuns(std::size_t count, const Work& work) {
     });
 }
 
-using KeyedLines = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
-
-// Sorts as std::sort does, in buckets of the hashes' top bits sorted on the program's threads.
-void SortKeyed(KeyedLines& keyed) {
-    constexpr int kBits = 10;
-    const auto bucket = [](std::uint64_t hash) { return static_cast<std::size_t>(hash >> (64 - kBits)); };
-    std::vector<std::size_t> starts((std::size_t(1) << kBits) + 1, 0);
-    for (const auto& k : keyed) {
-        ++starts[bucket(k.first) + 1];
-    }
-    for (std::size_t b = 1; b < starts.size(); ++b) {
-        starts[b] += starts[b - 1];
-    }
-    KeyedLines sorted(keyed.size());
-    std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
-    for (const auto& k : keyed) {
-        sorted[next[bucket(k.first)]++] = k;
-    }
-    ThreadPool::Shared().ForEach(starts.size() - 1, [&](std::size_t b) {
-        std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(starts[b]),
-                  sorted.begin() + static_cast<std::ptrdiff_t>(starts[b + 1]));
-    });
-    keyed.swap(sorted);
-}
-
 // Dense ids for the two levels' lines: equal lines get the same id (up to a 64-bit hash collision,
-// which the matching checks afterwards).
+// which the matching checks afterwards); onBoth tells by id which are found in both levels.
 void LineIds(const EntityList& a, const EntityList& b, const TextureLibrary& library, std::vector<int>& idsA,
-             std::vector<int>& idsB, int& idCount) {
+             std::vector<int>& idsB, int& idCount, std::vector<char>& onBoth) {
+    // (hash, index) of every line, a's first.
+    using KeyedLines = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
     KeyedLines keyed(a.size() + b.size());
     InRuns(keyed.size(), [&](std::size_t begin, std::size_t end) {
         std::string line;
@@ -103,18 +80,72 @@ void LineIds(const EntityList& a, const EntityList& b, const TextureLibrary& lib
             keyed[at] = {hash(line), static_cast<std::uint32_t>(at)};
         }
     });
-    SortKeyed(keyed);
+    // Sorted in buckets of the hashes' top bits, on the program's threads: the lines are dealt out
+    // to the buckets in parts, each part's share of a bucket counted beforehand.
+    constexpr int kBits = 10;
+    constexpr std::size_t kBuckets = std::size_t(1) << kBits;
+    const auto bucket = [](std::uint64_t hash) { return static_cast<std::size_t>(hash >> (64 - kBits)); };
+    constexpr std::size_t kParts = 16;
+    const auto part = [&](std::size_t p) {
+        return std::make_pair(keyed.size() * p / kParts, keyed.size() * (p + 1) / kParts);
+    };
+    std::vector<std::size_t> place(kParts * kBuckets, 0); // by part, then bucket
+    ThreadPool::Shared().ForEach(kParts, [&](std::size_t p) {
+        const auto [begin, end] = part(p);
+        for (std::size_t k = begin; k < end; ++k) {
+            ++place[p * kBuckets + bucket(keyed[k].first)];
+        }
+    });
+    std::vector<std::size_t> starts(kBuckets + 1, 0);
+    for (std::size_t c = 0, at = 0; c < kBuckets; ++c) {
+        starts[c] = at;
+        for (std::size_t p = 0; p < kParts; ++p) {
+            at = std::exchange(place[p * kBuckets + c], at) + at;
+        }
+        starts[c + 1] = at;
+    }
+    KeyedLines sorted(keyed.size());
+    ThreadPool::Shared().ForEach(kParts, [&](std::size_t p) {
+        const auto [begin, end] = part(p);
+        for (std::size_t k = begin; k < end; ++k) {
+            sorted[place[p * kBuckets + bucket(keyed[k].first)]++] = keyed[k];
+        }
+    });
+    KeyedLines().swap(keyed);
+    // Hashes of different buckets differ: each bucket numbers its own ids from its first.
+    std::vector<int> ids(kBuckets + 1, 0);
+    ThreadPool::Shared().ForEach(kBuckets, [&](std::size_t c) {
+        const auto begin = sorted.begin() + static_cast<std::ptrdiff_t>(starts[c]);
+        const auto end = sorted.begin() + static_cast<std::ptrdiff_t>(starts[c + 1]);
+        std::sort(begin, end);
+        for (auto k = begin; k != end; ++k) {
+            ids[c + 1] += k == begin || k->first != (k - 1)->first ? 1 : 0;
+        }
+    });
+    for (std::size_t c = 0; c < kBuckets; ++c) {
+        ids[c + 1] += ids[c];
+    }
+    idCount = ids[kBuckets];
     idsA.assign(a.size(), 0);
     idsB.assign(b.size(), 0);
-    idCount = 0;
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-        if (i > 0 && keyed[i].first != keyed[i - 1].first) {
-            ++idCount;
+    onBoth.assign(static_cast<std::size_t>(idCount), 0);
+    // An id's lines stand together, a's first: it is on both sides when its first is a's and its
+    // last b's.
+    ThreadPool::Shared().ForEach(kBuckets, [&](std::size_t c) {
+        int id = ids[c] - 1;
+        std::size_t first = starts[c];
+        for (std::size_t k = starts[c]; k < starts[c + 1]; ++k) {
+            if (k == starts[c] || sorted[k].first != sorted[k - 1].first) {
+                ++id;
+                first = k;
+            }
+            const std::uint32_t at = sorted[k].second;
+            (at < a.size() ? idsA[at] : idsB[at - a.size()]) = id;
+            if (at >= a.size() && sorted[first].second < a.size()) {
+                onBoth[static_cast<std::size_t>(id)] = 1;
+            }
         }
-        const std::uint32_t at = keyed[i].second;
-        (at < a.size() ? idsA[at] : idsB[at - a.size()]) = idCount;
-    }
-    idCount += keyed.empty() ? 0 : 1;
+    });
 }
 
 // Myers' greedy shortest edit script between a and b, giving their longest common subsequence as
@@ -204,39 +235,33 @@ std::vector<int> IncreasingRun(const std::vector<int>& values) {
 // unless the sequences differ in more than a few thousand places; then lines unique to both parts
 // anchor the match (the longest run of them that keeps its order) and the gaps between them are
 // matched the same way.
-Pairs CommonLines(const std::vector<int>& a, const std::vector<int>& b, int idCount) {
+Pairs CommonLines(const std::vector<int>& a, const std::vector<int>& b, int idCount,
+                  const std::vector<char>& onBoth) {
     constexpr int kMaxD = 4096;
     // Steps the exact search may take over all parts: past it, only anchors match.
     long long budget = 100'000'000;
     // Lines found on one side only take no part; leaving them out does not change the result and
     // takes what an edit changed out of the search.
-    std::vector<int> countA(static_cast<std::size_t>(idCount)), countB(static_cast<std::size_t>(idCount));
-    for (int id : a) {
-        ++countA[id];
-    }
-    for (int id : b) {
-        ++countB[id];
-    }
     std::vector<int> ra, rb, ia, ib; // the remaining ids and their indexes in a and b
     for (int i = 0; i < static_cast<int>(a.size()); ++i) {
-        if (countB[a[i]] > 0) {
+        if (onBoth[a[i]]) {
             ra.push_back(a[i]);
             ia.push_back(i);
         }
     }
     for (int i = 0; i < static_cast<int>(b.size()); ++i) {
-        if (countA[b[i]] > 0) {
+        if (onBoth[b[i]]) {
             rb.push_back(b[i]);
             ib.push_back(i);
         }
     }
+    std::vector<int> countA(static_cast<std::size_t>(idCount)), countB(static_cast<std::size_t>(idCount));
     Pairs pairs;
+    pairs.reserve(std::min(ra.size(), rb.size()));
     struct Range {
         int a0, a1, b0, b1;
     };
     std::vector<Range> work{{0, static_cast<int>(ra.size()), 0, static_cast<int>(rb.size())}};
-    std::fill(countA.begin(), countA.end(), 0);
-    std::fill(countB.begin(), countB.end(), 0);
     while (!work.empty()) {
         Range r = work.back();
         work.pop_back();
@@ -303,11 +328,17 @@ Pairs CommonLines(const std::vector<int>& a, const std::vector<int>& b, int idCo
         }
         work.push_back({lastA, r.a1, lastB, r.b1});
     }
-    for (auto& [i, j] : pairs) {
-        i = ia[i];
-        j = ib[j];
+    // Each index of a is paired at most once: the pairs in a's order without sorting them.
+    std::vector<int> pairedWith(ra.size(), -1);
+    for (const auto& [i, j] : pairs) {
+        pairedWith[static_cast<std::size_t>(i)] = j;
     }
-    std::sort(pairs.begin(), pairs.end());
+    pairs.clear();
+    for (std::size_t i = 0; i < pairedWith.size(); ++i) {
+        if (pairedWith[i] >= 0) {
+            pairs.emplace_back(ia[i], ib[static_cast<std::size_t>(pairedWith[i])]);
+        }
+    }
     return pairs;
 }
 
@@ -625,6 +656,20 @@ void PairRest(const EntityList& a, const EntityList& b, const TextureLibrary& li
 
 // Marks the matches outside the longest run that keeps the drawing order.
 void MarkMoves(LevelMatch& match) {
+    match.moved.assign(match.newToOld.size(), 0);
+    // Matches all in order (nothing moved, the usual edit) are the whole run.
+    int last = -1;
+    const bool inOrder = std::all_of(match.newToOld.begin(), match.newToOld.end(), [&](int i) {
+        if (i < 0) {
+            return true;
+        }
+        const bool after = i > last;
+        last = i;
+        return after;
+    });
+    if (inOrder) {
+        return;
+    }
     const std::size_t oldCount = match.oldToNew.size();
     // A Fenwick tree over old positions of the longest run ending at or below each, with its last new
     // position.
@@ -647,7 +692,6 @@ void MarkMoves(LevelMatch& match) {
         }
         best = std::max(best, here);
     }
-    match.moved.assign(match.newToOld.size(), 0);
     for (std::size_t j = 0; j < match.newToOld.size(); ++j) {
         match.moved[j] = match.newToOld[j] >= 0;
     }
@@ -666,8 +710,9 @@ LevelMatch MatchLevels(const EntityList& oldLevel, const EntityList& newLevel,
     match.newToOld.assign(newLevel.size(), -1);
     std::vector<int> idsA, idsB;
     int idCount = 0;
-    LineIds(oldLevel, newLevel, library, idsA, idsB, idCount);
-    const Pairs common = CommonLines(idsA, idsB, idCount);
+    std::vector<char> onBoth;
+    LineIds(oldLevel, newLevel, library, idsA, idsB, idCount, onBoth);
+    const Pairs common = CommonLines(idsA, idsB, idCount, onBoth);
     // Each pair has positions of its own on both sides.
     InRuns(common.size(), [&](std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) {

@@ -3,7 +3,9 @@
 #include "Entity.h"
 #include "ThreadPool.h"
 
-#include <list>
+#include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -60,6 +62,12 @@ std::unique_ptr<Entity> MergedEntity::Build() const {
     return e;
 }
 
+const Entity* MergedEntity::Whole() const {
+    const bool own =
+        std::all_of(fields.begin(), fields.end(), [this](const Entity* e) { return e == shape; });
+    return own && !points ? shape : nullptr;
+}
+
 namespace {
 
 constexpr const char* kFieldNames[] = {"points", "colour", "texture", "texture scale", "width"};
@@ -67,7 +75,54 @@ constexpr const char* kFieldNames[] = {"points", "colour", "texture", "texture s
 struct Item {
     MergedEntity entity;
     int base = -1;
-    std::optional<MergedEntity> below; // theirs' version of a conflict
+    std::unique_ptr<MergedEntity> below; // theirs' version of a conflict
+};
+
+// The merged level's items in their order, linked by index so that placing one takes no allocation.
+class ItemList {
+public:
+    explicit ItemList(std::size_t expected) {
+        items.reserve(expected);
+        next.reserve(expected);
+        previous.reserve(expected);
+    }
+    Item& operator[](int node) { return items[static_cast<std::size_t>(node)]; }
+    // A new item, not yet in the order.
+    int Make(Item item) {
+        items.push_back(std::move(item));
+        next.push_back(-1);
+        previous.push_back(-1);
+        return static_cast<int>(items.size()) - 1;
+    }
+    // Puts node after another (-1: first).
+    void LinkAfter(int node, int after) {
+        const int following = after < 0 ? first : next[at(after)];
+        previous[at(node)] = after;
+        next[at(node)] = following;
+        (after < 0 ? first : next[at(after)]) = node;
+        (following < 0 ? last : previous[at(following)]) = node;
+    }
+    void Unlink(int node) {
+        const int before = previous[at(node)];
+        const int following = next[at(node)];
+        (before < 0 ? first : next[at(before)]) = following;
+        (following < 0 ? last : previous[at(following)]) = before;
+    }
+    int Last() const { return last; }
+    std::size_t Count() const { return items.size(); }
+    // Calls visit(item) from the first to the last.
+    template <class Visit> void InOrder(const Visit& visit) {
+        for (int node = first; node >= 0; node = next[at(node)]) {
+            visit(items[at(node)]);
+        }
+    }
+
+private:
+    static std::size_t at(int node) { return static_cast<std::size_t>(node); }
+    std::vector<Item> items;
+    std::vector<int> next, previous;
+    int first = -1;
+    int last = -1;
 };
 
 // The base entity that stands nearest above position on a side, skipping those the predicate refuses.
@@ -128,8 +183,8 @@ LevelMergeResult MergeLevels(const EntityList& base, const EntityList& ours, con
         return fields.DifferingFields(a, b) == 0;
     };
 
-    std::list<Item> items;
-    std::vector<std::list<Item>::iterator> atBase(base.size(), items.end());
+    ItemList items(ours.size());
+    std::vector<int> atBase(base.size(), -1);
     for (int i = 0; i < static_cast<int>(ours.size()); ++i) {
         const int b = withOurs.newToOld[i];
         if (b >= 0) {
@@ -141,9 +196,10 @@ LevelMergeResult MergeLevels(const EntityList& base, const EntityList& ours, con
                 conflict("removed in theirs, changed in ours", ours[i].get(), nullptr);
             }
         }
-        items.push_back({Whole(ours[i].get()), b, std::nullopt});
+        const int node = items.Make({Whole(ours[i].get()), b, nullptr});
+        items.LinkAfter(node, items.Last());
         if (b >= 0) {
-            atBase[b] = std::prev(items.end());
+            atBase[b] = node;
         }
     }
     // Theirs' entities that need a place of their own: added ones, changed ones that ours removed,
@@ -157,6 +213,25 @@ LevelMergeResult MergeLevels(const EntityList& base, const EntityList& ours, con
             ++addedInOurs[line];
         }
     }
+    // Which fields agree, for each entity on all three sides, found on the program's threads: bit f
+    // base and theirs, bit 8 + f ours and theirs, and bit 16 + f base and ours.
+    std::vector<std::uint32_t> agree(theirs.size(), 0);
+    constexpr std::size_t kRun = 4096;
+    ThreadPool::Shared().ForEach((theirs.size() + kRun - 1) / kRun, [&](std::size_t run) {
+        for (std::size_t j = run * kRun; j < std::min(theirs.size(), (run + 1) * kRun); ++j) {
+            const int b = withTheirs.newToOld[j];
+            const int o = b >= 0 ? withOurs.oldToNew[b] : -1;
+            if (o < 0) {
+                continue;
+            }
+            for (std::size_t f = 0; f < kEntityFields.size(); ++f) {
+                const EntityField field = kEntityFields[f];
+                agree[j] |= (fields.Same(field, *base[b], *theirs[j]) ? 1u : 0u) << f |
+                            (fields.Same(field, *ours[o], *theirs[j]) ? 1u : 0u) << (8 + f) |
+                            (fields.Same(field, *base[b], *ours[o]) ? 1u : 0u) << (16 + f);
+            }
+        }
+    });
     std::vector<char> place(theirs.size(), 0);
     for (int j = 0; j < static_cast<int>(theirs.size()); ++j) {
         const int b = withTheirs.newToOld[j];
@@ -178,14 +253,14 @@ LevelMergeResult MergeLevels(const EntityList& base, const EntityList& ours, con
             }
             continue;
         }
-        Item& item = *atBase[b];
+        Item& item = items[atBase[b]];
         const Entity& a = *base[b];
         for (std::size_t f = 0; f < kEntityFields.size(); ++f) {
             const EntityField field = kEntityFields[f];
-            if (fields.Same(field, a, *theirs[j]) || fields.Same(field, *ours[o], *theirs[j])) {
+            if ((agree[j] >> f & 1u) != 0 || (agree[j] >> (8 + f) & 1u) != 0) {
                 continue;
             }
-            if (fields.Same(field, a, *ours[o])) {
+            if ((agree[j] >> (16 + f) & 1u) != 0) {
                 item.entity.fields[f] = theirs[j].get();
             } else if (field == EntityField::Points &&
                        (item.entity.points = MergePoints(a, *ours[o], *theirs[j]))) {
@@ -193,7 +268,7 @@ LevelMergeResult MergeLevels(const EntityList& base, const EntityList& ours, con
             } else {
                 conflict(std::string(kFieldNames[f]) + " changed on both sides", ours[o].get(),
                          theirs[j].get());
-                item.below = Whole(theirs[j].get());
+                item.below = std::make_unique<MergedEntity>(Whole(theirs[j].get()));
             }
         }
         if (!withTheirs.moved[j]) {
@@ -208,39 +283,39 @@ LevelMergeResult MergeLevels(const EntityList& base, const EntityList& ours, con
         if (BaseAbove(withOurs, o, kept) != BaseAbove(withTheirs, j, kept)) {
             conflict("moved to different places", ours[o].get(), theirs[j].get());
             if (!item.below) {
-                MergedEntity copy = item.entity;
-                copy.shape = theirs[j].get();
-                item.below = copy;
+                item.below = std::make_unique<MergedEntity>(item.entity);
+                item.below->shape = theirs[j].get();
             }
         }
     }
     // Placed in theirs' order, each below what stands above it in theirs, so that runs stay together.
-    std::vector<std::list<Item>::iterator> atTheirs(theirs.size(), items.end());
+    std::vector<int> atTheirs(theirs.size(), -1);
     for (int j = 0; j < static_cast<int>(theirs.size()); ++j) {
         const int b = withTheirs.newToOld[j];
         if (!place[j]) {
-            if (b >= 0 && atBase[b] != items.end()) {
+            if (b >= 0 && atBase[b] >= 0) {
                 atTheirs[j] = atBase[b];
             }
             continue;
         }
-        std::optional<Item> moving;
-        if (b >= 0 && atBase[b] != items.end()) {
-            moving = std::move(*atBase[b]);
-            items.erase(atBase[b]);
+        int node;
+        if (b >= 0 && atBase[b] >= 0) {
+            node = atBase[b];
+            items.Unlink(node);
         } else {
-            moving = Item{Whole(theirs[j].get()), b, std::nullopt};
+            node = items.Make({Whole(theirs[j].get()), b, nullptr});
         }
-        auto before = items.begin();
+        int after = -1;
         for (int k = j - 1; k >= 0; --k) {
-            if (atTheirs[k] != items.end()) {
-                before = std::next(atTheirs[k]);
+            if (atTheirs[k] >= 0) {
+                after = atTheirs[k];
                 break;
             }
         }
-        atTheirs[j] = items.insert(before, std::move(*moving));
+        items.LinkAfter(node, after);
+        atTheirs[j] = node;
         if (b >= 0) {
-            atBase[b] = atTheirs[j];
+            atBase[b] = node;
         }
     }
     // Each version in the merged level comes from an entity of its own side: the first version made
@@ -253,18 +328,20 @@ LevelMergeResult MergeLevels(const EntityList& base, const EntityList& ours, con
             }
         }
     }
-    const auto add = [&](const MergedEntity& e) {
-        if (const auto found = at.find(e.shape); found != at.end() && found->second < 0) {
+    result.entities.reserve(items.Count() + result.conflicts.size());
+    const auto add = [&](MergedEntity& e) {
+        if (const auto found = at.empty() ? at.end() : at.find(e.shape);
+            found != at.end() && found->second < 0) {
             found->second = static_cast<int>(result.entities.size());
         }
-        result.entities.push_back(e);
+        result.entities.push_back(std::move(e));
     };
-    for (Item& item : items) {
+    items.InOrder([&](Item& item) {
         add(item.entity);
         if (item.below) {
             add(*item.below);
         }
-    }
+    });
     for (MergeConflict& c : result.conflicts) {
         c.oursPosition = c.ours ? at[c.ours] : -1;
         c.theirsPosition = c.theirs ? at[c.theirs] : -1;

@@ -21,6 +21,8 @@ struct MergedEntity {
 
     // The new entity (its pivot recalculated).
     std::unique_ptr<Entity> Build() const;
+    // shape when every field is its own, so that it stands for the new entity as it is; else null.
+    const Entity* Whole() const;
 };
 
 // Where both sides changed the same thing differently. Both versions stay in the merged level, ours

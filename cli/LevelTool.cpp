@@ -14,6 +14,7 @@
 #include "LevelMerge.h"
 #include "LevelRoads.h"
 #include "LevelWriter.h"
+#include "NameNumberIndex.h"
 #include "TextureLibrary.h"
 #include "ThreadPool.h"
 #include "VisibleText.h"
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <istream>
 #include <malloc.h>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -130,6 +132,16 @@ void Keep(std::unique_ptr<CdocMain>& document) {
     if (document && keepLevels.load()) {
         const std::lock_guard lock(keptLevelsMutex);
         keptLevels->push_back(std::move(document));
+    }
+}
+
+std::vector<std::vector<std::unique_ptr<Entity>>>* const keptEntities =
+    new std::vector<std::vector<std::unique_ptr<Entity>>>;
+
+void Keep(std::vector<std::unique_ptr<Entity>>& entities) {
+    if (!entities.empty() && keepLevels.load()) {
+        const std::lock_guard lock(keptLevelsMutex);
+        keptEntities->push_back(std::move(entities));
     }
 }
 
@@ -444,10 +456,13 @@ struct LoadedLevels {
     std::vector<std::unique_ptr<CdocMain>> documents;
     std::vector<std::string> names;
 
+    std::vector<std::unique_ptr<Entity>> merged; // what merge made of them
+
     ~LoadedLevels() {
         for (std::unique_ptr<CdocMain>& document : documents) {
             Keep(document);
         }
+        Keep(merged);
     }
 };
 
@@ -565,14 +580,31 @@ int Diff(const Invocation& invocation, CommandStreams& streams) {
     return equal ? ExitOk : ExitDiffer;
 }
 
-// The conflict's two versions, named as the merged level names them when it is opened.
-std::string ConflictNames(const MergeConflict& c, const CdocMain& merged) {
-    const auto name = [&](int position) { return merged.GetEntityAt(position)->GetName(); };
-    std::string text =
-        c.oursPosition >= 0 ? name(c.oursPosition) + " (ours)" : std::string("removed in ours");
-    text += c.theirsPosition >= 0 ? ", " + name(c.theirsPosition) + " (theirs)"
-                                  : std::string(", removed in theirs");
-    return text;
+// The conflicts' two versions, named as the merged level names them when it is opened: from the top
+// down, each kind counted on its own.
+std::vector<std::string> ConflictNames(const std::vector<MergeConflict>& conflicts,
+                                       const std::vector<const Entity*>& merged) {
+    std::vector<std::string> texts;
+    if (conflicts.empty()) {
+        return texts;
+    }
+    std::vector<int> ofKind(merged.size());
+    std::map<std::string_view, int> counts;
+    for (std::size_t position = 0; position < merged.size(); ++position) {
+        ofKind[position] = ++counts[merged[position]->GetClassName()];
+    }
+    const auto name = [&](int position) {
+        return NameNumberIndex::FormatName(merged[static_cast<std::size_t>(position)]->GetClassName(),
+                                           ofKind[static_cast<std::size_t>(position)]);
+    };
+    for (const MergeConflict& c : conflicts) {
+        std::string text =
+            c.oursPosition >= 0 ? name(c.oursPosition) + " (ours)" : std::string("removed in ours");
+        text += c.theirsPosition >= 0 ? ", " + name(c.theirsPosition) + " (theirs)"
+                                      : std::string(", removed in theirs");
+        texts.push_back(std::move(text));
+    }
+    return texts;
 }
 
 int Merge(const Invocation& invocation, CommandStreams& streams) {
@@ -602,28 +634,33 @@ int Merge(const Invocation& invocation, CommandStreams& streams) {
     const LevelMergeResult merged =
         MergeLevels(levels.documents[0]->Entities(), levels.documents[1]->Entities(),
                     levels.documents[2]->Entities(), library);
-    // Kept for the end of the process with the levels.
-    levels.documents.push_back(levels.editor.NewDocument());
-    CdocMain* const result = levels.documents.back().get();
-    // Named from the top down, as opening the saved level names them.
-    std::vector<std::unique_ptr<Entity>> built(merged.entities.size());
+    // An entity taken whole is written as it stands; the others are made anew.
+    std::vector<const Entity*> written(merged.entities.size());
+    std::vector<std::unique_ptr<Entity>>& built = levels.merged;
+    built.resize(merged.entities.size());
+    // Many small allocations and revisions on every thread, as in reading a level.
+    const ThreadPool::LargeHeaps heaps;
     ThreadPool::Shared().ForEach((built.size() + 4095) / 4096, [&](std::size_t run) {
+        const Entity::RevisionBlock revisions;
         for (std::size_t k = run * 4096; k < std::min(built.size(), (run + 1) * 4096); ++k) {
-            built[k] = merged.entities[k].Build();
+            written[k] = merged.entities[k].Whole();
+            if (!written[k]) {
+                built[k] = merged.entities[k].Build();
+                written[k] = built[k].get();
+            }
         }
     });
-    for (std::unique_ptr<Entity>& entity : built) {
-        entity->SetName(std::string());
-        result->AssignNameAndNumber(*entity);
-        result->InsertEntity(result->GetEntityCount(), std::move(entity));
-    }
-    if (!result->OnSaveDocument(output)) {
-        streams.err << kTool << ": cannot write " << VisibleText(output) << ": "
-                    << VisibleText(result->GetLastError()) << "\n";
+    std::string error;
+    if (!LevelWriter(library, written.size(), [&](std::size_t position) -> const Entity& {
+             return *written[position];
+         }).SaveFile(output, error)) {
+        streams.err << kTool << ": cannot write " << VisibleText(output) << ": " << VisibleText(error)
+                    << "\n";
         return ExitFailed;
     }
-    for (const MergeConflict& c : merged.conflicts) {
-        streams.err << kTool << ": conflict: " << ConflictNames(c, *result) << ": " << c.what << "\n";
+    const std::vector<std::string> names = ConflictNames(merged.conflicts, written);
+    for (std::size_t c = 0; c < merged.conflicts.size(); ++c) {
+        streams.err << kTool << ": conflict: " << names[c] << ": " << merged.conflicts[c].what << "\n";
     }
     return merged.conflicts.empty() ? ExitOk : ExitConflicts;
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -337,6 +338,33 @@ TEST_F(LevelDiffMerge, MergeTakesBothSidesAndKeepsBothVersionsOfAConflict) {
         } else {
             EXPECT_EQ(result->GetEntityCount(), c.entities);
         }
+    }
+}
+
+TEST_F(LevelDiffMerge, AnyReorderingOnOneSideIsTakenWhole) {
+    // Entities moved one after another, next to each other and to either end, on either side.
+    std::vector<std::string> trees;
+    for (int i = 0; i < 10; ++i) {
+        trees.push_back(TreeAt(i * 100));
+    }
+    const std::string baseText = Level(trees);
+    std::mt19937 random(28);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::string> reordered = trees;
+        std::shuffle(reordered.begin(), reordered.end(), random);
+        const bool oursMoved = round % 2 == 0;
+        SCOPED_TRACE(round);
+        const auto base = Open(baseText);
+        const auto ours = Open(oursMoved ? Level(reordered) : baseText);
+        const auto theirs = Open(oursMoved ? baseText : Level(reordered));
+        const LevelMergeResult merged =
+            MergeLevels(base->Entities(), ours->Entities(), theirs->Entities(), editor.services.Library());
+        EXPECT_TRUE(merged.conflicts.empty());
+        auto result = editor.NewDocument();
+        for (const MergedEntity& e : merged.entities) {
+            result->InsertEntity(result->GetEntityCount(), e.Build());
+        }
+        EXPECT_EQ(result->Writer().FormatToString(), (oursMoved ? ours : theirs)->Writer().FormatToString());
     }
 }
 

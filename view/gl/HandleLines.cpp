@@ -89,13 +89,18 @@ void DrawHandleLines(const RenderFrame& frame, const Entity& road, bool banded) 
     // A pixel's worth of level units around the view: a line beyond it has no pixel in the view.
     const double marginX = (view.right - view.left) / camera.clientWidth;
     const double marginY = (view.top - view.bottom) / camera.clientHeight;
+    // A line no more than half a marker long either way lies within the markers at its ends, as do
+    // all of a road's lines zoomed out.
+    const double shortX = kMarkerHalf * marginX;
+    const double shortY = kMarkerHalf * marginY;
 
     std::vector<float> lines;
     const auto add = [&](const Vector3& joint, const Vector3& handle) {
         if (std::max(joint.x, handle.x) < view.left - marginX ||
             std::min(joint.x, handle.x) > view.right + marginX ||
             std::max(joint.y, handle.y) < view.bottom - marginY ||
-            std::min(joint.y, handle.y) > view.top + marginY) {
+            std::min(joint.y, handle.y) > view.top + marginY ||
+            (std::abs(joint.x - handle.x) <= shortX && std::abs(joint.y - handle.y) <= shortY)) {
             return;
         }
         const ClientPosition a = PixelCentre(camera, joint);

@@ -194,6 +194,15 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     const bool resuming = resume.active && keepGeometry && frameBudget > 0.0 && resume.key == key;
     const Resume from = resume;
     resume.active = false;
+    // The same picture of the level as the kept one (only what is drawn over it may differ): it goes
+    // back as it was, and only what lies over it is drawn.
+    if (!resuming && keepImages && rowCount == 0 && keptKey == key &&
+        kept.Holds(viewport.x, viewport.y, viewport.width, viewport.height) &&
+        !(controller->GetMode() == ModeCreate && controller->GetCurrentEntity())) {
+        kept.Restore();
+        DrawOverLevel(frame, document, markers, overlay);
+        return;
+    }
 
     const float ratio = static_cast<float>(frame.devicePixelRatio);
     const DrawnView view = ViewOf(frame);
@@ -335,6 +344,23 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     }
     endEntities();
     DrawFarMarkers(frame);
+    if (keepImages && rowCount == 0 && !(mode == ModeCreate && current)) {
+        // Only a picture drawn twice over is kept: while a drag changes the level every frame, none is.
+        if (lastFinished && lastKey == key) {
+            kept.Keep(viewport.x, viewport.y, viewport.width, viewport.height);
+            keptKey = key;
+        }
+        lastKey = key;
+        lastFinished = true;
+    }
+    DrawOverLevel(frame, document, markers, overlay);
+}
+
+void LevelRenderer::DrawOverLevel(const RenderFrame& frame, const CdocMain& document, MarkerState& markers,
+                                  OverlayCanvas* overlay) {
+    const EditController* controller = EditController::Of(document);
+    Entity* current = controller->GetCurrentEntity();
+    const EditMode mode = controller->GetMode();
     if (frame.drawMarkers) {
         DrawSelectionOutlines(frame, document, drawList);
     }
@@ -344,9 +370,7 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         if (controller->ShowsHandleLines()) {
             DrawHandleLines(frame, *current, rowCount > 0);
         }
-        for (int i = 0; i < current->GetPointCount(); ++i) {
-            DrawPointMarker(frame, markers, current->GetPoint(i), kWhite);
-        }
+        DrawPointMarkers(frame, current->Points(), kWhite);
         if (mode != ModeCreate) {
             DrawPointMarker(frame, markers, current->GetPivot(), kPivotColour);
         }
@@ -688,6 +712,8 @@ void LevelRenderer::ReleaseContext() {
     throttle.Release();
     textures.Release();
     layer.Release();
+    kept.Release();
+    lastFinished = false;
 }
 
 double LevelRenderer::PixelsPerLevelUnit(const RenderFrame& frame) {
@@ -730,6 +756,21 @@ Entity* LevelRenderer::PickEntity(const RenderFrame& frame, const CdocMain& docu
 }
 void LevelRenderer::DrawMarker(const RenderFrame& frame, MarkerState& markers, ClientPoint point,
                                bool remember, unsigned colour) const {
+    const ClientPoint origin{point.x - kMarkerSize / 2, point.y - kMarkerSize / 2};
+    std::vector<ClientPoint> origins;
+    if (remember && markers.markerShown) {
+        origins.push_back(markers.markerOrigin);
+    }
+    origins.push_back(origin);
+    XorMarkers(frame, origins, colour);
+    if (remember) {
+        markers.markerOrigin = origin;
+        markers.markerShown = true;
+    }
+}
+
+void LevelRenderer::XorMarkers(const RenderFrame& frame, const std::vector<ClientPoint>& origins,
+                               unsigned colour) const {
     if (colour == 0) {
         colour = kWhite;
     }
@@ -738,12 +779,6 @@ void LevelRenderer::DrawMarker(const RenderFrame& frame, MarkerState& markers, C
     const int height = viewport.height;
     const double ratio = frame.devicePixelRatio;
     const int size = static_cast<int>(std::lround(kMarkerSize * ratio));
-    const ClientPoint origin{point.x - kMarkerSize / 2, point.y - kMarkerSize / 2};
-    const auto xorSquare = [&](ClientPoint topLeft) {
-        const int x = static_cast<int>(std::lround(topLeft.x * ratio));
-        const int y = height - static_cast<int>(std::lround(topLeft.y * ratio));
-        glRecti(x, y - size, x + size, y);
-    };
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
@@ -766,18 +801,29 @@ void LevelRenderer::DrawMarker(const RenderFrame& frame, MarkerState& markers, C
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     glColor3ub(static_cast<GLubyte>(colour >> 16), static_cast<GLubyte>(colour >> 8),
                static_cast<GLubyte>(colour));
-    if (remember && markers.markerShown) {
-        xorSquare(markers.markerOrigin);
+    for (const ClientPoint& topLeft : origins) {
+        const int x = static_cast<int>(std::lround(topLeft.x * ratio));
+        const int y = height - static_cast<int>(std::lround(topLeft.y * ratio));
+        glRecti(x, y - size, x + size, y);
     }
-    xorSquare(origin);
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopAttrib();
-    if (remember) {
-        markers.markerOrigin = origin;
-        markers.markerShown = true;
+}
+
+void LevelRenderer::DrawPointMarkers(const RenderFrame& frame, const std::vector<Vector3>& positions,
+                                     unsigned colour) const {
+    // One set-up for all: a road of many segments has hundreds of thousands of points in view.
+    std::vector<ClientPoint> origins;
+    for (const Vector3& position : positions) {
+        if (ClientPoint point; frame.camera.LevelToClient(position, point)) {
+            origins.push_back({point.x - kMarkerSize / 2, point.y - kMarkerSize / 2});
+        }
+    }
+    if (!origins.empty()) {
+        XorMarkers(frame, origins, colour);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "DrawList.h"
 #include "DrawThrottle.h"
 #include "GeometryBatch.h"
+#include "KeptImage.h"
 #include "PickTest.h"
 #include "PixelLayer.h"
 #include "RenderCache.h"
@@ -89,6 +90,12 @@ public:
     // frame without a budget draws.
     void LimitFrameTime(double milliseconds) { frameBudget = milliseconds; }
     bool Drawing() const { return resume.active; }
+    // With keep (off by default), a view that keeps its geometry and draws all its rows keeps the
+    // picture of its level (before the selection outlines, the markers and the overlay) once it has
+    // drawn the same picture twice, and a frame of that same picture puts it back instead of drawing
+    // the level again: a selection that changes while nothing else does costs only its outlines. A
+    // frame that shows the entity being created is always drawn in full.
+    void KeepImages(bool keep) { keepImages = keep; }
 
     ContextTextures& Textures() { return textures; }
     // Drops everything that belongs to the current GL context: call it while the context is still
@@ -125,8 +132,16 @@ private:
     // Draws the frame's entities beyond the drawable range as markers at the view's edge, or where they
     // lie when that is in view.
     void DrawFarMarkers(const RenderFrame& frame) const;
+    // What goes over the level's picture: the selection outlines, the markers and the overlay.
+    void DrawOverLevel(const RenderFrame& frame, const CdocMain& document, MarkerState& markers,
+                       OverlayCanvas* overlay);
     void DrawPointMarker(const RenderFrame& frame, MarkerState& markers, const Vector3& position,
                          unsigned colour) const;
+    // The markers of the positions in view, in one go.
+    void DrawPointMarkers(const RenderFrame& frame, const std::vector<Vector3>& positions,
+                          unsigned colour) const;
+    // XORs a 6 by 6 marker at each client point, given as its top left corner.
+    void XorMarkers(const RenderFrame& frame, const std::vector<ClientPoint>& origins, unsigned colour) const;
 
     // What a frame is drawn from, as far as its parts must share it.
     struct FrameKey {
@@ -152,6 +167,12 @@ private:
     bool contextPrepared = false;
     double frameBudget = 0.0;
     Resume resume;
+    bool keepImages = false;
+    KeptImage kept;
+    // What the kept image shows, and what the last finished frame drew.
+    FrameKey keptKey;
+    FrameKey lastKey;
+    bool lastFinished = false;
     bool reduceDetail = true;
     int firstRow = 0;
     int rowCount = 0;

@@ -8,6 +8,7 @@
 #include "EntitySelection.h"
 #include "KVPolygon.h"
 #include "LevelExtent.h"
+#include "ParallelChunks.h"
 #include "RenderFrame.h"
 #include "Road.h"
 #include "RoadMesh.h"
@@ -159,6 +160,10 @@ private:
 
 // Entities smaller than this many pixels both ways are outlined by their boxes.
 constexpr double kFewPixels = 4.0;
+// The outlines of a large selection are gathered on several threads, this many entities at least
+// for each.
+constexpr std::size_t kOutlinesPerThread = 4096;
+constexpr std::size_t kMaxOutlineThreads = 8;
 
 } // namespace
 
@@ -171,10 +176,8 @@ void DrawSelectionOutlines(const RenderFrame& frame, const CdocMain& document, c
     const BoundingBox& view = camera.viewBox;
     // Level units a pixel: what is smaller shows as one pixel.
     const double unit = 1.0 / std::max(camera.zoom, 1e-300);
-    BeginClientPixels(frame);
-    Outline outline(camera);
     const EntitySelection& selection = controller->Selection();
-    const auto draw = [&](int position) {
+    const auto draw = [&](Outline& outline, int position) {
         const Entity* entity = document.GetEntityAt(position);
         BoundingBox box;
         if (entity == nullptr || !EntityExtent(*entity, box) || box.right < view.left ||
@@ -201,17 +204,35 @@ void DrawSelectionOutlines(const RenderFrame& frame, const CdocMain& document, c
         }
     };
     // A large selection zoomed in: only the few that may show are looked at.
+    std::vector<int> positions;
     if (mayShow.Size() < static_cast<std::size_t>(selection.Count())) {
         for (std::size_t i = 0; i < mayShow.Size(); ++i) {
             const auto position = static_cast<int>(mayShow.Position(i));
             if (selection.Contains(position)) {
-                draw(position);
+                positions.push_back(position);
             }
         }
     } else {
-        selection.ForEach(draw);
+        positions.reserve(static_cast<std::size_t>(selection.Count()));
+        selection.ForEach([&](int position) { positions.push_back(position); });
     }
-    outline.Draw();
+    // Every pixel is XOR-ed, so that the order of the outlines does not matter: each thread gathers
+    // those of a chunk of the selection, and each chunk goes to GL on its own.
+    const std::size_t chunks = ChunkCount(positions.size(), kOutlinesPerThread, kMaxOutlineThreads);
+    std::vector<Outline> outlines;
+    outlines.reserve(chunks);
+    for (std::size_t c = 0; c < chunks; ++c) {
+        outlines.emplace_back(camera);
+    }
+    ForEachChunk(chunks, positions.size(), [&](std::size_t chunk, std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            draw(outlines[chunk], positions[i]);
+        }
+    });
+    BeginClientPixels(frame);
+    for (const Outline& outline : outlines) {
+        outline.Draw();
+    }
     // The pivot Rotate and Scale turn the selection about: a cross 15 pixels across.
     if (const std::optional<Vector3> pivot = controller->GroupPivot();
         pivot && controller->GetPivotChoice() == PivotChoice::SelectionCentre) {

@@ -132,6 +132,8 @@ CviewLevel::CviewLevel(CdocMain& document_, QWidget* parent)
     setFormat(surface);
     // A frame of a large level drawn at once would hold up the interface.
     renderer.LimitFrameTime(kFrameBudgetMs);
+    // A selection that changes alone redraws only its outlines over the level's kept picture.
+    renderer.KeepImages(true);
     // Markers move by XOR onto the frame that is there, without a new frame.
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     setFocusPolicy(Qt::StrongFocus);
