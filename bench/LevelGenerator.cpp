@@ -3,6 +3,7 @@
 #include "Building.h"
 #include "KVPolygon.h"
 #include "LevelWriter.h"
+#include "ReplacedFile.h"
 #include "Road.h"
 #include "Sign.h"
 #include "TextureLibrary.h"
@@ -74,11 +75,14 @@ void GenerateLevel(const std::string& path, std::size_t count, double spread) {
     LevelWriter(library, entities.size(), [&](std::size_t i) -> const Entity& {
         return *entities[i];
     }).SaveFile(path, error);
-    std::ofstream(stamp) << count << ' ' << spread;
+    ReplacedFile stamped(stamp);
+    stamped.Out() << count << ' ' << spread;
+    stamped.Commit();
 }
 
 void GenerateTrees(const std::string& path, std::size_t count, double radius) {
-    std::ofstream out(path, std::ios::binary);
+    ReplacedFile written(path);
+    std::ostream& out = written.Out();
     const auto side = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(count))));
     char line[128];
     for (std::size_t i = 0; i < count; ++i) {
@@ -87,6 +91,7 @@ void GenerateTrees(const std::string& path, std::size_t count, double radius) {
         std::snprintf(line, sizeof line, "Tree 255 0 0 null 1.0 2 %g %g %g %g\r\n", x, y, x + radius, y);
         out << line;
     }
+    written.Commit();
 }
 
 std::size_t BenchLevelSize() {

@@ -12,6 +12,7 @@
 #include "LevelGenerator.h"
 #include "LevelRenderer.h"
 #include "LevelTool.h"
+#include "ReplacedFile.h"
 #include "Road.h"
 #include "Sign.h"
 #include "TextureLibrary.h"
@@ -216,7 +217,8 @@ const std::string& MillionLevel() {
     static const std::string path = [] {
         const std::string file =
             (std::filesystem::temp_directory_path() / "marvane-bench-million.kv").string();
-        std::ofstream out(file, std::ios::binary);
+        ReplacedFile written(file);
+        std::ostream& out = written.Out();
         std::mt19937 random(3);
         std::uniform_real_distribution<double> at(-100000.0, 100000.0);
         std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -259,6 +261,7 @@ const std::string& MillionLevel() {
             }
             out << "\r\n";
         }
+        written.Commit();
         return file;
     }();
     return path;

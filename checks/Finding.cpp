@@ -121,7 +121,10 @@ bool FindingBefore(const Finding& a, const Finding& b) {
     if (a.place.y != b.place.y) {
         return a.place.y < b.place.y;
     }
-    return a.message < b.message;
+    if (a.message != b.message) {
+        return a.message < b.message;
+    }
+    return a.entities < b.entities;
 }
 
 std::string FormatAmount(double value) {

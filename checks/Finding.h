@@ -60,7 +60,8 @@ struct Finding {
 };
 
 // Errors first, then warnings, then infos; within a severity by check, then by the names of the
-// entities (digit runs compared as numbers, so Road9 comes before Road10), then by place.
+// entities (digit runs compared as numbers, so Road9 comes before Road10), then by place, by
+// message and by the entities' keys.
 bool FindingBefore(const Finding& a, const Finding& b);
 // Negative, zero or positive as name a comes before, with or after b; runs of digits compare by value.
 int CompareNames(std::string_view a, std::string_view b);

@@ -687,7 +687,15 @@ bool LevelChecker::Before(const Ref& a, const Ref& b) const {
     if (ka.place->y != kb.place->y) {
         return ka.place->y < kb.place->y;
     }
-    return Make(a).message < Make(b).message;
+    if (const int c = Make(a).message.compare(Make(b).message); c != 0) {
+        return c < 0;
+    }
+    // Findings alike in all they say go by the keys of their entities, so that which of them a cut
+    // at the shown limit keeps follows from the level, not from the records the entities have.
+    if (KeysBefore(a, b) || KeysBefore(b, a)) {
+        return KeysBefore(a, b);
+    }
+    return a.finding < b.finding;
 }
 
 bool LevelChecker::KeysBefore(const Ref& a, const Ref& b) const {
