@@ -4,6 +4,7 @@
 #include "LevelGenerator.h"
 #include "LevelText.h"
 #include "LevelTool.h"
+#include "ReplacedFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +30,7 @@ int Diff(const std::string& oldPath, const std::string& newPath) {
 // A road of 3k + 1 points; with moves, point i below moves goes by (i + 1, 2i + 2), so that no two
 // offsets are the same.
 void WriteRoad(const std::string& path, int points, int moves) {
-    std::ofstream out(path, std::ios::binary);
+    ReplacedFile written(path);
     std::string line = "Road 255 127 63 null 1.0 " + std::to_string(points);
     for (int i = 0; i < points; ++i) {
         line += ' ';
@@ -38,7 +39,8 @@ void WriteRoad(const std::string& path, int points, int moves) {
         line += ' ';
         AppendDecimal(line, moved ? 2.0 * i + 2 : 0.0);
     }
-    out << line << " 20\r\n";
+    written.Out() << line << " 20\r\n";
+    written.Commit();
 }
 
 void BM_DiffDistinctMoves(benchmark::State& state) {
@@ -73,7 +75,8 @@ std::string ChangedLevel(Change change) {
     static const char* kNames[] = {"identical", "recoloured", "moved"};
     const std::string path = TempPath(std::string("marvane-diff-bench-") + kNames[change] + ".kv");
     std::ifstream in(LevelPath(), std::ios::binary);
-    std::ofstream out(path, std::ios::binary);
+    ReplacedFile written(path);
+    std::ostream& out = written.Out();
     std::string text;
     for (std::string line; std::getline(in, line);) {
         const std::vector<std::string_view> words = SplitWords(TrimTrailingSpace(line), ' ');
@@ -91,6 +94,7 @@ std::string ChangedLevel(Change change) {
         }
         out << text << "\r\n";
     }
+    written.Commit();
     return path;
 }
 

@@ -5,6 +5,7 @@
 #include "LevelGenerator.h"
 #include "LevelText.h"
 #include "LevelTool.h"
+#include "ReplacedFile.h"
 
 #include <chrono>
 #include <cstdio>
@@ -99,13 +100,15 @@ void WriteChanged(const std::vector<std::string>& base, std::size_t changes, std
         }
         lines[i] = line;
     }
-    std::ofstream out(path, std::ios::binary);
+    ReplacedFile written(path);
+    std::ostream& out = written.Out();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         out << added[i];
         if (!removed[i]) {
             out << lines[i];
         }
     }
+    written.Commit();
 }
 
 } // namespace
