@@ -169,11 +169,13 @@ MergedEntity Whole(const Entity* e) {
 LevelMergeResult MergeLevels(const EntityList& base, const EntityList& ours, const EntityList& theirs,
                              const TextureLibrary& library) {
     const EntityFields fields(library);
-    // The two matchings side by side: each leaves cores idle in its steps on one thread.
+    // The two matchings side by side: each leaves cores idle in its steps on one thread. Both share
+    // the base's lines.
+    const std::vector<std::uint64_t> baseHashes = LineHashes(base, library);
     LevelMatch withOurs;
     ThreadPool::Job matchingOurs =
-        ThreadPool::Shared().Start([&] { withOurs = MatchLevels(base, ours, library); });
-    const LevelMatch withTheirs = MatchLevels(base, theirs, library);
+        ThreadPool::Shared().Start([&] { withOurs = MatchLevels(base, baseHashes, ours, library); });
+    const LevelMatch withTheirs = MatchLevels(base, baseHashes, theirs, library);
     matchingOurs.Wait();
     LevelMergeResult result;
     const auto conflict = [&](std::string what, const Entity* o, const Entity* t) {
