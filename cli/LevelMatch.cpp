@@ -9,10 +9,12 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <compare>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,15 +67,23 @@ template <class Work> void InRuns(std::size_t count, const Work& work) {
     });
 }
 
+// A line's hash and its index in the two levels, a's first; in order by hash, then index.
+struct KeyedLine {
+    std::uint64_t hash;
+    std::uint32_t index;
+    auto operator<=>(const KeyedLine&) const = default;
+};
+
 // Dense ids for the two levels' lines: equal lines get the same id (up to a 64-bit hash collision,
 // which the matching checks afterwards); onBoth tells by id which are found in both levels.
 void LineIds(const EntityList& a, const std::vector<std::uint64_t>& hashesA, const EntityList& b,
              const TextureLibrary& library, std::vector<int>& idsA, std::vector<int>& idsB, int& idCount,
              std::vector<char>& onBoth) {
     // (hash, index) of every line, a's first.
-    using KeyedLines = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
-    KeyedLines keyed(a.size() + b.size());
-    InRuns(keyed.size(), [&](std::size_t begin, std::size_t end) {
+    const std::size_t count = a.size() + b.size();
+    // Left unset here: the program's threads write every element, and so touch its pages first.
+    auto keyed = std::make_unique_for_overwrite<KeyedLine[]>(count);
+    InRuns(count, [&](std::size_t begin, std::size_t end) {
         std::string line;
         const std::hash<std::string_view> hash;
         for (std::size_t at = begin; at < end; ++at) {
@@ -92,13 +102,13 @@ void LineIds(const EntityList& a, const std::vector<std::uint64_t>& hashesA, con
     const auto bucket = [](std::uint64_t hash) { return static_cast<std::size_t>(hash >> (64 - kBits)); };
     constexpr std::size_t kParts = 16;
     const auto part = [&](std::size_t p) {
-        return std::make_pair(keyed.size() * p / kParts, keyed.size() * (p + 1) / kParts);
+        return std::make_pair(count * p / kParts, count * (p + 1) / kParts);
     };
     std::vector<std::size_t> place(kParts * kBuckets, 0); // by part, then bucket
     ThreadPool::Shared().ForEach(kParts, [&](std::size_t p) {
         const auto [begin, end] = part(p);
         for (std::size_t k = begin; k < end; ++k) {
-            ++place[p * kBuckets + bucket(keyed[k].first)];
+            ++place[p * kBuckets + bucket(keyed[k].hash)];
         }
     });
     std::vector<std::size_t> starts(kBuckets + 1, 0);
@@ -109,22 +119,22 @@ void LineIds(const EntityList& a, const std::vector<std::uint64_t>& hashesA, con
         }
         starts[c + 1] = at;
     }
-    KeyedLines sorted(keyed.size());
+    const auto sorted = std::make_unique_for_overwrite<KeyedLine[]>(count);
     ThreadPool::Shared().ForEach(kParts, [&](std::size_t p) {
         const auto [begin, end] = part(p);
         for (std::size_t k = begin; k < end; ++k) {
-            sorted[place[p * kBuckets + bucket(keyed[k].first)]++] = keyed[k];
+            sorted[place[p * kBuckets + bucket(keyed[k].hash)]++] = keyed[k];
         }
     });
-    KeyedLines().swap(keyed);
+    keyed.reset();
     // Hashes of different buckets differ: each bucket numbers its own ids from its first.
     std::vector<int> ids(kBuckets + 1, 0);
     ThreadPool::Shared().ForEach(kBuckets, [&](std::size_t c) {
-        const auto begin = sorted.begin() + static_cast<std::ptrdiff_t>(starts[c]);
-        const auto end = sorted.begin() + static_cast<std::ptrdiff_t>(starts[c + 1]);
+        const auto begin = sorted.get() + static_cast<std::ptrdiff_t>(starts[c]);
+        const auto end = sorted.get() + static_cast<std::ptrdiff_t>(starts[c + 1]);
         std::sort(begin, end);
         for (auto k = begin; k != end; ++k) {
-            ids[c + 1] += k == begin || k->first != (k - 1)->first ? 1 : 0;
+            ids[c + 1] += k == begin || k->hash != (k - 1)->hash ? 1 : 0;
         }
     });
     for (std::size_t c = 0; c < kBuckets; ++c) {
@@ -140,13 +150,13 @@ void LineIds(const EntityList& a, const std::vector<std::uint64_t>& hashesA, con
         int id = ids[c] - 1;
         std::size_t first = starts[c];
         for (std::size_t k = starts[c]; k < starts[c + 1]; ++k) {
-            if (k == starts[c] || sorted[k].first != sorted[k - 1].first) {
+            if (k == starts[c] || sorted[k].hash != sorted[k - 1].hash) {
                 ++id;
                 first = k;
             }
-            const std::uint32_t at = sorted[k].second;
+            const std::uint32_t at = sorted[k].index;
             (at < a.size() ? idsA[at] : idsB[at - a.size()]) = id;
-            if (at >= a.size() && sorted[first].second < a.size()) {
+            if (at >= a.size() && sorted[first].index < a.size()) {
                 onBoth[static_cast<std::size_t>(id)] = 1;
             }
         }
