@@ -9,10 +9,12 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <compare>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,19 +67,32 @@ template <class Work> void InRuns(std::size_t count, const Work& work) {
     });
 }
 
+// A line's hash and its index in the two levels, a's first; in order by hash, then index.
+struct KeyedLine {
+    std::uint64_t hash;
+    std::uint32_t index;
+    auto operator<=>(const KeyedLine&) const = default;
+};
+
 // Dense ids for the two levels' lines: equal lines get the same id (up to a 64-bit hash collision,
 // which the matching checks afterwards); onBoth tells by id which are found in both levels.
-void LineIds(const EntityList& a, const EntityList& b, const TextureLibrary& library, std::vector<int>& idsA,
-             std::vector<int>& idsB, int& idCount, std::vector<char>& onBoth) {
+void LineIds(const EntityList& a, const std::vector<std::uint64_t>& hashesA, const EntityList& b,
+             const TextureLibrary& library, std::vector<int>& idsA, std::vector<int>& idsB, int& idCount,
+             std::vector<char>& onBoth) {
     // (hash, index) of every line, a's first.
-    using KeyedLines = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
-    KeyedLines keyed(a.size() + b.size());
-    InRuns(keyed.size(), [&](std::size_t begin, std::size_t end) {
+    const std::size_t count = a.size() + b.size();
+    // Left unset here: the program's threads write every element, and so touch its pages first.
+    auto keyed = std::make_unique_for_overwrite<KeyedLine[]>(count);
+    InRuns(count, [&](std::size_t begin, std::size_t end) {
         std::string line;
         const std::hash<std::string_view> hash;
         for (std::size_t at = begin; at < end; ++at) {
-            (at < a.size() ? a[at] : b[at - a.size()])->WriteLine(line, library);
-            keyed[at] = {hash(line), static_cast<std::uint32_t>(at)};
+            if (at < a.size()) {
+                keyed[at] = {hashesA[at], static_cast<std::uint32_t>(at)};
+            } else {
+                b[at - a.size()]->WriteLine(line, library);
+                keyed[at] = {hash(line), static_cast<std::uint32_t>(at)};
+            }
         }
     });
     // Sorted in buckets of the hashes' top bits, on the program's threads: the lines are dealt out
@@ -87,13 +102,13 @@ void LineIds(const EntityList& a, const EntityList& b, const TextureLibrary& lib
     const auto bucket = [](std::uint64_t hash) { return static_cast<std::size_t>(hash >> (64 - kBits)); };
     constexpr std::size_t kParts = 16;
     const auto part = [&](std::size_t p) {
-        return std::make_pair(keyed.size() * p / kParts, keyed.size() * (p + 1) / kParts);
+        return std::make_pair(count * p / kParts, count * (p + 1) / kParts);
     };
     std::vector<std::size_t> place(kParts * kBuckets, 0); // by part, then bucket
     ThreadPool::Shared().ForEach(kParts, [&](std::size_t p) {
         const auto [begin, end] = part(p);
         for (std::size_t k = begin; k < end; ++k) {
-            ++place[p * kBuckets + bucket(keyed[k].first)];
+            ++place[p * kBuckets + bucket(keyed[k].hash)];
         }
     });
     std::vector<std::size_t> starts(kBuckets + 1, 0);
@@ -104,22 +119,22 @@ void LineIds(const EntityList& a, const EntityList& b, const TextureLibrary& lib
         }
         starts[c + 1] = at;
     }
-    KeyedLines sorted(keyed.size());
+    const auto sorted = std::make_unique_for_overwrite<KeyedLine[]>(count);
     ThreadPool::Shared().ForEach(kParts, [&](std::size_t p) {
         const auto [begin, end] = part(p);
         for (std::size_t k = begin; k < end; ++k) {
-            sorted[place[p * kBuckets + bucket(keyed[k].first)]++] = keyed[k];
+            sorted[place[p * kBuckets + bucket(keyed[k].hash)]++] = keyed[k];
         }
     });
-    KeyedLines().swap(keyed);
+    keyed.reset();
     // Hashes of different buckets differ: each bucket numbers its own ids from its first.
     std::vector<int> ids(kBuckets + 1, 0);
     ThreadPool::Shared().ForEach(kBuckets, [&](std::size_t c) {
-        const auto begin = sorted.begin() + static_cast<std::ptrdiff_t>(starts[c]);
-        const auto end = sorted.begin() + static_cast<std::ptrdiff_t>(starts[c + 1]);
+        const auto begin = sorted.get() + static_cast<std::ptrdiff_t>(starts[c]);
+        const auto end = sorted.get() + static_cast<std::ptrdiff_t>(starts[c + 1]);
         std::sort(begin, end);
         for (auto k = begin; k != end; ++k) {
-            ids[c + 1] += k == begin || k->first != (k - 1)->first ? 1 : 0;
+            ids[c + 1] += k == begin || k->hash != (k - 1)->hash ? 1 : 0;
         }
     });
     for (std::size_t c = 0; c < kBuckets; ++c) {
@@ -135,13 +150,13 @@ void LineIds(const EntityList& a, const EntityList& b, const TextureLibrary& lib
         int id = ids[c] - 1;
         std::size_t first = starts[c];
         for (std::size_t k = starts[c]; k < starts[c + 1]; ++k) {
-            if (k == starts[c] || sorted[k].first != sorted[k - 1].first) {
+            if (k == starts[c] || sorted[k].hash != sorted[k - 1].hash) {
                 ++id;
                 first = k;
             }
-            const std::uint32_t at = sorted[k].second;
+            const std::uint32_t at = sorted[k].index;
             (at < a.size() ? idsA[at] : idsB[at - a.size()]) = id;
-            if (at >= a.size() && sorted[first].second < a.size()) {
+            if (at >= a.size() && sorted[first].index < a.size()) {
                 onBoth[static_cast<std::size_t>(id)] = 1;
             }
         }
@@ -231,6 +246,36 @@ std::vector<int> IncreasingRun(const std::vector<int>& values) {
     return run;
 }
 
+// The ids of lines found on both sides, in order, with their indexes in ids; sifted on the program's
+// threads, each run's share counted first.
+void OnBothSides(const std::vector<int>& ids, const std::vector<char>& onBoth, std::vector<int>& kept,
+                 std::vector<int>& indexes) {
+    constexpr std::size_t kRun = 16384;
+    const std::size_t runs = (ids.size() + kRun - 1) / kRun;
+    std::vector<std::size_t> starts(runs + 1, 0);
+    ThreadPool::Shared().ForEach(runs, [&](std::size_t run) {
+        std::size_t count = 0;
+        for (std::size_t i = run * kRun; i < std::min(ids.size(), (run + 1) * kRun); ++i) {
+            count += onBoth[static_cast<std::size_t>(ids[i])] != 0;
+        }
+        starts[run + 1] = count;
+    });
+    for (std::size_t run = 0; run < runs; ++run) {
+        starts[run + 1] += starts[run];
+    }
+    kept.resize(starts[runs]);
+    indexes.resize(starts[runs]);
+    ThreadPool::Shared().ForEach(runs, [&](std::size_t run) {
+        std::size_t at = starts[run];
+        for (std::size_t i = run * kRun; i < std::min(ids.size(), (run + 1) * kRun); ++i) {
+            if (onBoth[static_cast<std::size_t>(ids[i])] != 0) {
+                kept[at] = ids[i];
+                indexes[at++] = static_cast<int>(i);
+            }
+        }
+    });
+}
+
 // The longest common subsequence of a and b (ids below idCount), as increasing index pairs. Exact
 // unless the sequences differ in more than a few thousand places; then lines unique to both parts
 // anchor the match (the longest run of them that keeps its order) and the gaps between them are
@@ -243,19 +288,10 @@ Pairs CommonLines(const std::vector<int>& a, const std::vector<int>& b, int idCo
     // Lines found on one side only take no part; leaving them out does not change the result and
     // takes what an edit changed out of the search.
     std::vector<int> ra, rb, ia, ib; // the remaining ids and their indexes in a and b
-    for (int i = 0; i < static_cast<int>(a.size()); ++i) {
-        if (onBoth[a[i]]) {
-            ra.push_back(a[i]);
-            ia.push_back(i);
-        }
-    }
-    for (int i = 0; i < static_cast<int>(b.size()); ++i) {
-        if (onBoth[b[i]]) {
-            rb.push_back(b[i]);
-            ib.push_back(i);
-        }
-    }
-    std::vector<int> countA(static_cast<std::size_t>(idCount)), countB(static_cast<std::size_t>(idCount));
+    OnBothSides(a, onBoth, ra, ia);
+    OnBothSides(b, onBoth, rb, ib);
+    // Needed only where the exact search gives up: made then.
+    std::vector<int> countA, countB;
     Pairs pairs;
     pairs.reserve(std::min(ra.size(), rb.size()));
     struct Range {
@@ -280,6 +316,10 @@ Pairs CommonLines(const std::vector<int>& a, const std::vector<int>& b, int idCo
                 pairs.emplace_back(r.a0 + i, r.b0 + j);
             }
             continue;
+        }
+        if (countA.empty()) {
+            countA.assign(static_cast<std::size_t>(idCount), 0);
+            countB.assign(static_cast<std::size_t>(idCount), 0);
         }
         for (int i = r.a0; i < r.a1; ++i) {
             ++countA[ra[i]];
@@ -702,8 +742,26 @@ void MarkMoves(LevelMatch& match) {
 
 } // namespace
 
+std::vector<std::uint64_t> LineHashes(const EntityList& level, const TextureLibrary& library) {
+    std::vector<std::uint64_t> hashes(level.size());
+    InRuns(level.size(), [&](std::size_t begin, std::size_t end) {
+        std::string line;
+        const std::hash<std::string_view> hash;
+        for (std::size_t at = begin; at < end; ++at) {
+            level[at]->WriteLine(line, library);
+            hashes[at] = hash(line);
+        }
+    });
+    return hashes;
+}
+
 LevelMatch MatchLevels(const EntityList& oldLevel, const EntityList& newLevel,
                        const TextureLibrary& library) {
+    return MatchLevels(oldLevel, LineHashes(oldLevel, library), newLevel, library);
+}
+
+LevelMatch MatchLevels(const EntityList& oldLevel, const std::vector<std::uint64_t>& oldHashes,
+                       const EntityList& newLevel, const TextureLibrary& library) {
     const EntityFields fields(library);
     LevelMatch match;
     match.oldToNew.assign(oldLevel.size(), -1);
@@ -711,7 +769,7 @@ LevelMatch MatchLevels(const EntityList& oldLevel, const EntityList& newLevel,
     std::vector<int> idsA, idsB;
     int idCount = 0;
     std::vector<char> onBoth;
-    LineIds(oldLevel, newLevel, library, idsA, idsB, idCount, onBoth);
+    LineIds(oldLevel, oldHashes, newLevel, library, idsA, idsB, idCount, onBoth);
     const Pairs common = CommonLines(idsA, idsB, idCount, onBoth);
     // Each pair has positions of its own on both sides.
     InRuns(common.size(), [&](std::size_t begin, std::size_t end) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -22,3 +23,9 @@ struct LevelMatch {
 using EntityList = std::vector<std::unique_ptr<Entity>>;
 
 LevelMatch MatchLevels(const EntityList& oldLevel, const EntityList& newLevel, const TextureLibrary& library);
+
+// A hash of each entity's level line, so that one level matched against several is read once.
+std::vector<std::uint64_t> LineHashes(const EntityList& level, const TextureLibrary& library);
+// As above, with oldLevel's LineHashes.
+LevelMatch MatchLevels(const EntityList& oldLevel, const std::vector<std::uint64_t>& oldHashes,
+                       const EntityList& newLevel, const TextureLibrary& library);

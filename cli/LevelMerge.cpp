@@ -70,6 +70,21 @@ const Entity* MergedEntity::Whole() const {
 
 namespace {
 
+// Touches each page of a vector's reserved room on the program's threads. A merge fills some hundred
+// megabytes of fresh memory in order on one thread, which would otherwise take each page's first
+// fault there; the elements are made in the room afterwards as usual.
+template <class T> void TouchOnThePool(std::vector<T>& room) {
+    constexpr std::size_t kPage = 4096;
+    constexpr std::size_t kRun = 256; // pages
+    char* const begin = reinterpret_cast<char*>(room.data());
+    const std::size_t pages = room.capacity() * sizeof(T) / kPage;
+    ThreadPool::Shared().ForEach((pages + kRun - 1) / kRun, [&](std::size_t run) {
+        for (std::size_t page = run * kRun; page < std::min(pages, (run + 1) * kRun); ++page) {
+            begin[page * kPage] = 0;
+        }
+    });
+}
+
 constexpr const char* kFieldNames[] = {"points", "colour", "texture", "texture scale", "width"};
 
 struct Item {
@@ -85,6 +100,7 @@ public:
         items.reserve(expected);
         next.reserve(expected);
         previous.reserve(expected);
+        TouchOnThePool(items);
     }
     Item& operator[](int node) { return items[static_cast<std::size_t>(node)]; }
     // A new item, not yet in the order.
@@ -169,11 +185,13 @@ MergedEntity Whole(const Entity* e) {
 LevelMergeResult MergeLevels(const EntityList& base, const EntityList& ours, const EntityList& theirs,
                              const TextureLibrary& library) {
     const EntityFields fields(library);
-    // The two matchings side by side: each leaves cores idle in its steps on one thread.
+    // The two matchings side by side: each leaves cores idle in its steps on one thread. Both share
+    // the base's lines.
+    const std::vector<std::uint64_t> baseHashes = LineHashes(base, library);
     LevelMatch withOurs;
     ThreadPool::Job matchingOurs =
-        ThreadPool::Shared().Start([&] { withOurs = MatchLevels(base, ours, library); });
-    const LevelMatch withTheirs = MatchLevels(base, theirs, library);
+        ThreadPool::Shared().Start([&] { withOurs = MatchLevels(base, baseHashes, ours, library); });
+    const LevelMatch withTheirs = MatchLevels(base, baseHashes, theirs, library);
     matchingOurs.Wait();
     LevelMergeResult result;
     const auto conflict = [&](std::string what, const Entity* o, const Entity* t) {
@@ -329,6 +347,7 @@ LevelMergeResult MergeLevels(const EntityList& base, const EntityList& ours, con
         }
     }
     result.entities.reserve(items.Count() + result.conflicts.size());
+    TouchOnThePool(result.entities);
     const auto add = [&](MergedEntity& e) {
         if (const auto found = at.empty() ? at.end() : at.find(e.shape);
             found != at.end() && found->second < 0) {
