@@ -386,16 +386,26 @@ Pairs CommonLines(const std::vector<int>& a, const std::vector<int>& b, int idCo
 void PairEqualLines(const EntityList& a, const EntityList& b, const std::vector<int>& idsA,
                     const std::vector<int>& idsB, int idCount, const EntityFields& fields,
                     LevelMatch& match) {
-    // (id, position) of the positions left unmatched, in increasing order: counted out by id, each
-    // id's positions in list order.
+    // (id, position) of the positions left unmatched, in increasing order: sorted when they are few
+    // beside the ids (the usual edit), else counted out by id, each id's positions in list order.
     std::vector<std::size_t> starts;
     const auto rest = [&](const std::vector<int>& ids, const std::vector<int>& matched) {
+        std::vector<std::pair<int, int>> few;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (matched[i] < 0) {
+                few.emplace_back(ids[i], static_cast<int>(i));
+            }
+        }
+        if (few.size() <= static_cast<std::size_t>(idCount) / 64) {
+            std::sort(few.begin(), few.end());
+            return few;
+        }
+        const std::size_t count = few.size();
+        std::vector<std::pair<int, int>>().swap(few);
         starts.assign(static_cast<std::size_t>(idCount) + 1, 0);
-        std::size_t count = 0;
         for (std::size_t i = 0; i < ids.size(); ++i) {
             if (matched[i] < 0) {
                 ++starts[static_cast<std::size_t>(ids[i]) + 1];
-                ++count;
             }
         }
         for (std::size_t id = 1; id < starts.size(); ++id) {
