@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -61,7 +62,26 @@ public:
         }
     }
 
+    // Calls visit(position) for every position selected in this or in other but not in both, from
+    // the top of the drawing order: a pass over the words either may hold bits in.
+    template <typename Visit> void ForEachDifference(const EntitySelection& other, Visit visit) const {
+        std::size_t from = SIZE_MAX;
+        std::size_t to = 0;
+        for (const EntitySelection* s : {this, &other}) {
+            if (s->count != 0) {
+                from = std::min(from, s->low);
+                to = std::max(to, s->high);
+            }
+        }
+        for (std::size_t w = from; w < to; ++w) {
+            for (std::uint64_t bits = WordAt(w) ^ other.WordAt(w); bits != 0; bits &= bits - 1) {
+                visit(static_cast<int>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+            }
+        }
+    }
+
 private:
+    std::uint64_t WordAt(std::size_t w) const { return count != 0 && w >= low && w < high ? words[w] : 0; }
     static std::size_t Word(int position) { return static_cast<std::size_t>(position) / 64; }
     static unsigned Bit(int position) { return static_cast<unsigned>(position) % 64; }
     // Shifts the bits from position on by one towards the end (opening position) or towards the

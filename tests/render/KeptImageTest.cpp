@@ -41,4 +41,46 @@ TEST_F(KeptPicture, AFrameWithOnlyAnotherSelectionIsTheFrameDrawnAfresh) {
     EXPECT_NE(restored, Pixels());
 }
 
+// Frames reached through a series of selections, each XOR-ing over the kept outlined picture what
+// changed, are each the frame a renderer draws afresh: outlines that overlap, a pivot cross that moves
+// and goes, a selection of one (no outlines, its markers instead) and none, in and out of the outlined
+// picture's way.
+TEST_F(KeptPicture, FramesThroughChangingSelectionsAreTheFramesDrawnAfresh) {
+    std::vector<Entity*> all;
+    for (int i = 0; i < 10; ++i) {
+        const double x = -80.0 + 14.0 * i;
+        all.push_back(&Add<Building>({{x, -40, 0}, {x + 16, -40, 0}, {x + 16, -25, 0}, {x, -25, 0}}));
+        all.push_back(&Add<Tree>({{x, 10, 0}, {x + 9, 12, 0}}));
+        all.push_back(&Add<KVPolygon>({{x, 40, 0}, {x + 20, 42, 0}, {x + 6, 60, 0}}));
+    }
+    FollowTrees();
+    Controller().SetPivotChoice(PivotChoice::SelectionCentre);
+    renderer.KeepImages(true);
+    const auto range = [&](std::size_t first, std::size_t last) {
+        return std::vector<Entity*>(all.begin() + first, all.begin() + last);
+    };
+    Controller().SelectEntities(range(0, 12), all[0], false);
+    Render();
+    Render();
+    const std::vector<std::vector<Entity*>> series = {range(0, 13), range(1, 13), range(1, 30), range(3, 29),
+                                                      range(3, 4),  range(3, 20), range(0, 0),  range(4, 20),
+                                                      range(4, 21), range(5, 22)};
+    for (std::size_t step = 0; step < series.size(); ++step) {
+        const std::vector<Entity*>& selected = series[step];
+        if (selected.empty()) {
+            Controller().SelectNone();
+        } else {
+            Controller().SelectEntities(selected, selected.front(), false);
+        }
+        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        Render();
+        const std::vector<unsigned> kept = Pixels();
+        LevelRenderer fresh;
+        MarkerState freshMarkers;
+        fresh.Render(frame, *document, freshMarkers);
+        EXPECT_EQ(kept, Pixels()) << "after step " << step;
+    }
+}
+
 } // namespace

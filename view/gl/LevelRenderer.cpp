@@ -199,8 +199,35 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
     if (!resuming && keepImages && rowCount == 0 && keptKey == key &&
         kept.Holds(viewport.x, viewport.y, viewport.width, viewport.height) &&
         !(controller->GetMode() == ModeCreate && controller->GetCurrentEntity())) {
+        const EntitySelection& now = OutlinedSelection(document);
+        // XOR is its own inverse: the outlines of what left or joined the selection since turn the
+        // kept outlined picture into this one, when they are fewer than the whole selection. Both
+        // must outline the whole selection, not only what the list of the frame holds.
+        if (frame.drawMarkers && outlinedKey == key && outlinedWhole &&
+            drawList.Size() >= static_cast<std::size_t>(now.Count()) &&
+            outlined.Holds(viewport.x, viewport.y, viewport.width, viewport.height)) {
+            changedOutlines.clear();
+            now.ForEachDifference(outlinedSelection,
+                                  [&](int position) { changedOutlines.push_back(position); });
+            if (changedOutlines.size() < static_cast<std::size_t>(now.Count())) {
+                outlined.Restore();
+                XorEntityOutlines(frame, document, changedOutlines);
+                const std::optional<ClientPoint> cross = PivotCrossAt(frame, document);
+                if (cross != outlinedCross) {
+                    if (outlinedCross) {
+                        XorPivotCross(frame, *outlinedCross);
+                    }
+                    if (cross) {
+                        XorPivotCross(frame, *cross);
+                    }
+                }
+                KeepOutlined(frame, document, key, true);
+                DrawOverLevel(frame, document, markers, overlay, key, false);
+                return;
+            }
+        }
         kept.Restore();
-        DrawOverLevel(frame, document, markers, overlay);
+        DrawOverLevel(frame, document, markers, overlay, key, true);
         return;
     }
 
@@ -353,16 +380,30 @@ void LevelRenderer::Render(const RenderFrame& frame, const CdocMain& document, M
         lastKey = key;
         lastFinished = true;
     }
-    DrawOverLevel(frame, document, markers, overlay);
+    DrawOverLevel(frame, document, markers, overlay, key, true);
+}
+
+void LevelRenderer::KeepOutlined(const RenderFrame& frame, const CdocMain& document, const FrameKey& key,
+                                 bool whole) {
+    const ViewViewport viewport = frame.camera.GetViewport(frame.devicePixelRatio);
+    outlined.Keep(viewport.x, viewport.y, viewport.width, viewport.height);
+    outlinedKey = key;
+    outlinedSelection = OutlinedSelection(document);
+    outlinedCross = PivotCrossAt(frame, document);
+    outlinedWhole = whole;
 }
 
 void LevelRenderer::DrawOverLevel(const RenderFrame& frame, const CdocMain& document, MarkerState& markers,
-                                  OverlayCanvas* overlay) {
+                                  OverlayCanvas* overlay, const FrameKey& key, bool outlines) {
     const EditController* controller = EditController::Of(document);
     Entity* current = controller->GetCurrentEntity();
     const EditMode mode = controller->GetMode();
-    if (frame.drawMarkers) {
-        DrawSelectionOutlines(frame, document, drawList);
+    if (frame.drawMarkers && outlines) {
+        const bool whole = DrawSelectionOutlines(frame, document, drawList);
+        // Over the kept picture of the level, before the markers and the overlay.
+        if (keepImages && rowCount == 0 && keptKey == key && !(mode == ModeCreate && current)) {
+            KeepOutlined(frame, document, key, whole);
+        }
     }
     bool forget = true;
     if (frame.drawMarkers && current) {
@@ -713,6 +754,7 @@ void LevelRenderer::ReleaseContext() {
     textures.Release();
     layer.Release();
     kept.Release();
+    outlined.Release();
     lastFinished = false;
 }
 

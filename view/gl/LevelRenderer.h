@@ -4,6 +4,7 @@
 #include "DetailLevel.h"
 #include "DrawList.h"
 #include "DrawThrottle.h"
+#include "EntitySelection.h"
 #include "GeometryBatch.h"
 #include "KeptImage.h"
 #include "PickTest.h"
@@ -13,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class CdocMain;
@@ -132,9 +134,6 @@ private:
     // Draws the frame's entities beyond the drawable range as markers at the view's edge, or where they
     // lie when that is in view.
     void DrawFarMarkers(const RenderFrame& frame) const;
-    // What goes over the level's picture: the selection outlines, the markers and the overlay.
-    void DrawOverLevel(const RenderFrame& frame, const CdocMain& document, MarkerState& markers,
-                       OverlayCanvas* overlay);
     void DrawPointMarker(const RenderFrame& frame, MarkerState& markers, const Vector3& position,
                          unsigned colour) const;
     // The markers of the positions in view, in one go.
@@ -163,6 +162,14 @@ private:
         std::size_t layerLast = 0;
     };
 
+    // What goes over the level's picture of key: the selection outlines (with outlines), the markers
+    // and the overlay.
+    void DrawOverLevel(const RenderFrame& frame, const CdocMain& document, MarkerState& markers,
+                       OverlayCanvas* overlay, const FrameKey& key, bool outlines);
+    // Keeps the framebuffer as the kept picture of key with the document's selection outlined (whole:
+    // all of it, not only what the frame's list holds).
+    void KeepOutlined(const RenderFrame& frame, const CdocMain& document, const FrameKey& key, bool whole);
+
     bool keepGeometry = true;
     bool contextPrepared = false;
     double frameBudget = 0.0;
@@ -172,6 +179,13 @@ private:
     // What the kept image shows, and what the last finished frame drew.
     FrameKey keptKey;
     FrameKey lastKey;
+    // The kept picture with the outlines of a selection over it, and what they show.
+    KeptImage outlined;
+    FrameKey outlinedKey;
+    EntitySelection outlinedSelection;
+    std::optional<ClientPoint> outlinedCross;
+    bool outlinedWhole = false;
+    std::vector<int> changedOutlines;
     bool lastFinished = false;
     bool reduceDetail = true;
     int firstRow = 0;

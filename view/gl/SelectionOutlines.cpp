@@ -167,16 +167,15 @@ constexpr std::size_t kMaxOutlineThreads = 8;
 
 } // namespace
 
-void DrawSelectionOutlines(const RenderFrame& frame, const CdocMain& document, const DrawList& mayShow) {
-    const EditController* controller = EditController::Of(document);
-    if (controller == nullptr || controller->SelectionCount() < 2) {
+void XorEntityOutlines(const RenderFrame& frame, const CdocMain& document,
+                       const std::vector<int>& positions) {
+    if (positions.empty()) {
         return;
     }
     const ViewCamera& camera = frame.camera;
     const BoundingBox& view = camera.viewBox;
     // Level units a pixel: what is smaller shows as one pixel.
     const double unit = 1.0 / std::max(camera.zoom, 1e-300);
-    const EntitySelection& selection = controller->Selection();
     const auto draw = [&](Outline& outline, int position) {
         const Entity* entity = document.GetEntityAt(position);
         BoundingBox box;
@@ -203,21 +202,8 @@ void DrawSelectionOutlines(const RenderFrame& frame, const CdocMain& document, c
             outline.Strip(entity->Points());
         }
     };
-    // A large selection zoomed in: only the few that may show are looked at.
-    std::vector<int> positions;
-    if (mayShow.Size() < static_cast<std::size_t>(selection.Count())) {
-        for (std::size_t i = 0; i < mayShow.Size(); ++i) {
-            const auto position = static_cast<int>(mayShow.Position(i));
-            if (selection.Contains(position)) {
-                positions.push_back(position);
-            }
-        }
-    } else {
-        positions.reserve(static_cast<std::size_t>(selection.Count()));
-        selection.ForEach([&](int position) { positions.push_back(position); });
-    }
     // Every pixel is XOR-ed, so that the order of the outlines does not matter: each thread gathers
-    // those of a chunk of the selection, and each chunk goes to GL on its own.
+    // those of a chunk of the positions, and each chunk goes to GL on its own.
     const std::size_t chunks = ChunkCount(positions.size(), kOutlinesPerThread, kMaxOutlineThreads);
     std::vector<Outline> outlines;
     outlines.reserve(chunks);
@@ -233,17 +219,62 @@ void DrawSelectionOutlines(const RenderFrame& frame, const CdocMain& document, c
     for (const Outline& outline : outlines) {
         outline.Draw();
     }
-    // The pivot Rotate and Scale turn the selection about: a cross 15 pixels across.
-    if (const std::optional<Vector3> pivot = controller->GroupPivot();
-        pivot && controller->GetPivotChoice() == PivotChoice::SelectionCentre) {
-        ClientPoint c;
-        if (camera.LevelToClient(*pivot, c)) {
-            glRecti(c.x - 7, c.y, c.x + 8, c.y + 1);
-            glRecti(c.x, c.y - 7, c.x + 1, c.y);
-            glRecti(c.x, c.y + 1, c.x + 1, c.y + 8);
-        }
-    }
     EndClientPixels();
+}
+
+const EntitySelection& OutlinedSelection(const CdocMain& document) {
+    static const EntitySelection none;
+    const EditController* controller = EditController::Of(document);
+    return controller == nullptr || controller->SelectionCount() < 2 ? none : controller->Selection();
+}
+
+std::optional<ClientPoint> PivotCrossAt(const RenderFrame& frame, const CdocMain& document) {
+    const EditController* controller = EditController::Of(document);
+    if (controller == nullptr || controller->SelectionCount() < 2 ||
+        controller->GetPivotChoice() != PivotChoice::SelectionCentre) {
+        return std::nullopt;
+    }
+    ClientPoint c;
+    if (const std::optional<Vector3> pivot = controller->GroupPivot();
+        pivot && frame.camera.LevelToClient(*pivot, c)) {
+        return c;
+    }
+    return std::nullopt;
+}
+
+void XorPivotCross(const RenderFrame& frame, ClientPoint c) {
+    // The pivot Rotate and Scale turn the selection about: a cross 15 pixels across.
+    BeginClientPixels(frame);
+    glRecti(c.x - 7, c.y, c.x + 8, c.y + 1);
+    glRecti(c.x, c.y - 7, c.x + 1, c.y);
+    glRecti(c.x, c.y + 1, c.x + 1, c.y + 8);
+    EndClientPixels();
+}
+
+bool DrawSelectionOutlines(const RenderFrame& frame, const CdocMain& document, const DrawList& mayShow) {
+    const EntitySelection& selection = OutlinedSelection(document);
+    if (selection.Empty()) {
+        return true;
+    }
+    // A large selection zoomed in: only the few that may show are looked at.
+    std::vector<int> positions;
+    const bool whole = mayShow.Size() >= static_cast<std::size_t>(selection.Count());
+    if (!whole) {
+        for (std::size_t i = 0; i < mayShow.Size(); ++i) {
+            const auto position = static_cast<int>(mayShow.Position(i));
+            if (selection.Contains(position)) {
+                positions.push_back(position);
+            }
+        }
+    } else {
+        positions.reserve(static_cast<std::size_t>(selection.Count()));
+        selection.ForEach([&](int position) { positions.push_back(position); });
+    }
+    XorEntityOutlines(frame, document, positions);
+    if (const std::optional<ClientPoint> cross = PivotCrossAt(frame, document)) {
+        XorPivotCross(frame, *cross);
+    }
+    return whole;
 }
 
 void XorRectangleOutline(const RenderFrame& frame, ClientPoint a, ClientPoint b) {
