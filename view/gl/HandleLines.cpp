@@ -1,5 +1,6 @@
 #include "HandleLines.h"
 
+#include "ClientPixels.h"
 #include "Entity.h"
 #include "RenderFrame.h"
 
@@ -80,7 +81,6 @@ void DrawHandleLines(const RenderFrame& frame, const Entity& road, bool banded) 
         camera.clientHeight <= 0) {
         return;
     }
-    const ViewViewport viewport = camera.GetViewport(frame.devicePixelRatio);
     const double ratio = frame.devicePixelRatio > 0.0 ? frame.devicePixelRatio : 1.0;
     const float width = static_cast<float>(std::max(1.0, std::round(ratio)));
     // A line wider than a physical pixel spreads sideways into a marker's square by half its width;
@@ -133,39 +133,11 @@ void DrawHandleLines(const RenderFrame& frame, const Entity& road, bool banded) 
         return;
     }
 
-    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT |
-                 GL_LINE_BIT);
+    BeginXorClientPixels(frame, banded);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    glViewport(0, 0, viewport.width, viewport.height);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0.0, camera.clientWidth, camera.clientHeight, 0.0, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LINE_SMOOTH);
-    if (banded) {
-        glEnable(GL_SCISSOR_TEST);
-    } else {
-        glDisable(GL_SCISSOR_TEST);
-    }
-    glEnable(GL_COLOR_LOGIC_OP);
-    glLogicOp(GL_XOR);
-    // Alpha stays: an XOR there would make the window see-through.
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-    glColor3ub(255, 255, 255);
-    glLineWidth(width);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(2, GL_FLOAT, 0, lines.data());
     glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines.size() / 2));
     glPopClientAttrib();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopAttrib();
+    EndClientPixels();
 }

@@ -2,6 +2,7 @@
 #include "LevelRenderer.h"
 
 #include "CdocMain.h"
+#include "ClientPixels.h"
 #include "DetailLevel.h"
 #include "DrawnColour.h"
 #include "EditController.h"
@@ -703,23 +704,7 @@ void LevelRenderer::DrawFarMarkers(const RenderFrame& frame) const {
         return;
     }
     const ViewCamera& camera = frame.camera;
-    const ViewViewport viewport = camera.GetViewport(frame.devicePixelRatio);
-    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
-    glViewport(0, 0, viewport.width, viewport.height);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0.0, camera.clientWidth, camera.clientHeight, 0.0, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_SCISSOR_TEST);
-    if (rowCount > 0) {
-        glEnable(GL_SCISSOR_TEST);
-    }
+    BeginClientPixels(frame, rowCount > 0);
     // A white frame around the entity's own colour, so that it shows on any ground.
     for (const Entity* entity : farEntities) {
         const ClientPoint c = FarMarkerCentre(camera, *entity);
@@ -731,11 +716,7 @@ void LevelRenderer::DrawFarMarkers(const RenderFrame& frame) const {
         glRecti(c.x - kFarMarkerHalf + 1, c.y - kFarMarkerHalf + 1, c.x + kFarMarkerHalf,
                 c.y + kFarMarkerHalf);
     }
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopAttrib();
+    EndClientPixels();
 }
 
 void LevelRenderer::PrepareContext() {

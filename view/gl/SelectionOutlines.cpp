@@ -2,6 +2,7 @@
 
 #include "Building.h"
 #include "CdocMain.h"
+#include "ClientPixels.h"
 #include "DrawList.h"
 #include "EditController.h"
 #include "Entity.h"
@@ -23,42 +24,6 @@
 #include <vector>
 
 namespace {
-
-// Logical client pixels, y down, at pixel centres; the viewport covers the physical pixels.
-void BeginClientPixels(const RenderFrame& frame) {
-    const ViewViewport viewport = frame.camera.GetViewport(frame.devicePixelRatio);
-    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT |
-                 GL_LINE_BIT | GL_POINT_BIT | GL_DEPTH_BUFFER_BIT);
-    glViewport(0, 0, viewport.width, viewport.height);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0.0, frame.camera.clientWidth, frame.camera.clientHeight, 0.0, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_LINE_SMOOTH);
-    glEnable(GL_COLOR_LOGIC_OP);
-    glLogicOp(GL_XOR);
-    // Alpha stays: an XOR there would make the window see-through.
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-    glColor3ub(255, 255, 255);
-    const float width = static_cast<float>(std::max(1.0, std::round(frame.devicePixelRatio)));
-    glLineWidth(width);
-    glPointSize(width);
-}
-
-void EndClientPixels() {
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopAttrib();
-}
 
 // Level positions to client pixels through the camera's own conversion, which saturates far away.
 // The outlines of a whole selection are gathered as line segments and dots and go to GL in two
@@ -215,7 +180,7 @@ void XorEntityOutlines(const RenderFrame& frame, const CdocMain& document,
             draw(outlines[chunk], positions[i]);
         }
     });
-    BeginClientPixels(frame);
+    BeginXorClientPixels(frame, false);
     for (const Outline& outline : outlines) {
         outline.Draw();
     }
@@ -244,7 +209,7 @@ std::optional<ClientPoint> PivotCrossAt(const RenderFrame& frame, const CdocMain
 
 void XorPivotCross(const RenderFrame& frame, ClientPoint c) {
     // The pivot Rotate and Scale turn the selection about: a cross 15 pixels across.
-    BeginClientPixels(frame);
+    BeginXorClientPixels(frame, false);
     glRecti(c.x - 7, c.y, c.x + 8, c.y + 1);
     glRecti(c.x, c.y - 7, c.x + 1, c.y);
     glRecti(c.x, c.y + 1, c.x + 1, c.y + 8);
@@ -282,7 +247,7 @@ void XorRectangleOutline(const RenderFrame& frame, ClientPoint a, ClientPoint b)
     const int right = std::max(a.x, b.x);
     const int top = std::min(a.y, b.y);
     const int bottom = std::max(a.y, b.y);
-    BeginClientPixels(frame);
+    BeginXorClientPixels(frame, false);
     // Four rectangles that share no pixel, so that each pixel is XOR-ed once.
     glRecti(left, top, right + 1, top + 1);
     if (bottom > top) {
