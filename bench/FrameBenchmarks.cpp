@@ -53,6 +53,14 @@ QString LevelPath(int spread = 400) {
     return QString::fromStdString(p);
 }
 
+// A million entities of ordinary sizes (points within 40 units of their place).
+QString MillionLevelPath() {
+    const std::string p =
+        (std::filesystem::temp_directory_path() / "marvane-frame-bench-million.kv").string();
+    GenerateLevel(p, 1000000, 40);
+    return QString::fromStdString(p);
+}
+
 struct Editor {
     Editor() {
         frame.resize(1280, 1000);
@@ -400,10 +408,7 @@ BENCHMARK(BM_TreeClickWith100kSelected)->ArgName("ctrl")->Arg(0)->Arg(1)->Unit(b
 // next frame of the level view is on the screen, the panels refreshed and painted on the way.
 void BM_SelectAllAndNoneOfAMillionToTheFrame(benchmark::State& state) {
     Editor& editor = Shared();
-    const std::string p =
-        (std::filesystem::temp_directory_path() / "marvane-frame-bench-million.kv").string();
-    GenerateLevel(p, 1000000, 40);
-    CdocMain* document = Open(editor, QString::fromStdString(p));
+    CdocMain* document = Open(editor, MillionLevelPath());
     CviewLevel* view = editor.frame.ActiveView();
     if (document == nullptr || view == nullptr) {
         state.SkipWithError("the level did not open");
@@ -439,10 +444,7 @@ BENCHMARK(BM_SelectAllAndNoneOfAMillionToTheFrame)->Unit(benchmark::kMillisecond
 // above the pick (here: above nothing, so in the whole level) that holds the point.
 void BM_HoverWithPickInside(benchmark::State& state) {
     Editor& editor = Shared();
-    const std::string p =
-        (std::filesystem::temp_directory_path() / "marvane-frame-bench-million.kv").string();
-    GenerateLevel(p, 1000000, 40);
-    CdocMain* document = Open(editor, QString::fromStdString(p));
+    CdocMain* document = Open(editor, MillionLevelPath());
     CviewLevel* view = editor.frame.ActiveView();
     if (document == nullptr || view == nullptr || !EditController::Of(*document)->PickInside()) {
         state.SkipWithError("the level did not open with Pick Inside Outlines on");
@@ -533,10 +535,7 @@ double ResidentMegabytes() {
 // in parts counts until its first part is on the screen and, as "whole", until its last.
 void BM_OpenMillionAndFit(benchmark::State& state) {
     Editor& editor = Shared();
-    const std::string p =
-        (std::filesystem::temp_directory_path() / "marvane-frame-bench-million.kv").string();
-    GenerateLevel(p, 1000000, 40);
-    const QString path = QString::fromStdString(p);
+    const QString path = MillionLevelPath();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         CdocMain* document = Open(editor, path);

@@ -27,6 +27,19 @@ void Move(CdocMain& document, Entity& entity, double dx) {
     document.Apply(MakeTranslationStep("Nudge", {&entity}, Vector3(dx, 0.0, 0.0)));
 }
 
+// Pairs of roads 200 units apart, each pair joined end to end: a level large enough to be checked
+// change by change.
+std::vector<std::string> JoinedRoadPairs() {
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; lines.size() < LevelIssues::kIncrementalFrom + 2; ++i) {
+        const std::string y = std::to_string(200.0 * static_cast<double>(i));
+        lines.push_back("Road 255 127 63 null 1.0 4 0 " + y + " 50 " + y + " 100 " + y + " 150 " + y + " 20");
+        lines.push_back("Road 255 127 63 null 1.0 4 150 " + y + " 200 " + y + " 250 " + y + " 300 " + y +
+                        " 20");
+    }
+    return lines;
+}
+
 TEST(LevelIssues, FollowTheLevelAndThrowAwayResultsOfOlderStates) {
     CheckFixture level({kStraight, kJoined});
     LevelIssues issues(*level.document, {});
@@ -57,15 +70,7 @@ TEST(LevelIssues, FollowTheLevelAndThrowAwayResultsOfOlderStates) {
 }
 
 TEST(LevelIssues, ALargeLevelIsCheckedChangeByChangeAsAFreshCheckWould) {
-    // Pairs of roads 200 units apart, each pair joined end to end.
-    std::vector<std::string> lines;
-    for (std::size_t i = 0; lines.size() < LevelIssues::kIncrementalFrom + 2; ++i) {
-        const std::string y = std::to_string(200.0 * static_cast<double>(i));
-        lines.push_back("Road 255 127 63 null 1.0 4 0 " + y + " 50 " + y + " 100 " + y + " 150 " + y + " 20");
-        lines.push_back("Road 255 127 63 null 1.0 4 150 " + y + " 200 " + y + " 250 " + y + " 300 " + y +
-                        " 20");
-    }
-    CheckFixture level(lines);
+    CheckFixture level(JoinedRoadPairs());
     LevelIssues issues(*level.document, {});
     ASSERT_TRUE(issues.WaitForCurrent(60.0));
     EXPECT_EQ(issues.Result()->warnings, 0u);
@@ -85,15 +90,7 @@ TEST(LevelIssues, ALargeLevelIsCheckedChangeByChangeAsAFreshCheckWould) {
 }
 
 TEST(LevelIssues, ALargeLevelIsCopiedInSlicesAndWhatChangesMeanwhileIsCheckedToo) {
-    // Pairs of roads 200 units apart, each pair joined end to end.
-    std::vector<std::string> lines;
-    for (std::size_t i = 0; lines.size() < LevelIssues::kIncrementalFrom + 2; ++i) {
-        const std::string y = std::to_string(200.0 * static_cast<double>(i));
-        lines.push_back("Road 255 127 63 null 1.0 4 0 " + y + " 50 " + y + " 100 " + y + " 150 " + y + " 20");
-        lines.push_back("Road 255 127 63 null 1.0 4 150 " + y + " 200 " + y + " 250 " + y + " 300 " + y +
-                        " 20");
-    }
-    CheckFixture level(lines);
+    CheckFixture level(JoinedRoadPairs());
     LevelIssues issues(*level.document, {});
     // One step of the copy a flush: changes come between the steps.
     ASSERT_TRUE(issues.Flush(0.0));
